@@ -1,0 +1,99 @@
+// Port layer of the RX/TX library: the open line, the reader thread that only moves received
+// bytes into the byte queue, the frame parser (run on the caller's thread) and the frame writer.
+#pragma once
+
+#include "tarnwave/LinePort.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace rtx_legacy {
+
+// This generation's limits on the line.
+constexpr std::size_t kMaxPayload = 53;
+constexpr std::uint8_t kStartByte = 0xD3;
+
+bool acceptedCode(std::uint8_t code);
+
+// Cuts a byte stream into frames: start 0xD3, code, length, payload, exclusive-or check.
+class FrameParser {
+public:
+    struct Frame {
+        std::uint8_t code = 0;
+        std::uint8_t length = 0;
+        std::array<std::uint8_t, kMaxPayload> payload{};  // bytes beyond length are zero
+    };
+
+    // Takes one byte; returns true when it completed a frame with a good check.
+    bool feed(std::uint8_t byte, Frame& out);
+    void reset();
+    std::uint32_t droppedFrames() const { return dropped_; }
+
+private:
+    enum class State { Idle, Code, Length, Payload } state_ = State::Idle;
+    Frame frame_;
+    std::uint8_t count_ = 0;
+    std::uint8_t check_ = 0;
+    std::uint32_t dropped_ = 0;
+};
+
+class TW_Driver_Base {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit TW_Driver_Base(bool bridge);
+    virtual ~TW_Driver_Base();
+    TW_Driver_Base(const TW_Driver_Base&) = delete;
+    TW_Driver_Base& operator=(const TW_Driver_Base&) = delete;
+
+    bool isBridge() const { return bridge_; }
+    bool openPort(const std::string& name, std::uint32_t baud, bool rts, bool dtr);
+    void closePort();
+    bool portOpen() const { return line_ != nullptr; }
+    bool lastTransferFailed() const { return transferFailed_.load(); }
+
+    // Builds and writes one frame; refuses payloads over this generation's limit.
+    bool sendFrame(std::uint8_t code, const std::uint8_t* payload, std::size_t length);
+
+    // Runs every queued byte through the parser and hands complete frames to onFrame,
+    // under the frame lock.
+    void processFrames();
+    // Blocks until the reader queues a byte or the deadline passes.
+    void waitForBytes(Clock::time_point deadline);
+
+    std::uint16_t errorState = 0;  // 0 none, 2 hardware initialisation failed
+
+protected:
+    virtual void onFrame(const FrameParser::Frame& frame) = 0;
+    virtual void afterFrameWritten(std::uint8_t code, const std::uint8_t* payload,
+                                   std::size_t length) = 0;
+    void resetParser();
+    std::mutex frameLock_;
+
+private:
+    void readerLoop();
+    void stopReader();
+
+    const bool bridge_;
+    std::unique_ptr<tarnwave::LinePort> line_;
+    std::mutex portLock_;
+
+    std::mutex queueLock_;
+    std::condition_variable queueChanged_;
+    std::deque<std::uint8_t> byteQueue_;
+
+    std::thread reader_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> transferFailed_{false};
+    FrameParser parser_;
+};
+
+}  // namespace rtx_legacy
