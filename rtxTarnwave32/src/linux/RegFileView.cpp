@@ -243,6 +243,7 @@ std::unique_ptr<cRegistryTree> ParseRegExport(const std::string& fileBytes, size
     }
 
     std::optional<std::string> currentKey;
+    bool otherHive = false;  // values of keys outside HKEY_LOCAL_MACHINE are skipped quietly
     for (size_t i = first + 1; i < lines.size(); ++i) {
         const std::string line = Trim(lines[i]);
         if (line.empty() || line[0] == ';') continue;
@@ -250,13 +251,18 @@ std::unique_ptr<cRegistryTree> ParseRegExport(const std::string& fileBytes, size
             if (line.back() != ']') {
                 ++bad;
                 currentKey.reset();
+                otherHive = false;
                 continue;
             }
+            otherHive = false;
             std::string inner = line.substr(1, line.size() - 2);
             const bool deletion = !inner.empty() && inner[0] == '-';
             if (deletion) inner.erase(0, 1);
             currentKey = LocalMachinePath(inner);
-            if (!currentKey) continue;  // another hive: its values are not visible
+            if (!currentKey) {
+                otherHive = true;
+                continue;
+            }
             if (deletion) {
                 tree->RemoveKey(*currentKey);
                 currentKey.reset();
@@ -267,7 +273,7 @@ std::unique_ptr<cRegistryTree> ParseRegExport(const std::string& fileBytes, size
         }
         if (!currentKey) {
             // A value line outside any key (or of another hive's key) has nowhere to go.
-            if (line[0] == '"' || line[0] == '@') ++bad;
+            if (!otherHive && (line[0] == '"' || line[0] == '@')) ++bad;
             continue;
         }
         std::string name;

@@ -77,12 +77,6 @@ std::optional<uint16_t> ParseHexId(const std::optional<std::string>& text)
     return static_cast<uint16_t>(value);
 }
 
-bool IsDirectory(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 std::string Basename(const std::string& path)
 {
     size_t slash = path.rfind('/');
@@ -170,13 +164,15 @@ std::unique_ptr<cRegistryTree> SynthesiseRegistryFromSysfs(const std::string& sy
     // Serial ports on USB interfaces, by walking up from each tty's device to the interface
     // (the directory carrying bInterfaceNumber) and its USB device.
     std::vector<std::pair<std::string, std::string>> portMap;  // tty name, port name
+    const std::string realRoot = RealPath(sysfsRoot).value_or(sysfsRoot);
     for (const std::string& tty : ListDirectory(ttyRoot)) {
         auto devicePath = RealPath(ttyRoot + "/" + tty + "/device");
         if (!devicePath) continue;
         std::string interfacePath = *devicePath;
-        while (interfacePath.size() > 1 && !ReadAttribute(interfacePath + "/bInterfaceNumber"))
+        // The walk stays inside the sysfs tree.
+        while (interfacePath.size() > realRoot.size() && !ReadAttribute(interfacePath + "/bInterfaceNumber"))
             interfacePath = Dirname(interfacePath);
-        if (interfacePath.size() <= 1) continue;  // not on USB
+        if (interfacePath.size() <= realRoot.size()) continue;  // not on USB
         const std::string usbName = Basename(Dirname(interfacePath));
         auto found = devices.find(usbName);
         if (found == devices.end() || found->second.name.empty()) continue;
