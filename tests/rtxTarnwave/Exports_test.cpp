@@ -1,0 +1,39 @@
+// The library shows exactly its documented interface and nothing else.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::set<std::string> exportedFunctions(const std::string& library) {
+    std::set<std::string> names;
+    std::string cmd = "nm -D --defined-only --extern-only '" + library + "'";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return names;
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) {
+        std::istringstream in(line);
+        std::string address, type, name;
+        if (in >> address >> type >> name) names.insert(name);
+    }
+    ::pclose(p);
+    return names;
+}
+
+TEST(Exports, DynamicSymbolTableHoldsExactlyTheInterface) {
+    const std::set<std::string> expected = {
+        "TW_GetDriverInfo", "TW_OpenCOM", "TW_CloseCOM", "TW_InitHardware", "TW_ConfigRX",
+        "TW_ConfigTX", "TW_GetInfo", "TW_GetState", "TW_GetErrorState", "TW_SetTestMode",
+        "TW_SetLinkFailureLimit", "TW_SetSearchTimeout", "TW_SetPairingSensitivity",
+        "TW_SetSearchRatio", "TW_SetConfigMem", "TWRX_ChannelReset", "TWRX_ChannelSetProfile",
+        "TWRX_ChannelGetProfile", "TWRX_ChannelSetID", "TWRX_ChannelGetID",
+        "TWRX_ChannelGetState", "TWRX_ChannelStart", "TWRX_ChannelStop",
+        "TWRX_ChannelSendMessage", "TWRX_ChannelSendMessageData", "TWRX_ChannelRequestDownload",
+        "TWRX_ChannelClear", "TWRX_GetData", "TWRX_GetMessageData", "TWRX_GetDownload"};
+    EXPECT_EQ(exportedFunctions(RTXTARNWAVE_LIBRARY), expected);
+}
+
+}  // namespace
