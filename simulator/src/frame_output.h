@@ -1,0 +1,67 @@
+// The receiver's transmit side: faults that hit outgoing frames, then the serial line's pace.
+//
+// With line timing on, a frame reaches the host no earlier than the moment its last byte would
+// have left a 115200-baud 8N1 line (10 bit times per byte) behind every frame before it, so a
+// host never sees data faster than the real receiver could deliver it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <span>
+#include <vector>
+
+#include "frame_log.h"
+#include "scenario.h"
+#include "scheduler.h"
+
+namespace tarnwave_sim {
+
+enum class FrameKind { Reply, Event, Notice, Injected };
+
+// N frames to come that a fault hits; an empty code set means any code.
+struct FrameFault {
+    unsigned remaining = 0;
+    std::set<std::uint8_t> codes;
+    bool hits(std::uint8_t code) const { return remaining > 0 && (codes.empty() || codes.count(code)); }
+};
+
+class FrameOutput {
+public:
+    // Writes bytes to the port; returns false when no host has the port open (bytes are lost,
+    // as they are on a real line nobody listens to).
+    using PortWriter = std::function<bool(const std::vector<std::uint8_t>&)>;
+
+    FrameOutput(Scheduler& scheduler, FrameLog& log, const Pacing& pacing);
+    void setPortWriter(PortWriter writer) { writer_ = std::move(writer); }
+
+    void send(FrameKind kind, std::uint8_t code, std::span<const std::uint8_t> payload);
+    // Raw bytes exactly as given (tests of the host's parser); they take line time like a frame.
+    void sendRaw(std::vector<std::uint8_t> bytes);
+
+    FrameFault& dropFault() { return drop_; }
+    FrameFault& corruptFault() { return corrupt_; }
+    void setReplyDelay(Duration d) { replyDelay_ = d; }
+    Duration replyDelay() const { return replyDelay_; }
+    void setLineTiming(bool on) { lineTiming_ = on; }
+    bool lineTiming() const { return lineTiming_; }
+    void setBaud(unsigned baud) { baud_ = baud; }
+    Duration frameLineTime(std::size_t bytes) const;
+    // A host opening the port finds an idle line.
+    void resetLine() { lineFreeAt_ = TimePoint{}; }
+
+private:
+    void enqueue(std::vector<std::uint8_t> bytes, std::string note);
+    void deliver(const std::vector<std::uint8_t>& bytes, const std::string& note);
+
+    Scheduler& scheduler_;
+    FrameLog& log_;
+    PortWriter writer_;
+    bool lineTiming_;
+    unsigned baud_;
+    Duration replyDelay_{};
+    TimePoint lineFreeAt_{};
+    FrameFault drop_, corrupt_;
+};
+
+}  // namespace tarnwave_sim

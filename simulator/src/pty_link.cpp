@@ -1,0 +1,176 @@
+#include "pty_link.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace tarnwave_sim {
+namespace {
+// Bytes held for a host that does not read; beyond this the line "overflows" and drops them.
+constexpr std::size_t kMaxPending = 1 << 20;
+}  // namespace
+
+PtyLink::~PtyLink() { close(); }
+
+bool PtyLink::open(const std::string& linkPath, std::string& error)
+{
+    close();
+    const auto fail = [&](const std::string& what) {
+        error = what + ": " + std::strerror(errno);
+        close();
+        return false;
+    };
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (master_ < 0)
+        return fail("posix_openpt");
+    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+        return fail("unlocking the pty");
+    char name[PATH_MAX];
+    if (::ptsname_r(master_, name, sizeof name) != 0)
+        return fail("ptsname");
+    slavePath_ = name;
+
+    // Raw from the start: a host that opens the port must not see its bytes echoed, or
+    // carriage returns turned into new lines, before it gets round to its own settings. On
+    // Linux the terminal calls on the master act on the slave side.
+    termios tio{};
+    if (::tcgetattr(master_, &tio) != 0)
+        return fail("tcgetattr");
+    ::cfmakeraw(&tio);
+    ::cfsetispeed(&tio, B115200);
+    ::cfsetospeed(&tio, B115200);
+    tio.c_cflag |= CLOCAL | CREAD;
+    if (::tcsetattr(master_, TCSANOW, &tio) != 0)
+        return fail("tcsetattr");
+    int on = 1;
+    if (::ioctl(master_, TIOCPKT, &on) != 0)
+        return fail("TIOCPKT");
+
+    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify_ < 0)
+        return fail("inotify_init1");
+    if (::inotify_add_watch(inotify_, name, IN_OPEN | IN_CLOSE) < 0)
+        return fail(std::string("watching ") + name);
+
+    struct stat st {};
+    if (::lstat(linkPath.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            errno = EEXIST;
+            return fail(linkPath + " exists and is not a symlink");
+        }
+        ::unlink(linkPath.c_str());
+    }
+    if (::symlink(name, linkPath.c_str()) != 0)
+        return fail("symlink " + linkPath);
+    linkPath_ = linkPath;
+    return true;
+}
+
+void PtyLink::close()
+{
+    if (!linkPath_.empty()) {
+        // Only our own link goes; someone may have replaced it meanwhile.
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(linkPath_.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == slavePath_)
+            ::unlink(linkPath_.c_str());
+        linkPath_.clear();
+    }
+    if (inotify_ >= 0)
+        ::close(inotify_);
+    if (master_ >= 0)
+        ::close(master_);
+    inotify_ = master_ = -1;
+    pending_.clear();
+}
+
+std::vector<PtyLink::WatchEvent> PtyLink::takeWatchEvents()
+{
+    std::vector<WatchEvent> events;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(inotify_, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (ssize_t off = 0; off < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + off);
+            if (e->mask & IN_OPEN)
+                events.push_back(WatchEvent::Opened);
+            if (e->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE))
+                events.push_back(WatchEvent::Closed);
+            off += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    return events;
+}
+
+bool PtyLink::slaveHeld() const
+{
+    pollfd p{master_, POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0)
+        return false;
+    return (p.revents & POLLHUP) == 0;
+}
+
+PtyLink::ReadResult PtyLink::read()
+{
+    ReadResult r;
+    std::uint8_t buffer[4097];
+    for (;;) {
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n > 0) {
+            // Packet mode: a leading 0 byte carries data, anything else is a status report.
+            if (buffer[0] == TIOCPKT_DATA)
+                r.data.insert(r.data.end(), buffer + 1, buffer + n);
+            else if (buffer[0] & TIOCPKT_FLUSHREAD)
+                r.hostFlushedInput = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        r.hungUp = true;  // EIO: no slave descriptor left
+        break;
+    }
+    return r;
+}
+
+bool PtyLink::write(const std::vector<std::uint8_t>& bytes)
+{
+    if (master_ < 0)
+        return false;
+    if (pending_.size() + bytes.size() > kMaxPending)
+        return false;
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    writePending();
+    return true;
+}
+
+bool PtyLink::writePending()
+{
+    while (!pending_.empty()) {
+        const ssize_t n = ::write(master_, pending_.data(), pending_.size());
+        if (n > 0) {
+            pending_.erase(pending_.begin(), pending_.begin() + n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
+        pending_.clear();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tarnwave_sim

@@ -1,0 +1,62 @@
+// The receiver's end of the serial line: a pseudo-terminal whose slave the host opens through
+// a symlink, as it would open the receiver's serial device.
+//
+// Seeing the host open the port: the slave device node is watched with inotify (IN_OPEN), which
+// reports every open of it, also through the symlink, the moment it happens and before the host
+// has sent a byte. A host that waits for the start-up notice before it talks (as hosts of this
+// receiver do) therefore still gets it. The close is seen on the master as a hang-up once no
+// slave descriptor is left. The master runs in packet mode so that the host purging its input
+// is seen too: the notice is then sent again, so the purge cannot swallow it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarnwave_sim {
+
+class PtyLink {
+public:
+    PtyLink() = default;
+    ~PtyLink();
+    PtyLink(const PtyLink&) = delete;
+    PtyLink& operator=(const PtyLink&) = delete;
+
+    // Creates the pty (raw 8N1, 115200) and the symlink; replaces a stale symlink at that path
+    // but refuses to replace anything else.
+    bool open(const std::string& linkPath, std::string& error);
+    // "Unplug": closes the master (the host's descriptor hangs up) and removes the symlink.
+    void close();
+    bool isOpen() const { return master_ >= 0; }
+
+    int masterFd() const { return master_; }
+    int watchFd() const { return inotify_; }
+    const std::string& slavePath() const { return slavePath_; }
+
+    enum class WatchEvent { Opened, Closed };
+    // Reads the pending inotify events.
+    std::vector<WatchEvent> takeWatchEvents();
+    // Whether some process holds the slave open (the master does not report a hang-up).
+    bool slaveHeld() const;
+
+    struct ReadResult {
+        std::vector<std::uint8_t> data;
+        bool hostFlushedInput = false;
+        bool hungUp = false;
+    };
+    ReadResult read();
+    // Non-blocking; what cannot be written now stays queued (bounded) for writePending().
+    bool write(const std::vector<std::uint8_t>& bytes);
+    bool writePending();
+    bool hasPending() const { return !pending_.empty(); }
+    void dropPending() { pending_.clear(); }
+
+private:
+    int master_ = -1;
+    int inotify_ = -1;
+    std::string linkPath_;
+    std::string slavePath_;
+    std::vector<std::uint8_t> pending_;
+};
+
+}  // namespace tarnwave_sim
