@@ -1,0 +1,29 @@
+#pragma once
+// Errors of the database layer. Station operations let them reach the caller, which either
+// handles them (a guarded sequence) or lets the GUI's default error report show them.
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace oxlet {
+
+class EDatabaseError : public std::runtime_error {
+public:
+    explicit EDatabaseError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& Message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// The connection to the server broke and the operation could not be repeated safely (a write,
+// or anything inside a transaction, which the server has rolled back). The connection is
+// usable again for the next operation; inside a transaction the caller must roll back first.
+class EConnectionLost : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
+} // namespace oxlet

@@ -1,0 +1,363 @@
+#include "data/DbConnection.h"
+
+#include "data/StationLog.h"
+
+#include <QAtomicInt>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace oxlet {
+
+namespace {
+
+const QString kLog = QStringLiteral("db");
+
+// Qt keeps connections in a registry by name; each object gets its own entry so that two
+// connections (a test's and the station's) never share one.
+QString UniqueQtName(const QString& name)
+{
+    static QAtomicInt counter;
+    return QStringLiteral("%1#%2").arg(name).arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+QSqlDatabase QtDatabase(const QString& qtName)
+{
+    return QSqlDatabase::database(qtName, false);
+}
+
+int NativeCode(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code : 0;
+}
+
+QString Describe(const QSqlError& error)
+{
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.text();
+    const QString code = error.nativeErrorCode();
+    return code.isEmpty() ? text : QStringLiteral("%1 (error %2)").arg(text, code);
+}
+
+// First line of a statement, enough to find it in the log without dumping data.
+QString Brief(const QString& sql)
+{
+    QString s = sql.simplified();
+    if (s.size() > 120)
+        s = s.left(117) + QStringLiteral("...");
+    return s;
+}
+
+} // namespace
+
+TDbConnection::TDbConnection(const QString& name) : name_(name), qtName_(UniqueQtName(name))
+{
+    QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), qtName_);
+}
+
+TDbConnection::~TDbConnection()
+{
+    {
+        QSqlDatabase db = QtDatabase(qtName_);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(qtName_);
+}
+
+void TDbConnection::SetPassword(const QString& password)
+{
+    password_ = password;
+    RegisterLogSecret(password);
+}
+
+QString TDbConnection::DescribeTarget() const
+{
+    return QStringLiteral("%1@%2:%3/%4").arg(user_, server_).arg(port_).arg(database_);
+}
+
+void TDbConnection::Connect()
+{
+    QSqlDatabase db = QtDatabase(qtName_);
+    if (db.isOpen())
+        return;
+    if (!db.isValid())
+        throw EDatabaseError(QStringLiteral("%1: the MySQL driver of Qt (QMYSQL) is not available").arg(name_));
+    db.setHostName(server_);
+    db.setPort(port_);
+    db.setUserName(user_);
+    db.setPassword(password_);
+    db.setDatabaseName(database_);
+    // CLIENT_FOUND_ROWS: an UPDATE reports the rows it matched, so a write-back can tell a
+    // vanished row from an unchanged one. The client's own reconnect stays off (see header).
+    db.setConnectOptions(QStringLiteral("CLIENT_COMPRESS=1;CLIENT_FOUND_ROWS=1;MYSQL_OPT_CONNECT_TIMEOUT=%1")
+                             .arg(connectTimeout_));
+    if (!db.open()) {
+        const QString reason = Describe(db.lastError());
+        throw EDatabaseError(QStringLiteral("cannot connect to %1: %2").arg(DescribeTarget(), reason));
+    }
+    QSqlQuery names(db);
+    if (!names.exec(QStringLiteral("SET NAMES utf8mb4"))) {
+        const QString reason = Describe(names.lastError());
+        db.close();
+        throw EDatabaseError(QStringLiteral("cannot select utf8mb4 on %1: %2").arg(DescribeTarget(), reason));
+    }
+    inTransaction_ = false;
+    transactionBroken_ = false;
+}
+
+void TDbConnection::Disconnect()
+{
+    QSqlDatabase db = QtDatabase(qtName_);
+    if (db.isOpen())
+        db.close(); // the server rolls back an open transaction
+    inTransaction_ = false;
+    transactionBroken_ = false;
+}
+
+bool TDbConnection::Connected() const
+{
+    return QtDatabase(qtName_).isOpen();
+}
+
+bool TDbConnection::IsConnectionLoss(int code) const
+{
+    switch (code) {
+    case 1053: // server shutdown in progress
+    case 1927: // connection was killed
+    case 2006: // server has gone away
+    case 2013: // lost connection during query
+    case 2055: // lost connection (extended)
+    case 4031: // disconnected for inactivity
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TDbConnection::EnsureConnected()
+{
+    if (!Connected())
+        Connect();
+}
+
+void TDbConnection::Reconnect(const QString& reason)
+{
+    LogWarning(kLog, QStringLiteral("%1: connection lost (%2), reconnecting").arg(name_, reason));
+    QSqlDatabase db = QtDatabase(qtName_);
+    db.close();
+    inTransaction_ = false;
+    transactionBroken_ = false;
+    ++reconnects_;
+    Connect();
+    LogInfo(kLog, QStringLiteral("%1: reconnected to %2").arg(name_, DescribeTarget()));
+}
+
+void TDbConnection::CheckAlive()
+{
+    QSqlQuery probe(QtDatabase(qtName_));
+    if (probe.exec(QStringLiteral("DO 1")))
+        return;
+    const QSqlError error = probe.lastError();
+    if (IsConnectionLoss(NativeCode(error)))
+        Reconnect(Describe(error));
+    else
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(name_, Describe(error)));
+}
+
+namespace {
+
+bool Run(QSqlQuery& query, const QString& sql, const QVariantList& values)
+{
+    if (values.isEmpty())
+        return query.exec(sql);
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+} // namespace
+
+TResultSet TDbConnection::Select(const QString& sql, const QVariantList& values)
+{
+    for (int attempt = 0;; ++attempt) {
+        EnsureConnected();
+        if (transactionBroken_)
+            throw EConnectionLost(QStringLiteral("%1: the transaction was lost with the connection; roll it back").arg(name_));
+        QSqlQuery query(QtDatabase(qtName_));
+        query.setForwardOnly(true);
+        if (Run(query, sql, values)) {
+            TResultSet result;
+            const QSqlRecord record = query.record();
+            for (int i = 0; i < record.count(); ++i) {
+                const QSqlField field = record.field(i);
+                result.columns.push_back({field.name(), field.metaType(), field.isAutoValue()});
+            }
+            while (query.next()) {
+                QVector<QVariant> row(record.count());
+                for (int i = 0; i < record.count(); ++i)
+                    row[i] = query.isNull(i) ? QVariant() : query.value(i);
+                result.rows.push_back(std::move(row));
+            }
+            if (query.lastError().isValid()) {
+                const QSqlError error = query.lastError();
+                if (IsConnectionLoss(NativeCode(error)) && !inTransaction_ && attempt == 0) {
+                    Reconnect(Describe(error));
+                    continue;
+                }
+                throw EDatabaseError(QStringLiteral("%1: %2 [%3]").arg(name_, Describe(error), Brief(sql)));
+            }
+            return result;
+        }
+        const QSqlError error = query.lastError();
+        if (IsConnectionLoss(NativeCode(error))) {
+            if (inTransaction_) {
+                transactionBroken_ = true;
+                LogError(kLog, QStringLiteral("%1: connection lost inside a transaction: %2").arg(name_, Describe(error)));
+                throw EConnectionLost(QStringLiteral("%1: connection lost inside a transaction: %2").arg(name_, Describe(error)));
+            }
+            if (attempt == 0) {
+                Reconnect(Describe(error));
+                continue; // a read changes nothing, so it is safe to run again
+            }
+        }
+        throw EDatabaseError(QStringLiteral("%1: %2 [%3]").arg(name_, Describe(error), Brief(sql)));
+    }
+}
+
+TExecResult TDbConnection::Execute(const QString& sql, const QVariantList& values)
+{
+    EnsureConnected();
+    if (transactionBroken_)
+        throw EConnectionLost(QStringLiteral("%1: the transaction was lost with the connection; roll it back").arg(name_));
+    // Outside a transaction, find a dead link before the statement is sent; afterwards it could
+    // not be told whether the server applied it.
+    if (!inTransaction_)
+        CheckAlive();
+    QSqlQuery query(QtDatabase(qtName_));
+    if (Run(query, sql, values)) {
+        TExecResult result;
+        result.rowsAffected = query.numRowsAffected();
+        result.lastInsertId = query.lastInsertId();
+        return result;
+    }
+    const QSqlError error = query.lastError();
+    if (IsConnectionLoss(NativeCode(error))) {
+        const QString what = Describe(error);
+        if (inTransaction_) {
+            transactionBroken_ = true;
+            LogError(kLog, QStringLiteral("%1: connection lost inside a transaction: %2 [%3]").arg(name_, what, Brief(sql)));
+            throw EConnectionLost(QStringLiteral("%1: connection lost inside a transaction: %2").arg(name_, what));
+        }
+        LogError(kLog, QStringLiteral("%1: connection lost during a write, not repeated: %2 [%3]").arg(name_, what, Brief(sql)));
+        try {
+            Reconnect(what);
+        } catch (const EDatabaseError&) {
+            // The next operation tries again; the caller learns of the lost write below.
+        }
+        throw EConnectionLost(QStringLiteral("%1: connection lost during a write (not repeated): %2").arg(name_, what));
+    }
+    throw EDatabaseError(QStringLiteral("%1: %2 [%3]").arg(name_, Describe(error), Brief(sql)));
+}
+
+void TDbConnection::StartTransaction()
+{
+    if (inTransaction_)
+        throw EDatabaseError(QStringLiteral("%1: a transaction is already active").arg(name_));
+    EnsureConnected();
+    CheckAlive();
+    QSqlDatabase db = QtDatabase(qtName_);
+    if (!db.transaction()) {
+        const QSqlError error = db.lastError();
+        throw EDatabaseError(QStringLiteral("%1: cannot start a transaction: %2").arg(name_, Describe(error)));
+    }
+    inTransaction_ = true;
+    transactionBroken_ = false;
+}
+
+void TDbConnection::Commit()
+{
+    if (!inTransaction_)
+        throw EDatabaseError(QStringLiteral("%1: no transaction to commit").arg(name_));
+    if (transactionBroken_) {
+        inTransaction_ = false;
+        transactionBroken_ = false;
+        throw EConnectionLost(QStringLiteral("%1: the transaction was lost with the connection and not committed").arg(name_));
+    }
+    QSqlDatabase db = QtDatabase(qtName_);
+    if (db.commit()) {
+        inTransaction_ = false;
+        return;
+    }
+    const QSqlError error = db.lastError();
+    if (IsConnectionLoss(NativeCode(error))) {
+        inTransaction_ = false;
+        LogError(kLog, QStringLiteral("%1: connection lost at commit: %2").arg(name_, Describe(error)));
+        try {
+            Reconnect(Describe(error));
+        } catch (const EDatabaseError&) {
+        }
+        throw EConnectionLost(QStringLiteral("%1: connection lost at commit: %2").arg(name_, Describe(error)));
+    }
+    // Still open on the server: the caller rolls back.
+    throw EDatabaseError(QStringLiteral("%1: commit failed: %2").arg(name_, Describe(error)));
+}
+
+void TDbConnection::Rollback()
+{
+    if (!inTransaction_)
+        return;
+    const bool broken = transactionBroken_;
+    inTransaction_ = false;
+    transactionBroken_ = false;
+    QSqlDatabase db = QtDatabase(qtName_);
+    if (broken || !db.isOpen())
+        return; // the server discarded the work with the connection; the next operation reconnects
+    if (!db.rollback()) {
+        const QSqlError error = db.lastError();
+        if (IsConnectionLoss(NativeCode(error))) {
+            LogWarning(kLog, QStringLiteral("%1: connection lost at rollback: %2").arg(name_, Describe(error)));
+            db.close();
+            return;
+        }
+        throw EDatabaseError(QStringLiteral("%1: rollback failed: %2").arg(name_, Describe(error)));
+    }
+}
+
+QStringList TDbConnection::PrimaryKey(const QString& table)
+{
+    const TResultSet result = Select(
+        QStringLiteral("SELECT COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE "
+                       "WHERE TABLE_SCHEMA = DATABASE() AND LOWER(TABLE_NAME) = LOWER(?) "
+                       "AND CONSTRAINT_NAME = 'PRIMARY' ORDER BY ORDINAL_POSITION"),
+        {table});
+    QStringList keys;
+    for (const auto& row : result.rows)
+        keys.append(row.value(0).toString());
+    return keys;
+}
+
+QString TDbConnection::QuoteIdentifier(const QString& identifier) const
+{
+    QString quoted = identifier;
+    quoted.replace(QLatin1Char('`'), QStringLiteral("``"));
+    return QLatin1Char('`') + quoted + QLatin1Char('`');
+}
+
+int64_t TDbConnection::ConnectionId()
+{
+    if (!Connected())
+        return 0;
+    const TResultSet result = Select(QStringLiteral("SELECT CONNECTION_ID()"));
+    return result.rows.empty() ? 0 : result.rows.front().value(0).toLongLong();
+}
+
+} // namespace oxlet

@@ -1,0 +1,115 @@
+#pragma once
+// The station's single MySQL/MariaDB connection (Qt SQL, driver QMYSQL).
+//
+// Options: client-protocol compression, utf8mb4, 30 s connect time-out. The client library's
+// own automatic reconnect stays off on purpose: it would silently carry on in autocommit mode
+// after a lost connection, splitting a transaction. Instead this class reconnects itself:
+//   - a read that fails because the connection was lost is repeated once on a new connection;
+//   - before a write outside a transaction, and before a transaction starts, the connection is
+//     checked (and renewed when dead), so a write is never sent on a dead link and never repeated;
+//   - a connection lost inside a transaction throws EConnectionLost; the server has rolled the
+//     transaction back, and every statement fails until the caller calls Rollback.
+//
+// Statements take positional "?" placeholders with their values; the dataset layer turns named
+// parameters into these. Values are always bound, never spliced into the text.
+
+#include "data/DatabaseError.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <cstdint>
+#include <vector>
+
+namespace oxlet {
+
+struct TResultColumn {
+    QString name;
+    QMetaType type;
+    bool autoIncrement = false;
+};
+
+struct TResultSet {
+    std::vector<TResultColumn> columns;
+    std::vector<QVector<QVariant>> rows;
+};
+
+struct TExecResult {
+    int64_t rowsAffected = 0;
+    QVariant lastInsertId;
+};
+
+class TDbConnection {
+public:
+    explicit TDbConnection(const QString& name = QStringLiteral("cnctZVB"));
+    ~TDbConnection();
+    TDbConnection(const TDbConnection&) = delete;
+    TDbConnection& operator=(const TDbConnection&) = delete;
+
+    const QString& Name() const { return name_; }
+
+    void SetServer(const QString& server) { server_ = server; }
+    void SetPort(int port) { port_ = port; }
+    void SetUsername(const QString& user) { user_ = user; }
+    // Kept in memory only; masked in every log line.
+    void SetPassword(const QString& password);
+    void SetDatabase(const QString& database) { database_ = database; }
+    void SetConnectTimeout(int seconds) { connectTimeout_ = seconds; }
+    const QString& Server() const { return server_; }
+    int Port() const { return port_; }
+    const QString& Username() const { return user_; }
+    const QString& Database() const { return database_; }
+    int ConnectTimeout() const { return connectTimeout_; }
+
+    // Opens the connection; throws EDatabaseError with the server's reason on failure.
+    void Connect();
+    void Disconnect();
+    bool Connected() const;
+
+    // Transactions. StartTransaction throws when one is already active. Commit throws when
+    // the server refuses it or the connection was lost (the transaction is then gone).
+    // Rollback never throws for a lost connection: the server has discarded the work already.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return inTransaction_; }
+
+    // A query that returns rows. Connects when needed; repeated once after a lost connection
+    // outside a transaction.
+    TResultSet Select(const QString& sql, const QVariantList& values = {});
+    // A statement that changes data. Connects when needed; never repeated.
+    TExecResult Execute(const QString& sql, const QVariantList& values = {});
+
+    // Primary-key columns of a table, in key order (empty when it has none).
+    QStringList PrimaryKey(const QString& table);
+    // Identifier quoted for the SQL text (table and column names that come from the schema).
+    QString QuoteIdentifier(const QString& identifier) const;
+
+    // How often the connection has been renewed after a loss (for logs and tests).
+    int ReconnectCount() const { return reconnects_; }
+    // The server's id of the current session (0 when not connected).
+    int64_t ConnectionId();
+
+private:
+    bool IsConnectionLoss(int nativeCode) const;
+    void EnsureConnected();
+    void Reconnect(const QString& reason);
+    void CheckAlive();
+    QString DescribeTarget() const;
+
+    QString name_;
+    QString qtName_; // entry in Qt's connection registry, unique per object
+    QString server_ = QStringLiteral("localhost");
+    int port_ = 3306;
+    QString user_;
+    QString password_;
+    QString database_ = QStringLiteral("zvb");
+    int connectTimeout_ = 30;
+    bool inTransaction_ = false;
+    bool transactionBroken_ = false;
+    int reconnects_ = 0;
+};
+
+} // namespace oxlet

@@ -1,0 +1,48 @@
+#pragma once
+// Installation-time configuration of a station: the master database host, the two database
+// logins, the member portal's address and the log folder. An INI file, by default
+// /etc/oxletsync/station.conf; "--config PATH" on the command line or the environment variable
+// OXLETSYNC_CONFIG names another one.
+//
+//   [Database] MasterHost, MasterPort, MasterUser (default "zvb_manager_zvb"), MasterPassword,
+//              LocalUser (default "zvb_manager"), LocalPassword
+//   [Portal]   Address
+//   [Log]      Folder
+//
+// Passwords have no default: a station without them cannot log in, and says which key is missing.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace oxlet {
+
+inline constexpr const char* kDefaultStationConfigPath = "/etc/oxletsync/station.conf";
+
+struct TStationConfig {
+    QString path;        // the file this was read from
+    bool fileFound = false;
+    QString masterHost = QStringLiteral("localhost");
+    int masterPort = 3306;
+    QString masterUser = QStringLiteral("zvb_manager_zvb");
+    std::optional<QString> masterPassword;
+    QString localUser = QStringLiteral("zvb_manager");
+    std::optional<QString> localPassword;
+    QString portalAddress;
+    QString logFolder;   // empty: DefaultLogFolder()
+};
+
+// The config path for these program arguments (the program name first, as
+// QCoreApplication::arguments() gives them): "--config PATH" or "--config=PATH", else
+// $OXLETSYNC_CONFIG, else the default path.
+QString StationConfigPath(const QStringList& arguments);
+
+// Reads the file; a missing file gives the defaults with fileFound false.
+TStationConfig LoadStationConfig(const QString& path);
+
+// The first argument that is not an option (nor the value of --config): the database server
+// the station was started with, or nullopt.
+std::optional<QString> ServerArgument(const QStringList& arguments);
+
+} // namespace oxlet
