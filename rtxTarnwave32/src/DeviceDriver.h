@@ -137,6 +137,9 @@ public:
     // Times the worker woke up (benchmarks watch how often it runs while idle).
     uint64_t WorkerWakeups() const { return wakeups_.load(); }
     uint64_t DroppedFrames() const { return droppedFrames_.load(); }
+    std::size_t QueuedReplies() const { return replies_.Size(); }
+    std::size_t QueuedDataRecords() const { return dataQueue_.Size(); }
+    std::size_t QueuedMessageRecords() const { return messageQueue_.Size(); }
 
 protected:
     void Run() override;
