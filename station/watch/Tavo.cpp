@@ -1,0 +1,554 @@
+// Receiver set-up, the search and link of the Oxlet, the timer tick that drains the library's
+// queues, and the request-and-wait mechanism.
+#include "watch/Tavo.h"
+
+#include "data/StationLog.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+namespace oxlet {
+
+using namespace watch;
+
+namespace {
+
+TfrmTavo* gInstance = nullptr;
+
+const QString kLogTag = QStringLiteral("watch");
+
+constexpr uint16_t kDeviceTypesInOrder[] = {7, 9, 3, 8};
+constexpr uint8_t kSearchTimeout = 60;
+constexpr uint8_t kLinkFailureLimit = 4;
+
+int ScaledMs(int ms, double factor)
+{
+    return std::max(1, static_cast<int>(std::lround(ms * factor)));
+}
+
+} // namespace
+
+TavoTiming TavoTiming::Scaled(double factor) const
+{
+    TavoTiming t = *this;
+    t.stepMs = ScaledMs(stepMs, factor);
+    t.timerMs = ScaledMs(timerMs, factor);
+    t.timer1Ms = ScaledMs(timer1Ms, factor);
+    t.replyLimitMs = ScaledMs(replyLimitMs, factor);
+    t.downloadIdleLimitMs = ScaledMs(downloadIdleLimitMs, factor);
+    t.endLinkLimitMs = ScaledMs(endLinkLimitMs, factor);
+    return t;
+}
+
+// ---------------------------------------------------------------------------------------
+// Life
+
+TfrmTavo::TfrmTavo(MemberSession* session, QObject* parent) : QObject(parent), session_(session)
+{
+    FormCreate();
+}
+
+TfrmTavo::~TfrmTavo()
+{
+    FormDestroy();
+}
+
+TfrmTavo* TfrmTavo::Instance()
+{
+    return gInstance;
+}
+
+void TfrmTavo::FormCreate()
+{
+    gInstance = this;
+    bFoundOnce_ = false;
+    channelStatus_ = 0;
+    PointsRegistered_ = false;
+    bReady_ = false;
+    bSuccess_ = false;
+
+    connect(&Timer, &QTimer::timeout, this, &TfrmTavo::TimerServ);
+    connect(&Timer1, &QTimer::timeout, this, &TfrmTavo::TimerServ);
+    Timer.setInterval(timing_.timerMs);
+    Timer1.setInterval(timing_.timer1Ms);
+    Timer.start();
+    Timer1.start();
+}
+
+void TfrmTavo::FormDestroy()
+{
+    Timer.stop();
+    Timer1.stop();
+    // Results are of no use while going away.
+    rtxRX_ChannelStop(kAllChannels);
+    rtxDevice_Close();
+    if (gInstance == this)
+        gInstance = nullptr;
+}
+
+void TfrmTavo::SetTiming(const TavoTiming& timing)
+{
+    timing_ = timing;
+    Timer.setInterval(timing_.timerMs);
+    Timer1.setInterval(timing_.timer1Ms);
+}
+
+TDateTime TfrmTavo::Now() const
+{
+    return Clock ? Clock() : TDateTime::Now();
+}
+
+// ---------------------------------------------------------------------------------------
+// Waiting
+
+void TfrmTavo::Delay(int n)
+{
+    for (int i = 0; i < n; ++i) {
+        QEventLoop loop;
+        QTimer::singleShot(timing_.stepMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCoreApplication::processEvents();
+    }
+}
+
+void TfrmTavo::WaitStep()
+{
+    QEventLoop loop;
+    QTimer step;
+    step.setSingleShot(true);
+    connect(&step, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &TfrmTavo::LinkStateChanged, &loop, &QEventLoop::quit);
+    step.start(timing_.stepMs);
+    loop.exec();
+}
+
+bool TfrmTavo::WaitForReply(int32_t code, const char* what)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (m_bMsgDataRequest_ == code) {
+        if (waited.elapsed() > timing_.replyLimitMs) {
+            // Nothing more will come for this request; fail it as if the link had gone.
+            m_bMsgDataRequest_ = 0;
+            bSuccess_ = false;
+            ++TimedOutWaits_;
+            linkLog_.Warn(QStringLiteral("No answer to the %1 request within %2 ms")
+                              .arg(QLatin1String(what))
+                              .arg(timing_.replyLimitMs));
+            return false;
+        }
+        WaitStep();
+    }
+    return m_bMsgDataRequest_ == 0 && bSuccess_;
+}
+
+// ---------------------------------------------------------------------------------------
+// Library calls with a log line on refusal
+
+bool TfrmTavo::SendMessage(const StationMessage& message)
+{
+    const bool sent = rtxRX_ChannelSendMessage(kWatchChannel, message.code, message.payload.data());
+    if (!sent)
+        LogWarning(kLogTag, QStringLiteral("Receiver refused message code %1").arg(message.code));
+    return sent;
+}
+
+bool TfrmTavo::WriteBlock(BlockAddress block, const uint8_t* data)
+{
+    const bool written =
+        rtxRX_ChannelSendMessageData(kWatchChannel, block.address, block.length, data);
+    if (!written)
+        LogWarning(kLogTag, QStringLiteral("Receiver refused the block write of %1 bytes at 0x%2")
+                                .arg(block.length)
+                                .arg(block.address, 2, 16, QLatin1Char('0')));
+    return written;
+}
+
+// ---------------------------------------------------------------------------------------
+// Receiver set-up
+
+void TfrmTavo::ResetWatchData()
+{
+    MFPID_ = 0;
+    OnlineID_ = 0;
+    TrainingsCount_ = 0;
+    SN_ = 0;
+    TavoBirthdate_ = TDateTime();
+    TavoTestDate_ = TDateTime();
+    TavoStartTraindate_ = TDateTime();
+    TavoWeight_ = 0;
+    Factor_ = 0;
+    IANTHR_ = 0;
+    TavoFitLevel_ = 0;
+    ccf_ = 0;
+    beltID_ = 0;
+    PointsRegistered_ = false;
+    bNewversion_ = false;
+    PersonalInfo_ = {};
+    PersonalInfoNew_ = {};
+    TargetPoints_ = {};
+    ActivitiesData_ = {};
+    ActivitiesDataNew_ = {};
+    TrainingData_.fill({});
+    LastReceptionLevel_ = 0;
+}
+
+bool TfrmTavo::DetectReceiver()
+{
+    QCoreApplication::processEvents();
+    return InitReceiver();
+}
+
+bool TfrmTavo::InitReceiver()
+{
+    ResetWatchData();
+    // A receiver left open by an earlier attempt is closed first.
+    rtxRX_ChannelStop(kAllChannels);
+    rtxDevice_Close();
+
+    if (!rtxDll_Initialize()) {
+        LogWarning(kLogTag, QStringLiteral("Receiver library could not be initialised"));
+        return false;
+    }
+
+    nFoundDevices_ = 0;
+    uint32_t found = 0;
+    for (uint16_t type : kDeviceTypesInOrder) {
+        found = 0;
+        rtxInterface_ScanForDevices(type, &found);
+        if (found > 0)
+            break;
+    }
+    nFoundDevices_ = static_cast<int32_t>(found);
+    if (found == 0) {
+        LogInfo(kLogTag, QStringLiteral("No receiver found"));
+        return false;
+    }
+    if (!rtxInterface_GetInfo(0, &USBDeviceInfo_)) {
+        LogWarning(kLogTag, QStringLiteral("Receiver found but its description could not be read"));
+        return false;
+    }
+
+    const QString port = QString::fromLocal8Bit(USBDeviceInfo_.PortName);
+    if (!rtxDevice_Open(USBDeviceInfo_.PortName)) {
+        LogWarning(kLogTag, QStringLiteral("Receiver port %1 could not be opened").arg(port));
+        rtxDevice_Close();
+        return false;
+    }
+    if (!rtxDevice_InitHardware(&nChannels_)) {
+        LogWarning(kLogTag, QStringLiteral("Receiver on %1 did not initialise").arg(port));
+        rtxDevice_Close();
+        return false;
+    }
+    rtxDevice_GetInfo(&DeviceInfo_);
+
+    ProfileList_ = rtxRxModeEntry{1, kRxProfile};
+    if (!rtxConfig_RxMode(1, &ProfileList_, 1))
+        LogWarning(kLogTag, QStringLiteral("Receiver refused the receive mode"));
+    rtxConfig_SearchTimeout(kSearchTimeout);
+    rtxConfig_LinkFailureLimit(kLinkFailureLimit);
+
+    channelStatus_ = 0;
+    m_bMsgDataRequest_ = 0;
+    m_fDownload_ = false;
+    bReady_ = true;
+    LogInfo(kLogTag, QStringLiteral("Receiver ready on %1 (%2 channels)").arg(port).arg(nChannels_));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Search and link
+
+bool TfrmTavo::SearchTavo(bool /*flag*/)
+{
+    ResetWatchData();
+    rtxRX_ChannelStop(kWatchChannel);
+    rtxRX_ChannelStart(kWatchChannel);
+    Timer.stop();
+    channelStatus_ = 2;
+    Timer.setInterval(timing_.timerMs);
+    Timer.start();
+    return true;
+}
+
+bool TfrmTavo::PerformSearch(bool flag)
+{
+    rtxConfig_SearchTimeout(kSearchTimeout);
+    SearchTavo(flag);
+    // The wait ends early when a tick changes the link state, so count time, not steps.
+    const qint64 limit = static_cast<qint64>(timing_.searchSteps) * timing_.stepMs;
+    QElapsedTimer waited;
+    waited.start();
+    while (channelStatus_ == 2 && waited.elapsed() < limit)
+        WaitStep();
+    const bool found = channelStatus_ == 4;
+    if (found)
+        bFoundOnce_ = true;
+    // When the wait runs out the channel keeps searching; the library ends the search itself.
+    return found;
+}
+
+bool TfrmTavo::StopSearching()
+{
+    Delay(3);
+    SendMessage(EndLinkMessage());
+
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        uint8_t linkState = 0;
+        uint8_t messageState = 0;
+        uint8_t downloadState = 0;
+        if (!rtxRX_ChannelGetState(kWatchChannel, &linkState, &messageState, &downloadState))
+            break;
+        if (linkState < 4 || messageState >= 3)
+            break;
+        if (waited.elapsed() > timing_.endLinkLimitMs) {
+            ++TimedOutWaits_;
+            LogWarning(kLogTag, QStringLiteral("Oxlet did not take the end-link message within %1 ms")
+                                    .arg(timing_.endLinkLimitMs));
+            break;
+        }
+        WaitStep();
+    }
+    rtxRX_ChannelStop(kWatchChannel);
+    rtxRX_ChannelClear(kWatchChannel);
+
+    m_bMsgDataRequest_ = 0;
+    m_fDownload_ = false;
+    channelStatus_ = 0;
+    Timer.stop();
+    bFoundOnce_ = false;
+    emit LinkStateChanged();
+    return true;
+}
+
+bool TfrmTavo::ConnectTOOxlet()
+{
+    bNewversion_ = false;
+    linkLog_.Append(QStringLiteral("Connecting to Oxlet"));
+    if (!bReady_)
+        return false;
+
+    linkLog_.Append(QStringLiteral("Searching Oxlet"));
+    if (PerformSearch(true)) {
+        linkLog_.Append(QStringLiteral("Setting datetime"));
+        PerformSetdateTime();
+        PerformGetVersion();
+        bNewversion_ = UsesNewLayouts(softwareversion_[0], softwareversion_[1]);
+        if (PerformGetPersonalInfo()) {
+            linkLog_.Append(QStringLiteral("getting personal info"));
+            return true;
+        }
+    }
+    linkLog_.Append(QStringLiteral("Cannot connect to Oxlet"));
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// The timer tick
+
+void TfrmTavo::TimerServ()
+{
+    ++tickDepth_;
+    try {
+        QCoreApplication::processEvents();
+        uint16_t flags = 0;
+        if (rtxRX_GetState(&flags)) {
+            // A link that ended in this tick leaves replies and downloads for later ticks.
+            if ((flags & RTX_RX_DATA_WAITING) && TakeDataRecord())
+                flags = 0;
+            if (flags & RTX_RX_MESSAGE_WAITING)
+                TakeMessageRecord();
+            if (flags & RTX_RX_DOWNLOAD_NEWS)
+                TakeDownloadNews();
+        }
+    } catch (const std::exception& e) {
+        LogWarning(kLogTag, QStringLiteral("Timer tick failed: %1").arg(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        LogWarning(kLogTag, QStringLiteral("Timer tick failed"));
+    }
+    --tickDepth_;
+}
+
+bool TfrmTavo::TakeDataRecord()
+{
+    uint8_t channel = 0;
+    uint8_t kind = 0;
+    uint8_t firstValue = 0;
+    uint8_t secondValue = 0;
+    std::array<uint8_t, DataPacket::kSize> data{};
+    if (!rtxRX_GetData(&channel, &kind, &firstValue, &secondValue, data.data()))
+        return false;
+
+    switch (kind) {
+    case kDataKindPacket: {
+        LastReceptionLevel_ = ReceptionLevel(firstValue);
+        const DataPacket packet = DataPacket::Decode(data);
+        if (packet.CarriesMemberId()) {
+            if (MFPID_ == 0)
+                MFPID_ = static_cast<int32_t>(packet.MemberId());
+        } else {
+            OnlineID_ = static_cast<int32_t>(packet.identity);
+        }
+        TrainingsCount_ = packet.trainingsCount;
+        if (SN_ == 0) {
+            uint32_t id = 0;
+            if (rtxRX_ChannelGetID(kWatchChannel, &id))
+                SN_ = static_cast<int32_t>(id);
+        }
+        channelStatus_ = 4;
+        emit LinkStateChanged();
+        break;
+    }
+    case kDataKindSearchEnded:
+    case kDataKindLinkLost:
+        rtxRX_ChannelClear(kWatchChannel);
+        if (m_bMsgDataRequest_ != 0 || m_fDownload_)
+            LogWarning(kLogTag, QStringLiteral("Link to the Oxlet ended while waiting for it"));
+        m_bMsgDataRequest_ = 0;
+        m_fDownload_ = false;
+        channelStatus_ = 0;
+        Timer.stop();
+        emit LinkStateChanged();
+        return true;
+    default:
+        break;
+    }
+    return false;
+}
+
+void TfrmTavo::StoreReply(const uint8_t* data, std::size_t length)
+{
+    switch (m_bMsgDataRequest_) {
+    case 1: {
+        if (bNewversion_) {
+            auto image = PersonalInfoNew_.Encode();
+            std::memcpy(image.data(), data, std::min(length, image.size()));
+            PersonalInfoNew_ = Tpersonal_infoNew::Decode(image);
+        } else {
+            auto image = PersonalInfo_.Encode();
+            std::memcpy(image.data(), data, std::min(length, image.size()));
+            PersonalInfo_ = Tpersonal_info::Decode(image);
+        }
+        const Tpersonal_info& info =
+            bNewversion_ ? static_cast<const Tpersonal_info&>(PersonalInfoNew_) : PersonalInfo_;
+        if (info.dwOnlineID != 0)
+            OnlineID_ = static_cast<int32_t>(info.dwOnlineID);
+        if (info.dwMFP_ID != 0)
+            MFPID_ = static_cast<int32_t>(info.dwMFP_ID);
+        // A date that is not a calendar date leaves the field as it was.
+        auto takeDate = [](TDateTime& field, uint8_t year, uint8_t month, uint8_t day) {
+            if (TDateTime::IsValidDate(year + 1900, month, day))
+                field = TDateTime::FromDate(year + 1900, month, day);
+        };
+        takeDate(TavoBirthdate_, info.byBirthYear, info.byBirthMonth, info.byBirthDay);
+        takeDate(TavoTestDate_, info.byTestYear, info.byTestMonth, info.byTestDay);
+        takeDate(TavoStartTraindate_, info.byStartYear, info.byStartMonth, info.byStartDay);
+        TavoWeight_ = info.byWeight;
+        Factor_ = info.wFactor;
+        IANTHR_ = info.byIANT_HR;
+        TavoFitLevel_ = info.byFitness;
+        if (bNewversion_)
+            beltID_ = static_cast<int32_t>(PersonalInfoNew_.dwBeltID);
+        break;
+    }
+    case 3: {
+        auto image = TargetPoints_.Encode();
+        std::memcpy(image.data(), data, std::min(length, image.size()));
+        TargetPoints_ = TTargetPoints::Decode(image);
+        break;
+    }
+    case 4:
+        if (bNewversion_) {
+            auto image = ActivitiesDataNew_.Encode();
+            std::memcpy(image.data(), data, std::min(length, image.size()));
+            ActivitiesDataNew_ = TActivitiesDataNew::Decode(image);
+        } else {
+            auto image = ActivitiesData_.Encode();
+            std::memcpy(image.data(), data, std::min(length, image.size()));
+            ActivitiesData_ = TActivitiesData::Decode(image);
+        }
+        break;
+    case 5:
+    case 6:
+        break;
+    case 7: {
+        // The data area always holds 48 bytes; a short reply reads as zeros beyond its length.
+        const auto version = OxletVersion::Decode(Bytes(data, OxletVersion::kSize));
+        hardwareversion_ = version->hardware;
+        softwareversion_ = version->software;
+        break;
+    }
+    default:
+        return; // no request of ours is waiting for this
+    }
+    bSuccess_ = true;
+    m_bMsgDataRequest_ = 0;
+}
+
+void TfrmTavo::TakeMessageRecord()
+{
+    uint8_t channel = 0;
+    uint8_t status = 0;
+    uint8_t code = 0;
+    uint8_t length = 0;
+    std::array<uint8_t, 48> data{};
+    if (!rtxRX_GetMessageData(&channel, &status, &code, &length, data.data()))
+        return;
+    if (status == kReplyData) {
+        StoreReply(data.data(), std::min<std::size_t>(length, data.size()));
+        emit LinkStateChanged();
+    } else if (status == kReplyFailed) {
+        if (m_bMsgDataRequest_ != 0)
+            LogWarning(kLogTag, QStringLiteral("Oxlet message failed (request %1)").arg(m_bMsgDataRequest_));
+        m_bMsgDataRequest_ = 0;
+        emit LinkStateChanged();
+    }
+}
+
+void TfrmTavo::TakeDownloadNews()
+{
+    uint8_t channel = 0;
+    uint8_t status = 0;
+    uint8_t tag = 0;
+    uint32_t start = 0;
+    std::vector<uint8_t> buffer(kDownloadLength, 0);
+    uint32_t size = kDownloadLength;
+    if (!rtxRX_GetDownload(&channel, &status, &tag, &start, &size, buffer.data()))
+        return;
+    lastDownloadNews_.start();
+    lastDownloadSize_ = size;
+
+    if (status == kDownloadFinished) {
+        const int count = std::clamp(TrainingsCount_, 0, kMaxTrainings);
+        const uint32_t needed = static_cast<uint32_t>(count) * TTrainingRecord::kSize;
+        if (size < needed) {
+            // Chunks went missing: the records past the gap would be half zeros. Failing the
+            // download keeps them on the Oxlet for the next synchronisation.
+            LogWarning(kLogTag, QStringLiteral("Training download incomplete: %1 of %2 bytes")
+                                    .arg(size)
+                                    .arg(needed));
+            m_fDownload_ = false;
+        } else {
+            for (int i = 0; i < count; ++i)
+                TrainingData_[static_cast<std::size_t>(i)] =
+                    TTrainingRecord::Decode(Bytes(buffer.data(), size),
+                                            static_cast<std::size_t>(i) * TTrainingRecord::kSize);
+            m_fDownload_ = false;
+            bSuccess_ = true;
+        }
+        emit LinkStateChanged();
+    } else if (status == kDownloadFailed) {
+        LogWarning(kLogTag, QStringLiteral("Training download failed after %1 bytes").arg(size));
+        m_fDownload_ = false;
+        emit LinkStateChanged();
+    }
+}
+
+} // namespace oxlet

@@ -1,0 +1,197 @@
+#pragma once
+// TfrmTavo: the station's engine for the USB receiver and the Oxlet. It sets the receiver up
+// through rtxTarnwave32, searches and links the Oxlet on receive channel 0, drains the
+// library's queues from two timers (TimerServ), and offers blocking operations (Perform...)
+// that send one request and wait, with the event loop running, until a tick has seen the
+// answer. Everything runs on the GUI thread.
+//
+// Waiting: every wait sleeps in steps (100 ms by default) while the event loop serves timers
+// and clicks. Each waiting loop also has a time limit; when it runs out the operation fails
+// as if the link had been lost, so a receiver that stops answering never hangs the station.
+// Tests scale the step, the timer periods and the limits through TavoTiming.
+
+// moc needs none of these and cannot parse the C++20 library headers they pull in.
+#ifndef Q_MOC_RUN
+#include "data/DateTime.h"
+#include "watch/LinkLog.h"
+#include "watch/WatchMessages.h"
+
+#include <rtxTarnwave32.h>
+#endif
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace oxlet {
+
+class MemberSession;
+class TCardioTraindata;
+class TdmData;
+
+// Periods and limits of the engine, in milliseconds.
+struct TavoTiming {
+    int stepMs = 100;             // one wait step: the unit of Delay and of every waiting loop
+    int timerMs = 1000;           // Timer
+    int timer1Ms = 500;           // Timer1
+    int searchSteps = 100;        // PerformSearch waits at most this many steps (about 10 s)
+    int replyLimitMs = 15000;     // a reply that has not come by then will not come
+    int downloadIdleLimitMs = 30000; // a download with no news for this long has stalled
+    int endLinkLimitMs = 5000;    // waiting for the Oxlet to take the end-link message
+
+    // All periods and limits times factor (at least 1 ms each).
+    TavoTiming Scaled(double factor) const;
+};
+
+class TfrmTavo : public QObject {
+    Q_OBJECT
+
+public:
+    // session: the member's visit (member number, programme, test, zone model) that the
+    // trainings and the uploads use; it must outlive the engine. May be null for link-only use.
+    explicit TfrmTavo(MemberSession* session = nullptr, QObject* parent = nullptr);
+    ~TfrmTavo() override;
+
+    void SetTiming(const TavoTiming& timing);
+    const TavoTiming& Timing() const { return timing_; }
+    void SetSession(MemberSession* session) { session_ = session; }
+    MemberSession* Session() const { return session_; }
+
+    // The instance registered by the last constructed engine (null when none lives).
+    static TfrmTavo* Instance();
+
+    // --- receiver and link ------------------------------------------------------------------
+    bool DetectReceiver();
+    bool InitReceiver();
+    bool SearchTavo(bool flag);
+    bool PerformSearch(bool flag);
+    bool StopSearching();
+    bool ConnectTOOxlet();
+    void Delay(int n);
+
+    // --- trainings --------------------------------------------------------------------------
+    void GetTrainingData();
+    bool PerformGetTrainingData();
+    void EraseTrainingData();
+    bool PerformEraseTrainingData();
+    void RegPoints(int32_t pnt, int32_t code, int32_t weeknr, bool bNoCollected, bool bNoOxlet);
+    bool IsDuplicateTraining(TDateTime date, TDateTime time);
+    // Opens the member's stored trainings of the current programme on qOxletTraining.
+    void getTrainingsOxletTable();
+
+    // --- personal data, clock, version, targets, activities ----------------------------------
+    void GetPersonaldata();
+    bool PerformGetPersonalInfo();
+    void Getversiondata();
+    bool PerformGetVersion();
+    void SetDateTime();
+    bool PerformSetdateTime();
+    void GetTargetPoints();
+    void GetActivitiesData();
+    bool SetPersonaldata();
+    bool PerformSetPersonaldata();
+    bool SetTargetPoints();
+    bool SetActivitiesdata();
+    void FillTraining();
+    bool PerformTrainingData();
+    bool PerformWatchFullUpload();
+    bool PerformTrainUpload(bool bErased);
+
+    // --- the link log -------------------------------------------------------------------------
+    const LinkLog& Log() const { return linkLog_; }
+    LinkLog& Log() { return linkLog_; }
+
+    // Test seam: runs after a download's rows are written and before the programme is saved,
+    // inside the download's transaction.
+    std::function<void()> BeforeProgrammeSave;
+    // The station clock used for the Oxlet's clock and "EnteredAt" (default: local now).
+    std::function<TDateTime()> Clock;
+
+    // --- link state (declaration order of the engine's fields) -------------------------------
+    int32_t m_bMsgDataRequest_ = 0;
+    bool m_fDownload_ = false;
+    uint8_t nChannels_ = 0;
+    int32_t nFoundDevices_ = 0;
+    uint8_t channelStatus_ = 0;
+    bool PointsRegistered_ = false;
+    int32_t MFPID_ = 0;
+    int32_t OnlineID_ = 0;
+    int32_t TrainingsCount_ = 0;
+    int32_t SN_ = 0;
+    watch::Tpersonal_info PersonalInfo_;
+    watch::Tpersonal_infoNew PersonalInfoNew_;
+    watch::TTargetPoints TargetPoints_;
+    watch::TActivitiesData ActivitiesData_;
+    watch::TActivitiesDataNew ActivitiesDataNew_;
+    std::array<watch::TTrainingRecord, watch::kMaxTrainings> TrainingData_{};
+    TDateTime TavoBirthdate_;
+    TDateTime TavoTestDate_;
+    TDateTime TavoStartTraindate_;
+    uint8_t TavoWeight_ = 0;
+    uint16_t Factor_ = 0;
+    uint8_t IANTHR_ = 0;
+    int32_t ccf_ = 0;
+    uint8_t TavoFitLevel_ = 0;
+    bool bReady_ = false;
+    bool bSuccess_ = false;
+    bool bFoundOnce_ = false;
+    rtxUsbDeviceInfo USBDeviceInfo_{};
+    rtxDevInfo DeviceInfo_{};
+    rtxRxModeEntry ProfileList_{}; // 2 bytes: {channel count, profile}
+    std::array<uint8_t, 2> hardwareversion_{};
+    std::array<uint8_t, 2> softwareversion_{};
+    int32_t beltID_ = 0;
+    bool bNewversion_ = false;
+
+    QTimer Timer;
+    QTimer Timer1;
+
+    // Reception level of the last data packet as the diagnostic panel shows it.
+    int LastReceptionLevel_ = 0;
+    // Codes of the request waits that ran out of time (for logs and tests).
+    int TimedOutWaits_ = 0;
+
+public slots:
+    void TimerServ();
+
+signals:
+    // Emitted by a tick that changed what a waiting loop looks at, so the wait wakes at once.
+    void LinkStateChanged();
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void ResetWatchData();
+    bool TakeDataRecord(); // true when the record ended the link
+    void TakeMessageRecord();
+    void TakeDownloadNews();
+    void StoreReply(const uint8_t* data, std::size_t length);
+
+    // One wait step: the event loop runs for up to stepMs, ending early when a tick changed
+    // the link state.
+    void WaitStep();
+    // Waits while m_bMsgDataRequest_ equals code, within the reply limit. True when the
+    // request was answered (code cleared); on time-out the request is dropped and false.
+    bool WaitForReply(int32_t code, const char* what);
+    bool SendMessage(const watch::StationMessage& message);
+    bool WriteBlock(watch::BlockAddress block, const uint8_t* data);
+    TDateTime Now() const;
+    TCardioTraindata* Programme() const;
+
+    // Training download helpers (TavoTrainings.cpp).
+    bool WaitForDownload();
+    int StoreAndCreditTrainings();
+
+    MemberSession* session_ = nullptr;
+    TavoTiming timing_;
+    LinkLog linkLog_;
+    int tickDepth_ = 0;
+    QElapsedTimer lastDownloadNews_;
+    uint32_t lastDownloadSize_ = 0;
+};
+
+} // namespace oxlet

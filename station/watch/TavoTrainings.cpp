@@ -1,0 +1,330 @@
+// Reading the Oxlet's trainings: the download, storing each new training as a row of
+// OxletTrainings, crediting its points to the programme, and erasing the Oxlet's trainings.
+//
+// A download's rows and the programme save are one database transaction. Should the
+// connection break or the station stop in between, nothing of the download is committed:
+// the Oxlet still holds the trainings, so the next synchronisation stores and credits them,
+// exactly once.
+#include "watch/Tavo.h"
+
+#include "data/DataModule.h"
+#include "data/StationLog.h"
+#include "model/CardioTraindata.h"
+#include "model/MemberSession.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QTime>
+
+#include <algorithm>
+#include <exception>
+
+namespace oxlet {
+
+using namespace watch;
+
+namespace {
+
+const QString kLogTag = QStringLiteral("watch");
+
+// The programme counters a download credits, kept to undo the credit when the download's
+// transaction is rolled back.
+struct CreditSnapshot {
+    TCardioTraindata::WeekInts collectedFitUnits;
+    IndexedArray<int32_t, 1, 12> collectedUnitsPerActivity;
+    IndexedArray<uint16_t, 1, TCardioTraindata::kWeeks> pwPointsAchieved;
+    TCardioTraindata::ActivityWeekInts pwActWeekPoints;
+    IndexedArray<uint16_t, 1, TCardioTraindata::kActivities> pointsPerPWActivities;
+    TCardioTraindata::ActivityWeekInts actWeekPoints;
+    TCardioTraindata::WeekInts calories;
+    TCardioTraindata::WeekInts timeInZone;
+
+    static CreditSnapshot Take(const TCardioTraindata& t)
+    {
+        return {t.CollectedFitUnits_, t.CollectedUnitsPerActivity_, t.PWPointsAchieved_,
+                t.PWActWeekPoints_,   t.PointsPerPWActivities_,     t.ActWeekPoints_,
+                t.Calories_,          t.TimeInZone_};
+    }
+
+    void Restore(TCardioTraindata& t) const
+    {
+        t.CollectedFitUnits_ = collectedFitUnits;
+        t.CollectedUnitsPerActivity_ = collectedUnitsPerActivity;
+        t.PWPointsAchieved_ = pwPointsAchieved;
+        t.PWActWeekPoints_ = pwActWeekPoints;
+        t.PointsPerPWActivities_ = pointsPerPWActivities;
+        t.ActWeekPoints_ = actWeekPoints;
+        t.Calories_ = calories;
+        t.TimeInZone_ = timeInZone;
+    }
+};
+
+QString ShortDate(TDateTime date)
+{
+    return QLocale().toString(date.ToQDate(), QLocale::ShortFormat);
+}
+
+QString LongTime(TDateTime time)
+{
+    return time.ToQTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Download
+
+void TfrmTavo::GetTrainingData()
+{
+    TrainingData_.fill({});
+    if (TrainingsCount_ == 0)
+        return;
+    Delay(12);
+    m_fDownload_ = true;
+    lastDownloadNews_.start();
+    if (!rtxRX_ChannelRequestDownload(kWatchChannel, kDownloadType, kDownloadStart, kDownloadLength)) {
+        // The receiver did not take the request, so no download news will ever come.
+        LogWarning(kLogTag, QStringLiteral("Receiver refused the training download request"));
+        m_fDownload_ = false;
+    }
+}
+
+bool TfrmTavo::WaitForDownload()
+{
+    while (m_fDownload_) {
+        // News of every chunk restarts the clock, so only a stalled download runs out.
+        if (lastDownloadNews_.elapsed() > timing_.downloadIdleLimitMs) {
+            m_fDownload_ = false;
+            ++TimedOutWaits_;
+            linkLog_.Warn(QStringLiteral("Training download stalled for %1 ms").arg(timing_.downloadIdleLimitMs));
+            return false;
+        }
+        WaitStep();
+    }
+    return bSuccess_;
+}
+
+bool TfrmTavo::PerformGetTrainingData()
+{
+    bSuccess_ = false;
+    PointsRegistered_ = false;
+
+    GetTrainingData();
+    WaitForDownload();
+
+    const bool result = bSuccess_ || TrainingsCount_ == 0;
+    if (bSuccess_ || TrainingsCount_ > 0)
+        linkLog_.Append(QStringLiteral("%1 found").arg(TrainingsCount_));
+    else
+        linkLog_.Append(QStringLiteral("No trainings"));
+    if (!result || TrainingsCount_ == 0)
+        return result;
+
+    TCardioTraindata* train = Programme();
+    if (!train) {
+        linkLog_.Warn(QStringLiteral("No member programme: trainings not stored"));
+        return false;
+    }
+
+    // Trainings of another programme are not stored; the Oxlet is cleared of them.
+    if (TavoStartTraindate_ != train->TrainBegdate_) {
+        linkLog_.Append(QStringLiteral("Erasing trainings"));
+        PerformEraseTrainingData();
+        return result;
+    }
+
+    TDbConnection& connection = session_->DataModule().cnctZVB;
+    const CreditSnapshot before = CreditSnapshot::Take(*train);
+    const bool ownTransaction = !connection.InTransaction();
+    try {
+        if (ownTransaction)
+            connection.StartTransaction();
+        const int added = StoreAndCreditTrainings();
+        if (added > 0) {
+            if (BeforeProgrammeSave)
+                BeforeProgrammeSave();
+            if (!train->SaveToDB())
+                throw EDatabaseError(QStringLiteral("the programme could not be saved"));
+        }
+        if (ownTransaction)
+            connection.Commit();
+    } catch (const std::exception& e) {
+        if (ownTransaction && connection.InTransaction())
+            connection.Rollback();
+        before.Restore(*train);
+        PointsRegistered_ = false;
+        // The rows shown there were never committed.
+        session_->DataModule().qOxletTraining.Close();
+        linkLog_.Warn(QStringLiteral("Trainings not stored, nothing committed: %1")
+                          .arg(QString::fromLocal8Bit(e.what())));
+        throw;
+    }
+    return result;
+}
+
+int TfrmTavo::StoreAndCreditTrainings()
+{
+    TCardioTraindata& train = *Programme();
+    TdmData& dm = session_->DataModule();
+    TDbQuery& rows = dm.qOxletTraining;
+
+    getTrainingsOxletTable();
+    linkLog_.Append(QStringLiteral("Reading %1 trainings").arg(TrainingsCount_));
+
+    const bool noCollected = train.ISTMVTraining() || train.IsInRedeVevTraining();
+    const int count = std::min(TrainingsCount_, kMaxTrainings);
+    int added = 0;
+    for (int i = 0; i < count; ++i) {
+        const TTrainingRecord& r = TrainingData_[static_cast<std::size_t>(i)];
+        const int year = r.year + 1900;
+        const TDateTime date = TDateTime::IsValidDate(year, r.month, r.day)
+                                   ? TDateTime::FromDate(year, r.month, r.day)
+                                   : TDateTime();
+        const TDateTime time = TDateTime::IsValidTime(r.hour, r.minute, r.second)
+                                   ? TDateTime::FromDateTime(1899, 12, 30, r.hour, r.minute, r.second)
+                                   : TDateTime();
+        if (date < train.TrainBegdate_)
+            continue;
+        linkLog_.Append(QStringLiteral("Training %1 %2").arg(ShortDate(date), LongTime(time)));
+        // No date or no time (a start at exactly midnight included): not a usable training.
+        if (date == TDateTime() || time == TDateTime())
+            continue;
+        if (IsDuplicateTraining(date, time))
+            continue;
+
+        linkLog_.Append(QStringLiteral("Adding training"));
+        const int energy = static_cast<int>(bNewversion_ ? r.energy * 10u : r.energy);
+        rows.Append();
+        rows.FieldByName(QStringLiteral("ClientID")).SetAsInteger(session_->MFPID_);
+        rows.FieldByName(QStringLiteral("TrainID")).SetAsInteger(train.ID_);
+        rows.FieldByName(QStringLiteral("TestID")).SetAsInteger(train.TestID_);
+        rows.FieldByName(QStringLiteral("TraindateTime")).SetAsDateTime(date + time.Value());
+        rows.FieldByName(QStringLiteral("Traindate")).SetAsDate(date);
+        rows.FieldByName(QStringLiteral("TrainTime")).SetAsTime(time);
+        rows.FieldByName(QStringLiteral("Training")).SetAsInteger(r.training);
+        rows.FieldByName(QStringLiteral("Week")).SetAsInteger(r.week);
+        rows.FieldByName(QStringLiteral("HRAverage")).SetAsInteger(r.hrAverage);
+        rows.FieldByName(QStringLiteral("HRmax")).SetAsInteger(r.hrMax);
+        rows.FieldByName(QStringLiteral("TimeLo")).SetAsInteger(r.timeLo);
+        rows.FieldByName(QStringLiteral("TimeIn")).SetAsInteger(r.timeIn);
+        rows.FieldByName(QStringLiteral("TimeHi")).SetAsInteger(r.timeHi);
+        rows.FieldByName(QStringLiteral("Calories")).SetAsInteger(energy);
+        for (int j = 0; j < 3; ++j) {
+            rows.FieldByName(QStringLiteral("Units%1").arg(j + 1)).SetAsInteger(r.units[static_cast<std::size_t>(j)]);
+            rows.FieldByName(QStringLiteral("Code%1").arg(j + 1)).SetAsInteger(r.codes[static_cast<std::size_t>(j)]);
+        }
+        rows.FieldByName(QStringLiteral("EnterType")).SetAsInteger(0);
+        rows.FieldByName(QStringLiteral("EnteredAt")).SetAsDateTime(Now());
+        rows.FieldByName(QStringLiteral("Oxlet")).SetAsInteger(SN_);
+        rows.Post();
+        ++added;
+
+        for (int j = 0; j < 3; ++j) {
+            if (r.units[static_cast<std::size_t>(j)] > 0)
+                RegPoints(r.units[static_cast<std::size_t>(j)], r.codes[static_cast<std::size_t>(j)],
+                          r.week, noCollected, false);
+        }
+        if (r.week >= 1 && r.week <= 12) {
+            if (energy != 0)
+                train.Calories_[r.week] += energy;
+            if (r.timeIn != 0)
+                train.TimeInZone_[r.week] += r.timeIn;
+        }
+    }
+    return added;
+}
+
+bool TfrmTavo::IsDuplicateTraining(TDateTime date, TDateTime time)
+{
+    TDbQuery& q = session_->DataModule().qExec;
+    q.Close();
+    q.SetSQL({QStringLiteral("Select iDOxletTrainings FROM OxletTrainings"),
+              QStringLiteral("Where ClientID = :ClientID And Traindate = :td  AnD TrainTime = :tt")});
+    q.ParamByName(QStringLiteral("ClientID")).SetAsInteger(MFPID_);
+    q.ParamByName(QStringLiteral("td")).SetAsDateTime(date);
+    q.ParamByName(QStringLiteral("tt")).SetAsTime(time);
+    try {
+        q.Open();
+    } catch (...) {
+        q.Close();
+        throw;
+    }
+    const bool found = !q.IsEmpty();
+    q.Close();
+    return found;
+}
+
+void TfrmTavo::getTrainingsOxletTable()
+{
+    TCardioTraindata* train = Programme();
+    TDbQuery& q = session_->DataModule().qOxletTraining;
+    q.Close();
+    q.SetSQL({QStringLiteral("Select * FROM OxletTrainings"),
+              QStringLiteral("Where ClientID= :ClientID AND TrainID= :TrainID")});
+    q.ParamByName(QStringLiteral("ClientID")).SetAsInteger(MFPID_);
+    q.ParamByName(QStringLiteral("TrainID")).SetAsInteger(train ? train->ID_ : 0);
+    q.Prepare();
+    q.Open();
+    q.Last();
+}
+
+// ---------------------------------------------------------------------------------------
+// Crediting
+
+void TfrmTavo::RegPoints(int32_t pnt, int32_t code, int32_t weeknr, bool bNoCollected, bool bNoOxlet)
+{
+    TCardioTraindata* train = Programme();
+    if (!train || pnt == 0 || code == 0 || weeknr < 1 || weeknr > 12)
+        return;
+    // A code the programme keeps no counter for is not credited.
+    if (!TCardioTraindata::ActivityWeekInts::Contains(code))
+        return;
+
+    PointsRegistered_ = true;
+    if (!bNoOxlet)
+        train->PWPointsAchieved_[weeknr] = static_cast<uint16_t>(train->PWPointsAchieved_[weeknr] + pnt);
+    train->PWActWeekPoints_[code][weeknr] += pnt;
+    train->PointsPerPWActivities_[code] = static_cast<uint16_t>(train->PointsPerPWActivities_[code] + pnt);
+    if (code - 1 >= 1 && code - 1 <= 12)
+        train->CollectedUnitsPerActivity_[code - 1] += pnt;
+    if (!bNoCollected)
+        train->CollectedFitUnits_[weeknr] += pnt;
+    train->ActWeekPoints_[code][weeknr] += pnt;
+}
+
+// ---------------------------------------------------------------------------------------
+// Erasing
+
+void TfrmTavo::EraseTrainingData()
+{
+    TrainingData_.fill({});
+    if (TrainingsCount_ == 0)
+        return;
+    Delay(12);
+    m_bMsgDataRequest_ = 5;
+    if (!SendMessage(EraseTrainingsMessage()))
+        m_bMsgDataRequest_ = 0;
+}
+
+bool TfrmTavo::PerformEraseTrainingData()
+{
+    bSuccess_ = false;
+    EraseTrainingData();
+    if (TrainingsCount_ == 0)
+        return true;
+    QElapsedTimer waited;
+    waited.start();
+    while (m_bMsgDataRequest_ == 5) {
+        if (waited.elapsed() > timing_.replyLimitMs) {
+            m_bMsgDataRequest_ = 0;
+            ++TimedOutWaits_;
+            linkLog_.Warn(QStringLiteral("No answer to the erase request within %1 ms").arg(timing_.replyLimitMs));
+            return false;
+        }
+        WaitStep();
+    }
+    // Confirmed or failed: either way the request is over.
+    return m_bMsgDataRequest_ == 0;
+}
+
+} // namespace oxlet
