@@ -1,0 +1,130 @@
+#include "support/TestDatabase.h"
+
+#include "data/Settings.h"
+#include "data/StationLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtGlobal>
+
+#include <stdexcept>
+
+namespace oxlet::test {
+
+namespace {
+
+[[noreturn]] void Fail(const QString& what)
+{
+    throw std::runtime_error(what.toStdString());
+}
+
+QString SourceDir()
+{
+    const QString fromEnv = qEnvironmentVariable("OXLET_SOURCE_DIR");
+    return fromEnv.isEmpty() ? QStringLiteral(OXLET_SOURCE_DIR_DEFAULT) : fromEnv;
+}
+
+TestDbInfo ReadInfo()
+{
+    TestDbInfo info;
+    info.dir = qEnvironmentVariable("OXLET_TEST_DB_DIR");
+    if (info.dir.isEmpty())
+        Fail(QStringLiteral("OXLET_TEST_DB_DIR is not set; run the test through ctest (fixture mariadb)"));
+    QFile env(QDir(info.dir).filePath(QStringLiteral("conn.env")));
+    if (!env.open(QIODevice::ReadOnly))
+        Fail(QStringLiteral("cannot read %1: is the test server started (scripts/db start)?").arg(env.fileName()));
+    for (const QByteArray& raw : env.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq);
+        const QString value = line.mid(eq + 1);
+        if (key == QLatin1String("socket"))
+            info.socket = value;
+        else if (key == QLatin1String("port"))
+            info.port = value.toInt();
+        else if (key == QLatin1String("local_password"))
+            info.localPassword = value;
+        else if (key == QLatin1String("master_password"))
+            info.masterPassword = value;
+    }
+    if (info.socket.isEmpty() || info.port == 0)
+        Fail(QStringLiteral("%1 lacks socket= or port=").arg(env.fileName()));
+    info.stationConf = QDir(info.dir).filePath(QStringLiteral("station.conf"));
+    return info;
+}
+
+} // namespace
+
+const TestDbInfo& TestDb()
+{
+    static const TestDbInfo info = ReadInfo();
+    return info;
+}
+
+QString TestScratchFolder()
+{
+    static QTemporaryDir folder;
+    if (!folder.isValid())
+        Fail(QStringLiteral("cannot create a temporary folder"));
+    return folder.path();
+}
+
+void ResetDatabase()
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QDir(SourceDir()).filePath(QStringLiteral("scripts/db")), {QStringLiteral("reset"), TestDb().dir});
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        Fail(QStringLiteral("scripts/db reset failed: %1").arg(QString::fromUtf8(process.readAll())));
+}
+
+QString RunRootSql(const QString& sql)
+{
+    QProcess process;
+    process.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("-S"), TestDb().socket,
+                                              QStringLiteral("-u"), QStringLiteral("root"), QStringLiteral("-N"),
+                                              QStringLiteral("-B"), QStringLiteral("zvb")});
+    if (!process.waitForStarted(10000))
+        Fail(QStringLiteral("cannot start the mariadb client"));
+    process.write(sql.toUtf8());
+    process.write("\n");
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        Fail(QStringLiteral("root SQL failed: %1\n%2").arg(QString::fromUtf8(process.readAllStandardError()), sql));
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TStationConfig TestStationConfig()
+{
+    TStationConfig config = LoadStationConfig(TestDb().stationConf);
+    if (!config.fileFound)
+        Fail(QStringLiteral("station config %1 missing").arg(TestDb().stationConf));
+    config.logFolder = QDir(TestScratchFolder()).filePath(QStringLiteral("log"));
+    return config;
+}
+
+std::unique_ptr<TdmData> OpenStationDataModule()
+{
+    qputenv("XDG_CONFIG_HOME", TestScratchFolder().toLocal8Bit());
+    auto dm = std::make_unique<TdmData>();
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(TestDb().port);
+    if (!dm->DataModuleCreate(server, TestStationConfig()))
+        Fail(QStringLiteral("cannot connect to the test server: %1").arg(dm->ConnectFailureReason_));
+    return dm;
+}
+
+void StationDatabaseTest::SetUp()
+{
+    ResetDatabase();
+    dm_ = OpenStationDataModule();
+}
+
+void StationDatabaseTest::TearDown()
+{
+    dm_.reset();
+}
+
+} // namespace oxlet::test
