@@ -29,28 +29,31 @@ std::uint16_t errorStateFor(const Frame& reply) {
 }  // namespace
 
 std::uint32_t convertBeat(std::uint16_t d, std::optional<std::int32_t>& a) {
-    std::uint32_t value;
     if (d == kMarkerNoHeartRate || d == kMarkerSpecial || d == 0) {
-        value = d == kMarkerNoHeartRate ? 2 : d == kMarkerSpecial ? 3 : 5;
         if (a) *a += kAccumulatorStart;
-        return value;
+        return d == kMarkerNoHeartRate ? 2 : d == kMarkerSpecial ? 3 : 5;
     }
     const std::int32_t t = d & 0x3FF;
+    std::int32_t value;
     if (!a) {
         value = 6;
         a = kAccumulatorStart;
     } else {
-        value = static_cast<std::uint32_t>(t);
+        value = t;
         if (d & 0x8000) {
-            value = static_cast<std::uint32_t>(*a + t);
+            value = *a + t;
             a = kAccumulatorStart;
         }
         value += value / 4;
     }
     *a -= t;
-    if (value <= 8) return value;
-    // 1024 units of 1/1024 s (after the 5/4 above: 1280) are 1000 ms.
-    return static_cast<std::uint32_t>(value * 78125u) / 100000u;
+    // A run of beats that does not add up (the receiver's missed-beat count lost its base) has
+    // no interval to give: report it as "no beat" rather than as a huge unsigned value.
+    if (value < 0) return 5;
+    if (value <= 8) return static_cast<std::uint32_t>(value);
+    // 1024 units of 1/1024 s (after the 5/4 above: 1280) are 1000 ms. In 64 bits, so a long
+    // run of missed beats cannot wrap the product.
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(value) * 78125u / 100000u);
 }
 
 HrDriver::HrDriver(std::unique_ptr<HrPort> port) : port_(std::move(port)) {}

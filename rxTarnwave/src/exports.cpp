@@ -295,8 +295,10 @@ RX_EXPORT bool TW_OpenCOM(const char* port, uint32_t baudRate, uint32_t receiveT
     Library& l = lib();
     ensureReconnectThread(l);
     std::lock_guard lock(l.api);
-    l.reconnectWanted = false;
     try {
+        // The old reader is ended first: a loss it reported must not reopen over this open.
+        closeLocked(l);
+        l.reconnectWanted = false;
         resetChannelTable(l);
         if (!port) return false;
         return openLocked(l, port, baudRate, receiveTimeoutMs, rts, dtr);
@@ -310,8 +312,8 @@ RX_EXPORT bool TW_OpenCOM(const char* port, uint32_t baudRate, uint32_t receiveT
 RX_EXPORT void TW_CloseCOM(void) {
     Library& l = lib();
     std::lock_guard lock(l.api);
+    closeLocked(l);  // ends the reader, so a loss it reports comes before the next line
     l.reconnectWanted = false;  // the host closed on purpose: nothing to reopen
-    closeLocked(l);
 }
 
 RX_EXPORT bool TW_InitHardware(void) {

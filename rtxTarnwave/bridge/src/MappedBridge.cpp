@@ -61,10 +61,11 @@ public:
     explicit MappedBridge(std::string fixedMap, bool fromEnvironment)
         : fixedMap_(std::move(fixedMap)), fromEnvironment_(fromEnvironment) {}
 
-    std::unique_ptr<LinePort> open(const std::string& key, bool, std::uint32_t baud,
+    std::unique_ptr<LinePort> open(const std::string& key, bool bySerialNumber, std::uint32_t baud,
                                    BridgeStatus& status) override {
+        const std::string wanted = bySerialNumber ? "serial:" + key : key;
         for (const auto& [name, path] : currentMap()) {
-            if (name != key) continue;
+            if (name != wanted) continue;
             if (!pathExists(path)) break;
             std::string error;
             auto line = openSerialLine(path, baud, error);

@@ -5,7 +5,7 @@
 // Two backends: the real one loads libftdi1 at run time (no build-time dependency; without the
 // library every bridge open fails cleanly), and a test backend that serves bridge devices from
 // serial paths, selected when TARNWAVE_BRIDGE_MAP is set to "key=path[;key=path...]" (a key is a
-// description or a serial number; the first entry is device 0).
+// description, or "serial:" and a serial number; the first entry is device 0).
 #pragma once
 
 #include "tarnwave/LinePort.h"
