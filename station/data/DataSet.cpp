@@ -233,6 +233,9 @@ TDateTime TDbField::AsDateTime() const
         const QDate d = QDate::fromString(v.toString().trimmed(), Qt::ISODate);
         if (d.isValid())
             return TDateTime::FromQDate(d);
+        const QTime t = QTime::fromString(v.toString().trimmed(), Qt::ISODate);
+        if (t.isValid())
+            return TDateTime::FromQTime(t);
         break;
     }
     default:

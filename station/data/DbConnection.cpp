@@ -9,6 +9,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTime>
 
 namespace oxlet {
 
@@ -43,6 +44,26 @@ QString Describe(const QSqlError& error)
         text = error.text();
     const QString code = error.nativeErrorCode();
     return code.isEmpty() ? text : QStringLiteral("%1 (error %2)").arg(text, code);
+}
+
+constexpr int kMySqlTypeTime = 11; // MYSQL_TYPE_TIME of the client protocol
+
+// "HH:MM:SS[.ffffff]" as a time of day; a duration beyond a day stays text.
+QVariant TimeOfDay(const QVariant& value)
+{
+    if (value.metaType().id() == QMetaType::QTime)
+        return value;
+    const QString text = value.toString().trimmed();
+    QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss.zzz"));
+    if (!time.isValid())
+        time = QTime::fromString(text.left(8), QStringLiteral("HH:mm:ss"));
+    if (!time.isValid() || (text.size() > 8 && text.at(8) != QLatin1Char('.')))
+        return value;
+    if (text.size() > 9) {
+        const QString fraction = text.mid(9).leftJustified(3, QLatin1Char('0')).left(3);
+        time = time.addMSecs(fraction.toInt());
+    }
+    return time;
 }
 
 // First line of a statement, enough to find it in the log without dumping data.
@@ -197,14 +218,22 @@ TResultSet TDbConnection::Select(const QString& sql, const QVariantList& values)
         if (Run(query, sql, values)) {
             TResultSet result;
             const QSqlRecord record = query.record();
+            std::vector<bool> timeColumn(record.count(), false);
             for (int i = 0; i < record.count(); ++i) {
                 const QSqlField field = record.field(i);
-                result.columns.push_back({field.name(), field.metaType(), field.isAutoValue()});
+                // The driver hands TIME columns over as text (they may exceed a day); the
+                // station's times are times of day.
+                timeColumn[i] = field.typeID() == kMySqlTypeTime;
+                result.columns.push_back({field.name(), timeColumn[i] ? QMetaType(QMetaType::QTime) : field.metaType(),
+                                          field.isAutoValue()});
             }
             while (query.next()) {
                 QVector<QVariant> row(record.count());
-                for (int i = 0; i < record.count(); ++i)
-                    row[i] = query.isNull(i) ? QVariant() : query.value(i);
+                for (int i = 0; i < record.count(); ++i) {
+                    if (query.isNull(i))
+                        continue;
+                    row[i] = timeColumn[i] ? TimeOfDay(query.value(i)) : query.value(i);
+                }
                 result.rows.push_back(std::move(row));
             }
             if (query.lastError().isValid()) {

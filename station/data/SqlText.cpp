@@ -58,16 +58,17 @@ TParsedSql ParseNamedParameters(const QString& sql)
         if (c == QLatin1Char('#')
             || (c == QLatin1Char('-') && i + 1 < sql.size() && sql[i + 1] == QLatin1Char('-')
                 && (i + 2 >= sql.size() || sql[i + 2].isSpace()))) {
+            // Comments are dropped: the driver would read a ":word" in them as a placeholder.
             int end = sql.indexOf(QLatin1Char('\n'), i);
             end = end < 0 ? sql.size() : end;
-            out += sql.mid(i, end - i);
+            out += QLatin1Char(' ');
             i = end;
             continue;
         }
-        if (c == QLatin1Char('/') && i + 1 < sql.size() && sql[i + 1] == QLatin1Char('*')) {
+        if (c == QLatin1Char('/') && i + 2 < sql.size() && sql[i + 1] == QLatin1Char('*') && sql[i + 2] != QLatin1Char('!')) {
             int end = sql.indexOf(QStringLiteral("*/"), i + 2);
             end = end < 0 ? sql.size() : end + 2;
-            out += sql.mid(i, end - i);
+            out += QLatin1Char(' ');
             i = end;
             continue;
         }

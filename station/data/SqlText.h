@@ -7,7 +7,7 @@
 namespace oxlet {
 
 struct TParsedSql {
-    QString positional;      // the text with every ":name" replaced by "?"
+    QString positional;      // the text with every ":name" replaced by "?", comments dropped
     QStringList occurrences; // parameter names in the order of their places
     QStringList names;       // distinct names (first spelling), in order of first use
     QString error;           // not empty when the text cannot be used
