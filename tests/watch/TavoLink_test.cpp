@@ -1,0 +1,211 @@
+// The engine against the real receiver library and the simulated receiver and Oxlet: receiver
+// set-up, search and link, clock, version and personal information, and the time limits.
+#include "TavoHarness.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace oxlet;
+using namespace oxlet::test;
+
+namespace {
+
+const char* const kNewOxlet = R"({
+  "oxlet": {
+    "serial_number": 7300451,
+    "hardware_version": "3.1", "software_version": "2.9",
+    "personal": {"online_id": 0, "member_id": 1001, "birth_date": "1984-03-15", "weight": 64,
+                 "factor": 321, "iant_hr": 158, "fitness": 42, "start_date": "2014-01-06",
+                 "test_date": "2013-12-20", "belt_id": 4711}
+  }
+})";
+
+const char* const kOldOxlet = R"({
+  "oxlet": {
+    "serial_number": 7300452,
+    "hardware_version": "3.0", "software_version": "2.8",
+    "personal": {"online_id": 77, "member_id": 1002, "birth_date": "1979-11-02", "weight": 81,
+                 "start_date": "2014-02-03", "test_date": "2014-01-15", "belt_id": 4711}
+  }
+})";
+
+TDateTime StationTime()
+{
+    return TDateTime::FromDateTime(2014, 3, 7, 14, 5, 9);
+}
+
+} // namespace
+
+TEST(TavoLink, ConnectsNewOxletSetsItsClockAndReadsTheNewLayouts)
+{
+    SimulatedOxlet oxlet(kNewOxlet);
+    TfrmTavo tavo;
+    tavo.SetTiming(FastTiming());
+    tavo.Clock = StationTime;
+
+    ASSERT_TRUE(tavo.InitReceiver());
+    EXPECT_TRUE(tavo.bReady_);
+    EXPECT_EQ(tavo.nFoundDevices_, 1);
+    EXPECT_EQ(QString::fromLocal8Bit(tavo.USBDeviceInfo_.PortName).toStdString(), oxlet.LinkPath());
+    EXPECT_GT(tavo.nChannels_, 0);
+
+    ASSERT_TRUE(tavo.ConnectTOOxlet());
+    EXPECT_TRUE(tavo.bFoundOnce_);
+    EXPECT_EQ(tavo.channelStatus_, 4);
+    EXPECT_EQ(tavo.SN_, 7300451);
+    EXPECT_EQ(tavo.MFPID_, 1001);
+    EXPECT_EQ(tavo.hardwareversion_, (std::array<uint8_t, 2>{3, 1}));
+    EXPECT_EQ(tavo.softwareversion_, (std::array<uint8_t, 2>{2, 9}));
+    EXPECT_TRUE(tavo.bNewversion_);
+
+    // The 32-byte record came: the belt id lies beyond the old 24 bytes.
+    EXPECT_EQ(tavo.beltID_, 4711);
+    EXPECT_EQ(tavo.PersonalInfoNew_.dwMFP_ID, 1001u);
+    EXPECT_EQ(tavo.PersonalInfo_, watch::Tpersonal_info{});
+    EXPECT_EQ(tavo.TavoStartTraindate_, TDateTime::FromDate(2014, 1, 6));
+    EXPECT_EQ(tavo.TavoTestDate_, TDateTime::FromDate(2013, 12, 20));
+    EXPECT_EQ(tavo.TavoBirthdate_, TDateTime::FromDate(1984, 3, 15));
+    EXPECT_EQ(tavo.TavoWeight_, 64);
+    EXPECT_EQ(tavo.Factor_, 321);
+    EXPECT_EQ(tavo.IANTHR_, 158);
+    EXPECT_EQ(tavo.TavoFitLevel_, 42);
+
+    // The Oxlet's clock holds the station's time.
+    const QJsonObject clock = oxlet.Dump("clock").toObject();
+    EXPECT_TRUE(clock.value(QStringLiteral("set")).toBool());
+    EXPECT_EQ(clock.value(QStringLiteral("time")).toString(), QStringLiteral("2014-03-07 14:05:09"));
+    EXPECT_EQ(clock.value(QStringLiteral("packed")).toString(), QStringLiteral("38EE3149"));
+
+    const QStringList expectedLog = {QStringLiteral("Connecting to Oxlet"), QStringLiteral("Searching Oxlet"),
+                                     QStringLiteral("Setting datetime"), QStringLiteral("getting personal info")};
+    EXPECT_EQ(tavo.Log().Lines(), expectedLog);
+}
+
+TEST(TavoLink, OldOxletGivesTheOldPersonalLayout)
+{
+    SimulatedOxlet oxlet(kOldOxlet);
+    auto tavo = ConnectedEngine();
+    EXPECT_EQ(tavo->softwareversion_, (std::array<uint8_t, 2>{2, 8}));
+    EXPECT_EQ(tavo->hardwareversion_, (std::array<uint8_t, 2>{3, 0}));
+    EXPECT_FALSE(tavo->bNewversion_);
+    EXPECT_EQ(tavo->PersonalInfo_.dwMFP_ID, 1002u);
+    EXPECT_EQ(tavo->PersonalInfo_.byWeight, 81);
+    EXPECT_EQ(tavo->PersonalInfoNew_, watch::Tpersonal_infoNew{});
+    EXPECT_EQ(tavo->beltID_, 0); // only 24 bytes were asked for
+    EXPECT_EQ(tavo->OnlineID_, 77);
+    EXPECT_EQ(tavo->MFPID_, 1002);
+    EXPECT_EQ(tavo->TavoStartTraindate_, TDateTime::FromDate(2014, 2, 3));
+}
+
+TEST(TavoLink, ReceiverListedOnlyUnderTheFourthDeviceTypeIsFound)
+{
+    SimulatedOxlet oxlet(kNewOxlet, 8);
+    TfrmTavo tavo;
+    tavo.SetTiming(FastTiming());
+    ASSERT_TRUE(tavo.InitReceiver());
+    EXPECT_EQ(tavo.USBDeviceInfo_.DeviceType, 8);
+    EXPECT_EQ(tavo.nFoundDevices_, 1);
+}
+
+TEST(TavoLink, NoReceiverLeavesTheEngineNotReady)
+{
+    EnsureQtApp();
+    QTemporaryDir dir;
+    const QString reg = dir.path() + QStringLiteral("/empty.reg");
+    QFile file(reg);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Windows Registry Editor Version 5.00\r\n");
+    file.close();
+    ::setenv("RTX_REGISTRY_FILE", reg.toLocal8Bit().constData(), 1);
+    TfrmTavo tavo;
+    tavo.SetTiming(FastTiming());
+    EXPECT_FALSE(tavo.InitReceiver());
+    EXPECT_FALSE(tavo.bReady_);
+    EXPECT_EQ(tavo.nFoundDevices_, 0);
+    EXPECT_FALSE(tavo.ConnectTOOxlet());
+    EXPECT_EQ(tavo.Log().Lines(), QStringList{QStringLiteral("Connecting to Oxlet")});
+    ::unsetenv("RTX_REGISTRY_FILE");
+}
+
+TEST(TavoLink, OxletOutOfRangeIsNotConnected)
+{
+    SimulatedOxlet oxlet(R"({"oxlet": {"in_range": false}})");
+    TfrmTavo tavo;
+    tavo.SetTiming(FastTiming());
+    ASSERT_TRUE(tavo.InitReceiver());
+    EXPECT_FALSE(tavo.ConnectTOOxlet());
+    EXPECT_FALSE(tavo.bFoundOnce_);
+    EXPECT_TRUE(tavo.Log().Contains(QStringLiteral("Cannot connect to Oxlet")));
+    EXPECT_FALSE(tavo.Log().Contains(QStringLiteral("Setting datetime")));
+}
+
+TEST(TavoLink, FailedMessagesEndTheWaitAndTheConnect)
+{
+    SimulatedOxlet oxlet(kNewOxlet);
+    TfrmTavo tavo;
+    tavo.SetTiming(FastTiming());
+    ASSERT_TRUE(tavo.InitReceiver());
+    oxlet.Command("fail-messages 3"); // clock, version and personal information all fail
+    EXPECT_FALSE(tavo.ConnectTOOxlet());
+    EXPECT_TRUE(tavo.Log().Contains(QStringLiteral("Setting datetime")));
+    EXPECT_TRUE(tavo.Log().Contains(QStringLiteral("Cannot connect to Oxlet")));
+    EXPECT_EQ(tavo.m_bMsgDataRequest_, 0);
+    EXPECT_EQ(tavo.TimedOutWaits_, 0); // ended by the failure reports, not by the time limit
+}
+
+TEST(TavoLink, ReplyThatNeverComesEndsAtTheTimeLimit)
+{
+    SimulatedOxlet oxlet(kNewOxlet);
+    auto tavo = ConnectedEngine();
+    oxlet.Command("drop 1 68"); // the receiver loses the Oxlet's next message event
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(tavo->PerformGetVersion());
+    EXPECT_EQ(tavo->TimedOutWaits_, 1);
+    EXPECT_EQ(tavo->m_bMsgDataRequest_, 0);
+    EXPECT_GE(waited.elapsed(), tavo->Timing().replyLimitMs);
+    // The link itself still works for the next request.
+    EXPECT_TRUE(tavo->PerformGetVersion());
+}
+
+TEST(TavoLink, ReplyWithoutRequestIsIgnored)
+{
+    SimulatedOxlet oxlet(kNewOxlet);
+    auto tavo = ConnectedEngine();
+    const auto before = tavo->softwareversion_;
+    tavo->softwareversion_ = {0, 0};
+    // A version reply arrives while nothing is awaited.
+    tavo->Getversiondata();
+    tavo->m_bMsgDataRequest_ = 0;
+    tavo->Delay(10);
+    EXPECT_EQ(tavo->softwareversion_, (std::array<uint8_t, 2>{0, 0}));
+    EXPECT_TRUE(tavo->PerformGetVersion());
+    EXPECT_EQ(tavo->softwareversion_, before);
+}
+
+TEST(TavoLink, StopSearchingEndsTheLink)
+{
+    SimulatedOxlet oxlet(kNewOxlet);
+    auto tavo = ConnectedEngine();
+    ASSERT_EQ(oxlet.Command("wait linked 1000"), "");
+    EXPECT_TRUE(tavo->StopSearching());
+    EXPECT_FALSE(tavo->bFoundOnce_);
+    EXPECT_EQ(tavo->channelStatus_, 0);
+    EXPECT_FALSE(tavo->Timer.isActive());
+    EXPECT_TRUE(tavo->Timer1.isActive());
+    EXPECT_EQ(oxlet.FramesFromStation(26), 1 + 1); // stop before the search, stop at the end
+    // A new search links again.
+    EXPECT_TRUE(tavo->PerformSearch(true));
+    EXPECT_EQ(tavo->SN_, 7300451);
+}
+
+TEST(TavoLink, LostLinkEndsTheWaitForAReply)
+{
+    SimulatedOxlet oxlet(kNewOxlet);
+    auto tavo = ConnectedEngine();
+    oxlet.Command("range out");
+    EXPECT_FALSE(tavo->PerformGetPersonalInfo());
+    EXPECT_EQ(tavo->TimedOutWaits_, 0); // ended by the library's report, not by the time limit
+    EXPECT_TRUE(tavo->bFoundOnce_);     // a lost link does not count as ended by the station
+}
