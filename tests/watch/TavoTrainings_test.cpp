@@ -1,0 +1,319 @@
+// Reading trainings from the simulated Oxlet into the private database: rows, credits, the
+// duplicate check, erasing on a programme change, and faults of the link and the database.
+#include "TavoHarness.h"
+
+#include "model/CardioTraindata.h"
+#include "model/MemberSession.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <string>
+
+using namespace oxlet;
+using namespace oxlet::test;
+
+namespace {
+
+constexpr int kMember = 1001;
+
+std::string Training(int number, int week, const std::string& start, int energy, int timeIn,
+                     const std::string& activities)
+{
+    return R"({"number": )" + std::to_string(number) + R"(, "week": )" + std::to_string(week)
+           + R"(, "start": ")" + start + R"(", "hr_avg": 131, "hr_max": 172, "time_below": 300, "time_in": )"
+           + std::to_string(timeIn) + R"(, "time_above": 60, "energy": )" + std::to_string(energy)
+           + R"(, "activities": )" + activities + "}";
+}
+
+std::string Scenario(const std::string& trainings, const std::string& startDate = "2014-01-06",
+                     const std::string& software = "2.9", const std::string& extra = "")
+{
+    return R"({"oxlet": {"serial_number": 7300451, "software_version": ")" + software
+           + R"(", "personal": {"member_id": 1001, "start_date": ")" + startDate + R"("}, "trainings": [)"
+           + trainings + "]}" + extra + "}";
+}
+
+class TavoTrainingsTest : public StationDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        StationDatabaseTest::SetUp();
+        EnsureQtApp();
+        RunRootSql("INSERT INTO Clients (ID, FirstName, LastName, BirthDate, Sex) "
+                   "VALUES (1001, 'Eva', 'Boer', '1984-03-15', 1)");
+        RunRootSql("INSERT INTO CardioTrainings (ClientID, SessionID, TrainBegDate, TrainEndDate, Weeks, "
+                   "Weeksessions, MoreActivities, IniitHardware) "
+                   "VALUES (1001, 1, '2014-01-06', '2014-03-31', 12, 3, 85, '00')");
+        programmeId_ = RunRootSql("SELECT IDcardioTrainings FROM CardioTrainings").trimmed().toInt();
+        session_ = LoadSession();
+    }
+
+    void TearDown() override
+    {
+        session_.reset();
+        StationDatabaseTest::TearDown();
+    }
+
+    std::unique_ptr<MemberSession> LoadSession()
+    {
+        auto session = std::make_unique<MemberSession>(&dm());
+        session->MFPID_ = kMember;
+        session->BirthDate_ = TDateTime::FromDate(1984, 3, 15);
+        session->CreateMemberObjects();
+        EXPECT_TRUE(session->Train_->ReadFromDB());
+        return session;
+    }
+
+    std::unique_ptr<TfrmTavo> Connect()
+    {
+        auto tavo = ConnectedEngine(session_.get());
+        tavo->Clock = [] { return TDateTime::FromDateTime(2014, 3, 7, 14, 5, 9); };
+        return tavo;
+    }
+
+    static int RowCount()
+    {
+        return RunRootSql("SELECT COUNT(*) FROM OxletTrainings").trimmed().toInt();
+    }
+
+    // The programme as stored, read back by a fresh session.
+    std::unique_ptr<MemberSession> Stored() { return LoadSession(); }
+
+    int programmeId_ = 0;
+    std::unique_ptr<MemberSession> session_;
+};
+
+const std::string kTwoTrainings =
+    Training(1, 2, "2014-01-14 18:30:00", 35, 1800,
+             R"([{"code": 5, "points": 123}, {"code": 0, "points": 0}, {"code": 14, "points": 257}])")
+    + "," + Training(2, 3, "2014-01-21 07:00:05", 20, 900,
+                     R"([{"code": 5, "points": 50}, {"code": 3, "points": 40}, {"code": 0, "points": 0}])");
+
+void ExpectCreditsOfTwoTrainings(const TCardioTraindata& t)
+{
+    EXPECT_EQ(t.PWPointsAchieved_[2], 380);
+    EXPECT_EQ(t.PWPointsAchieved_[3], 90);
+    EXPECT_EQ(t.PWActWeekPoints_[5][2], 123);
+    EXPECT_EQ(t.PWActWeekPoints_[14][2], 257);
+    EXPECT_EQ(t.PWActWeekPoints_[5][3], 50);
+    EXPECT_EQ(t.PWActWeekPoints_[3][3], 40);
+    EXPECT_EQ(t.ActWeekPoints_[5][2], 123);
+    EXPECT_EQ(t.ActWeekPoints_[3][3], 40);
+    EXPECT_EQ(t.PointsPerPWActivities_[5], 173);
+    EXPECT_EQ(t.PointsPerPWActivities_[14], 257);
+    EXPECT_EQ(t.PointsPerPWActivities_[3], 40);
+    EXPECT_EQ(t.CollectedUnitsPerActivity_[4], 173); // code 5 -> slot 4
+    EXPECT_EQ(t.CollectedUnitsPerActivity_[2], 40);  // code 3 -> slot 2
+    EXPECT_EQ(t.CollectedFitUnits_[2], 380);
+    EXPECT_EQ(t.CollectedFitUnits_[3], 90);
+    EXPECT_EQ(t.Calories_[2], 350); // 35 kcal of a new Oxlet in tenths
+    EXPECT_EQ(t.Calories_[3], 200);
+    EXPECT_EQ(t.TimeInZone_[2], 1800);
+    EXPECT_EQ(t.TimeInZone_[3], 900);
+}
+
+} // namespace
+
+TEST_F(TavoTrainingsTest, StoresEveryColumnCreditsOnceAndStoresNothingOnTheNextLink)
+{
+    SimulatedOxlet oxlet(Scenario(kTwoTrainings));
+    auto tavo = Connect();
+    ASSERT_EQ(tavo->TrainingsCount_, 2);
+
+    ASSERT_TRUE(tavo->PerformGetTrainingData());
+    EXPECT_TRUE(tavo->PointsRegistered_);
+    const QString rows = RunRootSql(
+        "SELECT ClientID, TrainID, TestID, TraindateTime, Traindate, TrainTime, Training, Week, HRAverage, "
+        "HRmax, TimeLo, TimeIn, TimeHi, Calories, Units1, Units2, Units3, Code1, Code2, Code3, EnterType, "
+        "EnteredAt, Oxlet FROM OxletTrainings ORDER BY TraindateTime");
+    const QString id = QString::number(programmeId_);
+    EXPECT_EQ(rows, "1001\t" + id + "\t0\t2014-01-14 18:30:00\t2014-01-14\t18:30:00\t1\t2\t131\t172\t300\t1800\t60\t350\t123\t0\t257\t5\t0\t14\t0\t2014-03-07 14:05:09\t7300451\n"
+                    "1001\t" + id + "\t0\t2014-01-21 07:00:05\t2014-01-21\t07:00:05\t2\t3\t131\t172\t300\t900\t60\t200\t50\t40\t0\t5\t3\t0\t0\t2014-03-07 14:05:09\t7300451\n");
+    ExpectCreditsOfTwoTrainings(*session_->Train_);
+    ExpectCreditsOfTwoTrainings(*Stored()->Train_);
+    EXPECT_TRUE(tavo->Log().Contains(QStringLiteral("2 found")));
+    EXPECT_TRUE(tavo->Log().Contains(QStringLiteral("Reading 2 trainings")));
+    EXPECT_EQ(tavo->Log().Lines().count(QStringLiteral("Adding training")), 2);
+
+    // The Oxlet keeps its trainings: the next link reads them again and stores nothing.
+    ASSERT_TRUE(tavo->StopSearching());
+    ASSERT_TRUE(tavo->ConnectTOOxlet());
+    ASSERT_TRUE(tavo->PerformGetTrainingData());
+    EXPECT_FALSE(tavo->PointsRegistered_);
+    EXPECT_EQ(RowCount(), 2);
+    ExpectCreditsOfTwoTrainings(*Stored()->Train_);
+}
+
+TEST_F(TavoTrainingsTest, RecordsThatAreStoredWithoutCreditOrSkipped)
+{
+    const std::string trainings =
+        // week 13: stored, nothing credited
+        Training(1, 13, "2014-04-07 10:00:00", 40, 600, R"([{"code": 5, "points": 100}])") + ","
+        // no points: stored, nothing credited
+        + Training(2, 4, "2014-01-28 10:00:00", 30, 700, R"([{"code": 0, "points": 0}])") + ","
+        // the same start as the one before: a duplicate
+        + Training(3, 4, "2014-01-28 10:00:00", 30, 700, R"([{"code": 5, "points": 80}])") + ","
+        // before the programme start
+        + Training(4, 1, "2014-01-01 10:00:00", 30, 700, R"([{"code": 5, "points": 80}])") + ","
+        // a start at exactly midnight counts as no time
+        + Training(5, 5, "2014-02-04 00:00:00", 30, 700, R"([{"code": 5, "points": 80}])") + ","
+        // no valid time of day
+        + R"({"number": 6, "week": 5, "start_raw": [114, 2, 4, 25, 0, 0], "energy": 30,
+              "activities": [{"code": 5, "points": 80}]})";
+    SimulatedOxlet oxlet(Scenario(trainings));
+    auto tavo = Connect();
+    ASSERT_EQ(tavo->TrainingsCount_, 6);
+
+    ASSERT_TRUE(tavo->PerformGetTrainingData());
+    EXPECT_FALSE(tavo->PointsRegistered_);
+    EXPECT_EQ(RunRootSql("SELECT Training, Week, Units1, Calories FROM OxletTrainings ORDER BY Training"),
+              "1\t13\t100\t400\n2\t4\t0\t300\n");
+    const auto stored = Stored();
+    const TCardioTraindata& t = *stored->Train_;
+    for (int week = 1; week <= 12; ++week) {
+        EXPECT_EQ(t.PWPointsAchieved_[week], 0) << week;
+        EXPECT_EQ(t.CollectedFitUnits_[week], 0) << week;
+        EXPECT_EQ(t.Calories_[week], week == 4 ? 300 : 0) << week;
+        EXPECT_EQ(t.TimeInZone_[week], week == 4 ? 700 : 0) << week;
+    }
+    EXPECT_EQ(t.PointsPerPWActivities_[5], 0);
+    EXPECT_EQ(tavo->Log().Lines().count(QStringLiteral("Adding training")), 2);
+    // Records from the programme start on are logged, also those then skipped.
+    const QStringList trainingLines = tavo->Log().Lines().filter(QRegularExpression(QStringLiteral("^Training ")));
+    EXPECT_EQ(trainingLines.size(), 5);
+}
+
+TEST_F(TavoTrainingsTest, OldOxletEnergyIsAlreadyInTenths)
+{
+    SimulatedOxlet oxlet(Scenario(Training(1, 2, "2014-01-14 18:30:00", 35, 1800,
+                                           R"([{"code": 5, "points": 10}])"),
+                                  "2014-01-06", "2.8"));
+    auto tavo = Connect();
+    ASSERT_FALSE(tavo->bNewversion_);
+    ASSERT_TRUE(tavo->PerformGetTrainingData());
+    EXPECT_EQ(RunRootSql("SELECT Calories FROM OxletTrainings").trimmed(), QStringLiteral("35"));
+    EXPECT_EQ(session_->Train_->Calories_[2], 35);
+}
+
+TEST_F(TavoTrainingsTest, NoTrainingsAsksForNoDownload)
+{
+    SimulatedOxlet oxlet(Scenario(""));
+    auto tavo = Connect();
+    ASSERT_EQ(tavo->TrainingsCount_, 0);
+    EXPECT_TRUE(tavo->PerformGetTrainingData());
+    EXPECT_TRUE(tavo->Log().Contains(QStringLiteral("No trainings")));
+    EXPECT_EQ(oxlet.FramesFromStation(30), 0);
+    EXPECT_EQ(RowCount(), 0);
+}
+
+TEST_F(TavoTrainingsTest, TrainingsOfAnotherProgrammeAreErasedNotStored)
+{
+    SimulatedOxlet oxlet(Scenario(kTwoTrainings, "2013-09-02"));
+    auto tavo = Connect();
+    ASSERT_EQ(tavo->TrainingsCount_, 2);
+    EXPECT_TRUE(tavo->PerformGetTrainingData());
+    EXPECT_TRUE(tavo->Log().Contains(QStringLiteral("Erasing trainings")));
+    EXPECT_EQ(RowCount(), 0);
+    EXPECT_FALSE(tavo->PointsRegistered_);
+    // The simulated Oxlet erases only on the right guard value.
+    EXPECT_EQ(oxlet.Status()["oxlet"].toObject()["trainings"].toInt(-1), 0);
+}
+
+TEST_F(TavoTrainingsTest, LinkLostDuringTheDownloadStoresNothing)
+{
+    std::string trainings;
+    for (int i = 0; i < 10; ++i)
+        trainings += (i ? "," : "") + Training(i + 1, 2, "2014-01-1" + std::to_string(i) + " 18:30:00", 35, 1800,
+                                               R"([{"code": 5, "points": 10}])");
+    SimulatedOxlet oxlet(Scenario(trainings));
+    auto tavo = Connect();
+    ASSERT_EQ(tavo->TrainingsCount_, 10);
+    oxlet.Command("lose-link-after 3");
+    EXPECT_FALSE(tavo->PerformGetTrainingData());
+    EXPECT_FALSE(tavo->PointsRegistered_);
+    EXPECT_EQ(RowCount(), 0);
+    EXPECT_EQ(Stored()->Train_->PWPointsAchieved_[2], 0);
+}
+
+TEST_F(TavoTrainingsTest, DatabaseFailureBeforeTheSaveCommitsNothingAndTheNextSyncCreditsOnce)
+{
+    SimulatedOxlet oxlet(Scenario(kTwoTrainings));
+    auto tavo = Connect();
+    const int64_t connectionId = dm().cnctZVB.ConnectionId();
+    ASSERT_GT(connectionId, 0);
+    bool killed = false;
+    tavo->BeforeProgrammeSave = [&] {
+        // The rows are written; now the server drops the station's connection.
+        RunRootSql(QStringLiteral("KILL %1").arg(connectionId));
+        killed = true;
+    };
+    EXPECT_ANY_THROW(tavo->PerformGetTrainingData());
+    ASSERT_TRUE(killed);
+    EXPECT_EQ(RowCount(), 0);
+    EXPECT_FALSE(tavo->PointsRegistered_);
+    EXPECT_EQ(session_->Train_->PWPointsAchieved_[2], 0); // the credit in memory is undone too
+    EXPECT_EQ(Stored()->Train_->PWPointsAchieved_[2], 0);
+
+    tavo->BeforeProgrammeSave = nullptr;
+    ASSERT_TRUE(tavo->StopSearching());
+    ASSERT_TRUE(tavo->ConnectTOOxlet());
+    ASSERT_TRUE(tavo->PerformGetTrainingData());
+    EXPECT_TRUE(tavo->PointsRegistered_);
+    EXPECT_EQ(RowCount(), 2);
+    ExpectCreditsOfTwoTrainings(*Stored()->Train_);
+}
+
+TEST_F(TavoTrainingsTest, RegPointsCreditsByWeekAndActivity)
+{
+    struct Case {
+        int pnt, code, week;
+        bool noCollected, noOxlet;
+        int pwWeek, pwAct, perAct, collectedSlot, collectedUnits, fitUnits, actWeek;
+    };
+    const Case cases[] = {
+        // pnt code week  noColl noOx   PWPoints PWActWeek PerAct slot slotUnits FitUnits ActWeek
+        {50, 5, 2, false, false, 50, 50, 50, 4, 50, 50, 50},
+        {50, 5, 2, true, false, 50, 50, 50, 4, 50, 0, 50},   // REZ / RedeVev: not collected
+        {50, 5, 2, false, true, 0, 50, 50, 4, 50, 50, 50},   // not from the Oxlet
+        {50, 1, 2, false, false, 50, 50, 50, 0, 0, 50, 50},  // code 1 has no slot
+        {50, 13, 2, false, false, 50, 50, 50, 12, 50, 50, 50},
+        {50, 14, 2, false, false, 50, 50, 50, 0, 0, 50, 50}, // code 14 and above: no slot
+        {50, 23, 12, false, false, 50, 50, 50, 0, 0, 50, 50},
+    };
+    for (const Case& c : cases) {
+        session_->CreateMemberObjects();
+        TfrmTavo tavo(session_.get());
+        tavo.RegPoints(c.pnt, c.code, c.week, c.noCollected, c.noOxlet);
+        const TCardioTraindata& t = *session_->Train_;
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " week " << c.week);
+        EXPECT_TRUE(tavo.PointsRegistered_);
+        EXPECT_EQ(t.PWPointsAchieved_[c.week], c.pwWeek);
+        EXPECT_EQ(t.PWActWeekPoints_[c.code][c.week], c.pwAct);
+        EXPECT_EQ(t.PointsPerPWActivities_[c.code], c.perAct);
+        if (c.collectedSlot != 0) {
+            EXPECT_EQ(t.CollectedUnitsPerActivity_[c.collectedSlot], c.collectedUnits);
+        }
+        int slotTotal = 0;
+        for (int32_t v : t.CollectedUnitsPerActivity_)
+            slotTotal += v;
+        EXPECT_EQ(slotTotal, c.collectedUnits);
+        EXPECT_EQ(t.CollectedFitUnits_[c.week], c.fitUnits);
+        EXPECT_EQ(t.ActWeekPoints_[c.code][c.week], c.actWeek);
+    }
+
+    // Nothing at all for these.
+    const int ignored[][3] = {{0, 5, 2}, {50, 0, 2}, {50, 5, 0}, {50, 5, 13}, {50, 24, 2}, {50, -1, 2}};
+    for (const auto& c : ignored) {
+        session_->CreateMemberObjects();
+        TfrmTavo tavo(session_.get());
+        tavo.RegPoints(c[0], c[1], c[2], false, false);
+        EXPECT_FALSE(tavo.PointsRegistered_) << c[0] << " " << c[1] << " " << c[2];
+        int total = 0;
+        for (int w = 1; w <= 12; ++w)
+            total += session_->Train_->PWPointsAchieved_[w] + session_->Train_->CollectedFitUnits_[w];
+        EXPECT_EQ(total, 0);
+    }
+}
