@@ -129,7 +129,8 @@ TEST_F(DriverOnPty, GarbageAndAFrameSplitAcrossWritesStillDeliverTheReply) {
     pty.Write(Concat({{0x00, 0xD3, 0x50, 0xFF}, Bytes(reply.begin(), reply.begin() + 2)}));
     pty.Write(Bytes(reply.begin() + 2, reply.end()));
     EXPECT_TRUE(result.get());
-    EXPECT_GE(driver.DroppedFrames(), 1u);
+    // Counted once the read that carried it has been parsed to its end.
+    EXPECT_TRUE(Eventually([&] { return driver.DroppedFrames() >= 1; }));
 }
 
 TEST_F(DriverOnPty, EventsForInactiveOrUncountedChannelsAreDropped) {
