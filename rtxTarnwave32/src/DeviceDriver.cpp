@@ -55,11 +55,14 @@ void cDeviceDriver::Run() {
         if (!portOpenEvent_.IsSet()) {
             // No port: sleep until Open (or the destructor) wakes us.
             WaitForPortOrWakeup(-1, wakeup_, -1);
-            if (portOpenEvent_.IsSet()) parser_.Reset();
             continue;
         }
         std::unique_lock<std::mutex> reader(readerLock_);
         if (!portOpenEvent_.IsSet() || stop_.load()) continue;
+        if (const uint32_t g = portGeneration_.load(); g != parserGeneration_) {
+            parserGeneration_ = g;
+            parser_.Reset();
+        }
         const WaitResult r = WaitForPortOrWakeup(port_.Descriptor(), wakeup_, -1);
         if (r == WaitResult::PortReadable) {
             // Readable yet nothing taken (a line error held the bytes back): the next look
@@ -191,6 +194,7 @@ bool cDeviceDriver::Open(uint16_t deviceType, const std::string& portName) {
         const bool opened = port_.Open(portName, kBaudCode115200, kDataBitsCode8,
                                        kParityCodeNone, kStopBitsCodeOne, kFlowCodeNone);
         if (opened) {
+            portGeneration_.fetch_add(1);
             portOpenEvent_.Set();
         } else {
             const auto& f = port_.LastFailure();

@@ -168,6 +168,9 @@ private:
     std::atomic<int64_t> noticeTimeoutMs_{10000};
     std::atomic<uint64_t> wakeups_{0};
     std::atomic<uint64_t> droppedFrames_{0};
+    // Bumped by every Open, so the worker starts each port with a clean parser even when it
+    // never saw the previous port close.
+    std::atomic<uint32_t> portGeneration_{0};
 
     // Single bytes written by both threads; atomics make them visible without a lock.
     std::array<std::atomic<uint8_t>, kChannelTableSize> active_{};
@@ -190,6 +193,7 @@ private:
 
     // Worker-owned.
     cFrameParser parser_;
+    uint32_t parserGeneration_ = 0;
     std::array<uint8_t, 4000> receiveBuffer_{};
 };
 
