@@ -11,6 +11,8 @@ struct NameCase {
     const char* devicePath;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
 class PortNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(PortNames, ChooseSerialDeviceOrBridge) {

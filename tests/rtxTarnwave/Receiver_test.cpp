@@ -35,6 +35,7 @@ std::uint16_t awaitFlags(std::uint16_t mask, std::chrono::milliseconds timeout =
 }
 
 enum class Path { Serial, Bridge };
+void PrintTo(Path p, std::ostream* os) { *os << (p == Path::Serial ? "serial path" : "bridge"); }
 
 class LegacyReceiver : public ::testing::TestWithParam<Path> {
 protected:

@@ -18,6 +18,8 @@ struct ReconnectCase {
     bool countAsked;  // TW_GetNumberOfChannels before TW_StartChannel(255)
 };
 
+void PrintTo(const ReconnectCase& c, std::ostream* os) { *os << c.what; }
+
 class Reconnect : public HeartRateFixture, public ::testing::WithParamInterface<ReconnectCase> {};
 
 TEST_P(Reconnect, RestoresDelayIdsAndStartedChannels) {
