@@ -72,9 +72,16 @@ Engine::Engine(Scenario scenario, std::string linkPath, std::string controlPath)
     : scenario_(std::move(scenario)), linkPath_(std::move(linkPath)), controlPath_(std::move(controlPath))
 {
     receiver_ = std::make_unique<Receiver>(scheduler_, scenario_, scheduler_.now());
+    receiver_->setLogSink([this](const std::string& text) { log(text); });
     receiver_->setPortWriter([this](const std::vector<std::uint8_t>& bytes) {
         return receiver_->hostOpen() && pty_.isOpen() && pty_.write(bytes);
     });
+}
+
+void Engine::log(const std::string& text) const
+{
+    // One line per event on standard error; standard output carries only the "ready" line.
+    std::fprintf(stderr, "tarnwave-sim: %s\n", text.c_str());
 }
 
 Engine::~Engine()
@@ -176,13 +183,26 @@ void Engine::pollOnce()
 void Engine::serviceWatch()
 {
     for (auto event : pty_.takeWatchEvents()) {
-        if (event == PtyLink::WatchEvent::Opened && !receiver_->hostOpen()) {
-            receiver_->hostOpened();
-        } else if (event == PtyLink::WatchEvent::Closed && receiver_->hostOpen() && !pty_.slaveHeld()) {
-            // Take what the host wrote before it closed, then mark the port closed.
-            auto r = pty_.read();
-            receiver_->hostBytes(r.data);
-            hostClosed();
+        if (event == PtyLink::WatchEvent::Opened) {
+            if (ownOpensToSkip_ > 0) {
+                --ownOpensToSkip_;
+                continue;
+            }
+            if (++hostOpenCount_ == 1 && !receiver_->hostOpen()) {
+                log("host opened the port");
+                receiver_->hostOpened();
+            }
+        } else {
+            if (ownClosesToSkip_ > 0) {
+                --ownClosesToSkip_;
+                continue;
+            }
+            if (hostOpenCount_ > 0 && --hostOpenCount_ == 0) {
+                // Take what the host wrote before it closed, then mark the port closed.
+                auto r = pty_.read();
+                receiver_->hostBytes(r.data);
+                hostClosed();
+            }
         }
     }
 }
@@ -203,8 +223,21 @@ void Engine::serviceMaster(short revents)
 
 void Engine::hostClosed()
 {
+    hostOpenCount_ = 0;
+    if (!receiver_->hostOpen())
+        return;
+    log("host closed the port");
     pty_.dropPending();
     receiver_->hostClosed();
+    // Frames the host left unread would greet the next host; a fresh line has none.
+    if (pty_.isOpen()) {
+        if (pty_.discardUnreadInput()) {
+            ++ownOpensToSkip_;
+            ++ownClosesToSkip_;
+        } else {
+            log("could not purge the port; the next host may read old frames");
+        }
+    }
 }
 
 void Engine::checkWaiters()
@@ -358,6 +391,8 @@ void Engine::control(const std::string& line, std::function<void(const std::stri
             if (rx.hostOpen())
                 hostClosed();
             pty_.close();
+            ownOpensToSkip_ = ownClosesToSkip_ = 0;
+            log("unplugged");
             answer("ok");
         } else if (cmd == "plug") {
             if (pty_.isOpen())
@@ -365,6 +400,7 @@ void Engine::control(const std::string& line, std::function<void(const std::stri
             std::string error;
             if (!pty_.open(linkPath_, error))
                 return answer("error " + error);
+            log("plugged in again at " + pty_.slavePath());
             answer("ok " + pty_.slavePath());
         } else if (cmd == "dump") {
             answer(dump(args));
@@ -468,19 +504,20 @@ void Engine::wait(const std::vector<std::string>& args, std::function<void(const
         if (args.size() < 3 || !number(args[2], 0, 255, n))
             return usage();
         timeoutIndex = 3;
-        // A frame with that code from the host, counted from now on.
-        const std::size_t seen = rx->log().frames().size();
+        // A good frame with that code from the host in the frame log, that is since the start
+        // or the last "clear-frames".
         const auto code = static_cast<std::uint8_t>(n);
         auto log = &rx->log();
-        auto firstNew = std::make_shared<std::size_t>(seen);
-        done = [log, code, firstNew] {
+        auto scanned = std::make_shared<std::size_t>(0);
+        done = [log, code, scanned] {
             const auto& frames = log->frames();
-            for (std::size_t i = std::min(*firstNew, frames.size()); i < frames.size(); ++i) {
-                const auto& f = frames[i];
+            if (*scanned > frames.size())
+                *scanned = 0;
+            for (; *scanned < frames.size(); ++*scanned) {
+                const auto& f = frames[*scanned];
                 if (f.direction == Direction::FromHost && f.note.empty() && f.bytes.size() > 1 && f.bytes[1] == code)
                     return true;
             }
-            *firstNew = frames.size();
             return false;
         };
     } else {

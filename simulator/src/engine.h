@@ -48,6 +48,7 @@ private:
     void serviceMaster(short revents);
     void checkWaiters();
     void hostClosed();
+    void log(const std::string& text) const;
     std::string dump(const std::vector<std::string>& args);
     void wait(const std::vector<std::string>& args, std::function<void(const std::string&)> answer);
 
@@ -61,6 +62,11 @@ private:
     int wakeRead_ = -1, wakeWrite_ = -1;
     std::atomic<bool> stop_{false};
     std::vector<Waiter> waiters_;
+    // Descriptors of the slave held by hosts, counted from the watch events, and the events
+    // our own purge of the slave will raise, which are not the host's.
+    int hostOpenCount_ = 0;
+    int ownOpensToSkip_ = 0;
+    int ownClosesToSkip_ = 0;
 };
 
 }  // namespace tarnwave_sim

@@ -120,6 +120,16 @@ bool PtyLink::slaveHeld() const
     return (p.revents & POLLHUP) == 0;
 }
 
+bool PtyLink::discardUnreadInput()
+{
+    const int fd = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::tcflush(fd, TCIFLUSH) == 0;
+    ::close(fd);
+    return ok;
+}
+
 PtyLink::ReadResult PtyLink::read()
 {
     ReadResult r;

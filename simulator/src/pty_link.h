@@ -38,6 +38,10 @@ public:
     std::vector<WatchEvent> takeWatchEvents();
     // Whether some process holds the slave open (the master does not report a hang-up).
     bool slaveHeld() const;
+    // Throws away bytes written for an earlier host that it never read, so a host that opens
+    // the port finds a fresh line. False when the slave could not be opened for it (for
+    // instance when the host took it exclusively first).
+    bool discardUnreadInput();
 
     struct ReadResult {
         std::vector<std::uint8_t> data;

@@ -33,8 +33,10 @@ Receiver::Receiver(Scheduler& scheduler, const Scenario& scenario, TimePoint ori
       oxlet_(scenario.oxlet),
       parser_([this](const Frame& f) { command(f); },
               [this](RejectReason why, std::span<const std::uint8_t> raw) {
-                  log_.add(scheduler_.now(), Direction::FromHost, {raw.begin(), raw.end()},
-                           why == RejectReason::BadCheck ? "bad check" : "too long");
+                  const char* note = why == RejectReason::BadCheck ? "bad check" : "too long";
+                  std::vector<std::uint8_t> bytes(raw.begin(), raw.end());
+                  logLine(std::string("ignored a host frame (") + note + "): " + toHex(bytes));
+                  log_.add(scheduler_.now(), Direction::FromHost, std::move(bytes), note);
               }),
       channels_(scenario.receiver.channels),
       searchTimeout_(scenario.receiver.searchTimeout),
@@ -121,6 +123,9 @@ void Receiver::reply(std::uint8_t code, std::span<const std::uint8_t> payload)
 
 void Receiver::errorReply(std::uint8_t code, ErrorNumber error)
 {
+    static const char* const reasons[] = {"", "unknown command", "bad payload", "no such channel", "injected error",
+                                          "refused"};
+    logLine("error reply to command " + std::to_string(code) + ": " + reasons[error]);
     const std::uint8_t payload[] = {code, error};
     output_.send(FrameKind::Reply, kReplyError, payload);
 }

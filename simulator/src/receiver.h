@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -63,6 +64,9 @@ public:
     ~Receiver();
     Receiver(const Receiver&) = delete;
     Receiver& operator=(const Receiver&) = delete;
+
+    // Notable host mistakes (rejected frames, refused commands) are told here, one line each.
+    void setLogSink(std::function<void(const std::string&)> sink) { logSink_ = std::move(sink); }
 
     // Port side.
     void setPortWriter(FrameOutput::PortWriter writer) { output_.setPortWriter(std::move(writer)); }
@@ -132,7 +136,14 @@ private:
     void endDownload(bool ok);
     void abortDownload(std::uint8_t ch, bool report);
 
+    void logLine(const std::string& text) const
+    {
+        if (logSink_)
+            logSink_(text);
+    }
+
     Scheduler& scheduler_;
+    std::function<void(const std::string&)> logSink_;
     ReceiverSettings settings_;
     Pacing pacing_;
     FrameLog log_;

@@ -179,6 +179,21 @@ TEST_F(ReceiverCommands, StartupNoticeComesOnOpenAndSurvivesAPurge)
     EXPECT_TRUE(notice.checkOk);
 }
 
+TEST_F(ReceiverCommands, AHostReopeningFindsNoOldFrames)
+{
+    start();
+    open();
+    // Leave a reply unread: once the simulator has taken the command, its reply is on the line.
+    port->send(4);
+    EXPECT_EQ(sim->command("wait command 4 3000"), "ok");
+    port.reset();
+    EXPECT_EQ(sim->command("wait closed 3000"), "ok");
+    HostPort again(sim->linkPath());
+    const auto first = again.next();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->code, 96) << "the notice comes first, nothing left over from before";
+}
+
 TEST_F(ReceiverCommands, NoStartupNoticeWhenTheScenarioSaysSo)
 {
     auto scenario = fastScenario();
