@@ -186,6 +186,10 @@ private:
 
 std::unique_ptr<Bridge> makeEnvironmentMappedBridge();
 
+bool ftdiLibraryLoaded() { return api().loaded; }
+
+std::unique_ptr<Bridge> makeFtdiBridge() { return std::make_unique<FtdiBridge>(); }
+
 Bridge& bridge() {
     // Never destroyed: the libraries' unload handlers may still close ports after the process
     // has started running static destructors.

@@ -37,6 +37,12 @@ public:
 // The process-wide bridge, chosen once from the environment.
 Bridge& bridge();
 
+// Whether the real backend found libftdi1 with every function it needs.
+bool ftdiLibraryLoaded();
+
+// A backend over libftdi1 of its own (the process-wide one is chosen by bridge()).
+std::unique_ptr<Bridge> makeFtdiBridge();
+
 // A backend over a fixed map, for tests that want one without the environment.
 std::unique_ptr<Bridge> makeMappedBridge(const std::string& map);
 
