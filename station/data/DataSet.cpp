@@ -494,11 +494,13 @@ void TDbDataSet::SortView()
         } else if (part.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
             part.chop(4);
         }
+        // A query whose SQL was replaced may lack an index column; it keeps the other keys.
         const int field = IndexOfField(part.trimmed());
-        if (field < 0)
-            Fail(QStringLiteral("index field '%1' not found").arg(part.trimmed()));
-        keys.push_back({field, descending});
+        if (field >= 0)
+            keys.push_back({field, descending});
     }
+    if (keys.empty())
+        return;
     std::stable_sort(view_.begin(), view_.end(), [&](int a, int b) {
         for (const Key& key : keys) {
             const int c = CompareFieldValues(rows_[a][key.field], rows_[b][key.field], true);

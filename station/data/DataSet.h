@@ -154,8 +154,9 @@ public:
     void SetFieldDefs(std::vector<TFieldDef> defs);
     const std::vector<TFieldDef>& FieldDefs() const { return declared_; }
     void SetOnCalcFields(CalcFieldsHandler handler) { onCalcFields_ = std::move(handler); }
-    // "ClientID;TestNumber": rows are kept in this order (ascending, stable). Empty: the
-    // server's order. Takes effect at once on an open dataset.
+    // "ClientID;TestNumber": rows are kept in this order (ascending, stable; "Name DESC" for
+    // descending). Empty: the server's order. Names that are not fields of the current result
+    // are passed over. Takes effect at once on an open dataset.
     void SetIndexFieldNames(const QString& fields);
     const QString& IndexFieldNames() const { return indexFieldNames_; }
     // A filter expression evaluated here, never sent to the server: comparisons of a field with

@@ -243,6 +243,16 @@ TEST_F(DataSetTest, IndexFieldsOrderRowsAndLocateFindsThem)
     q.FieldByName("TestNumber").SetAsInteger(0);
     q.Post();
     EXPECT_EQ(q.RecNo(), 1);
+
+    // SQL without the first index column: ordered by the remaining one.
+    q.Close();
+    q.SetSQL("Select TestNumber, Coach FROM CardioTest Where ClientID = :id");
+    q.ParamByName("id").SetAsInteger(1);
+    q.Open();
+    QStringList coaches;
+    for (q.First(); !q.Eof(); q.Next())
+        coaches << q.FieldByName("Coach").AsString();
+    EXPECT_EQ(coaches.join(','), ",a,e,b"); // the appended row has no coach
 }
 
 TEST_F(DataSetTest, FiltersSelectRowsInMemory)

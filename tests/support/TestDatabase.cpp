@@ -30,6 +30,8 @@ TestDbInfo ReadInfo()
     TestDbInfo info;
     info.dir = qEnvironmentVariable("OXLET_TEST_DB_DIR");
     if (info.dir.isEmpty())
+        info.dir = QStringLiteral(OXLET_TEST_DB_DIR_DEFAULT);
+    if (info.dir.isEmpty())
         Fail(QStringLiteral("OXLET_TEST_DB_DIR is not set; run the test through ctest (fixture mariadb)"));
     QFile env(QDir(info.dir).filePath(QStringLiteral("conn.env")));
     if (!env.open(QIODevice::ReadOnly))

@@ -3,7 +3,9 @@
 //
 // CTest starts the server (fixture "mariadb") and passes its folder in OXLET_TEST_DB_DIR; that
 // folder holds conn.env (socket=, port=, local_password=, master_password=) and station.conf.
-// A test binary registered with oxlet_add_tests(... DATABASE) gets both.
+// A test binary registered with oxlet_add_tests(... DATABASE) gets both; without the variable
+// the build tree's server folder (<build>/testdb) is used, so a test binary also runs by hand
+// once "scripts/db start <build>/testdb" has run.
 //
 //   #include "support/TestDatabase.h"
 //
