@@ -70,7 +70,7 @@ struct Pacing {
     bool lineTiming = true;        // hold each frame back by its time on a 115200-baud line
     unsigned baud = 115200;
     unsigned linkDelayMs = 300;    // from channel start (Oxlet in range) to the link
-    unsigned packetIntervalMs = 250;
+    unsigned packetIntervalMs = 500;  // slower than the station drains its data queue (about 3 a second)
     unsigned replyLatencyMs = 20;  // radio round trip of a message
     unsigned chunkIntervalMs = 5;  // between download chunks
     bool downloadFullLength = false;  // serve every requested byte, not only the stored records
