@@ -49,8 +49,10 @@ const cRegistryTree::cKey* cRegistryTree::Find(const std::string& keyPath) const
 
 cRegistryTree::cKey* cRegistryTree::FindOrCreate(const std::string& keyPath)
 {
+    const std::vector<std::string> parts = SplitKeyPath(keyPath);
+    if (parts.size() > kMaxKeyDepth) return nullptr;
     cKey* key = root_.get();
-    for (const std::string& part : SplitKeyPath(keyPath)) {
+    for (const std::string& part : parts) {
         auto it = std::find_if(key->subkeys.begin(), key->subkeys.end(),
                                [&](const auto& k) { return EqualsNoCase(k->name, part); });
         if (it == key->subkeys.end()) {
@@ -64,21 +66,23 @@ cRegistryTree::cKey* cRegistryTree::FindOrCreate(const std::string& keyPath)
     return key;
 }
 
-void cRegistryTree::AddKey(const std::string& keyPath)
+bool cRegistryTree::AddKey(const std::string& keyPath)
 {
-    FindOrCreate(keyPath);
+    return FindOrCreate(keyPath) != nullptr;
 }
 
-void cRegistryTree::SetValue(const std::string& keyPath, const std::string& name, const std::string& data)
+bool cRegistryTree::SetValue(const std::string& keyPath, const std::string& name, const std::string& data)
 {
     cKey* key = FindOrCreate(keyPath);
+    if (!key) return false;
     for (cRegistryValue& value : key->values) {
         if (EqualsNoCase(value.name, name)) {
             value.data = data;
-            return;
+            return true;
         }
     }
     key->values.push_back({name, data});
+    return true;
 }
 
 void cRegistryTree::RemoveKey(const std::string& keyPath)

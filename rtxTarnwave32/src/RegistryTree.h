@@ -12,15 +12,21 @@
 
 namespace rtx {
 
+// The registry nests keys at most 512 levels deep; deeper paths are refused, which also keeps
+// a hostile export file from building a tree whose destruction would exhaust the stack.
+constexpr size_t kMaxKeyDepth = 512;
+
 class cRegistryTree : public cRegistryView {
 public:
     cRegistryTree();
     ~cRegistryTree() override;
 
-    // Creates the key and any missing parents; an existing key is kept.
-    void AddKey(const std::string& keyPath);
+    // Creates the key and any missing parents; an existing key is kept. False for a path deeper
+    // than kMaxKeyDepth, which is not added.
+    bool AddKey(const std::string& keyPath);
     // Sets a value, creating the key; a value of the same name (any case) is replaced in place.
-    void SetValue(const std::string& keyPath, const std::string& name, const std::string& data);
+    // False (nothing set) for a path deeper than kMaxKeyDepth.
+    bool SetValue(const std::string& keyPath, const std::string& name, const std::string& data);
     // Removes a key and everything under it; a missing key is fine.
     void RemoveKey(const std::string& keyPath);
     // Removes one value; a missing value is fine.

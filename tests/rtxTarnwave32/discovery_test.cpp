@@ -221,6 +221,37 @@ TEST(RegFile, NonRegistryContentGivesAnEmptyView)
     }
 }
 
+TEST(RegFile, KeysNestedDeeperThanTheRegistryAllowsAreRefused)
+{
+    auto exportWithDepth = [](size_t depth) {
+        std::string key = "HKEY_LOCAL_MACHINE";
+        for (size_t i = 0; i < depth; ++i) key += "\\k";
+        return "REGEDIT4\n[" + key + "]\n\"v\"=\"deep\"\n";
+    };
+    size_t bad = 0;
+    auto deepest = ParseRegExport(exportWithDepth(kMaxKeyDepth), &bad);
+    EXPECT_EQ(bad, 0u);
+    std::string path;
+    for (size_t i = 0; i < kMaxKeyDepth; ++i) path += "k\\";
+    EXPECT_EQ(deepest->Value(path, "v"), std::optional<std::string>("deep"));
+
+    // Far too deep: refused line by line, and the value has nowhere to go.
+    auto tooDeep = ParseRegExport(exportWithDepth(200000), &bad);
+    EXPECT_EQ(bad, 2u);
+    EXPECT_FALSE(tooDeep->Values("k").has_value());
+}
+
+TEST(RegFile, FileLargerThanAnyExportIsNotRead)
+{
+    char path[] = "/tmp/rtx-huge-XXXXXX";
+    int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 17 * 1024 * 1024), 0);  // sparse: no disk space needed
+    ::close(fd);
+    EXPECT_EQ(LoadRegExportFile(path), nullptr);
+    ::unlink(path);
+}
+
 TEST(RegFile, MissingFileFindsNothing)
 {
     EXPECT_EQ(LoadRegExportFile("/nonexistent/registry.reg"), nullptr);

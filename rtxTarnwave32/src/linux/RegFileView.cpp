@@ -266,8 +266,9 @@ std::unique_ptr<cRegistryTree> ParseRegExport(const std::string& fileBytes, size
             if (deletion) {
                 tree->RemoveKey(*currentKey);
                 currentKey.reset();
-            } else {
-                tree->AddKey(*currentKey);
+            } else if (!tree->AddKey(*currentKey)) {
+                ++bad;  // nested deeper than any registry key can be
+                currentKey.reset();
             }
             continue;
         }
