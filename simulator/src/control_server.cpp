@@ -118,11 +118,10 @@ void ControlServer::answer(ClientId client, const std::string& line)
     auto it = clients_.find(client);
     if (it == clients_.end())
         return;
-    if (!line.empty() || it->second.out.empty()) {
-        if (!line.empty()) {
-            it->second.out += line;
-            it->second.out += '\n';
-        }
+    // An empty line only flushes what is queued; answers are never empty.
+    if (!line.empty()) {
+        it->second.out += line;
+        it->second.out += '\n';
     }
     while (!it->second.out.empty()) {
         const ssize_t n = ::send(client, it->second.out.data(), it->second.out.size(), MSG_NOSIGNAL);
