@@ -1,7 +1,16 @@
 #include "Log.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace rtx_legacy {
-void logLine(const std::string& text) { std::fprintf(stderr, "rtxTarnwave: %s\n", text.c_str()); }
+namespace {
+std::atomic<bool> quiet{false};
+}
+
+void setLogQuiet(bool q) { quiet = q; }
+
+void logLine(const std::string& text) {
+    if (!quiet) std::fprintf(stderr, "rtxTarnwave: %s\n", text.c_str());
+}
 }  // namespace rtx_legacy

@@ -5,4 +5,6 @@
 
 namespace rtx_legacy {
 void logLine(const std::string& text);
+// For tools that drive the library with masses of bad input (the fuzzer).
+void setLogQuiet(bool quiet);
 }

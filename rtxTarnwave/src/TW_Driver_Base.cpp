@@ -4,6 +4,8 @@
 #include "tarnwave/Bridge.h"
 #include "tarnwave/PortName.h"
 
+#include <vector>
+
 namespace rtx_legacy {
 
 bool acceptedCode(std::uint8_t code) { return code <= 35 || (code >= 64 && code <= 76); }
@@ -175,16 +177,21 @@ bool TW_Driver_Base::sendFrame(std::uint8_t code, const std::uint8_t* payload, s
 }
 
 void TW_Driver_Base::processFrames() {
-    std::lock_guard frameLock(frameLock_);
-    std::deque<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes;
     {
         std::lock_guard lock(queueLock_);
-        bytes.swap(byteQueue_);
+        bytes.assign(byteQueue_.begin(), byteQueue_.end());
+        byteQueue_.clear();
     }
+    processBytes(bytes.data(), bytes.size());
+}
+
+void TW_Driver_Base::processBytes(const std::uint8_t* bytes, std::size_t count) {
+    std::lock_guard frameLock(frameLock_);
     FrameParser::Frame frame;
     std::uint32_t droppedBefore = parser_.droppedFrames();
-    for (std::uint8_t b : bytes)
-        if (parser_.feed(b, frame)) onFrame(frame);
+    for (std::size_t i = 0; i < count; ++i)
+        if (parser_.feed(bytes[i], frame)) onFrame(frame);
     if (parser_.droppedFrames() != droppedBefore)
         logLine("dropped " + std::to_string(parser_.droppedFrames() - droppedBefore) +
                 " malformed frame(s) from the receiver");

@@ -66,6 +66,8 @@ public:
     // Runs every queued byte through the parser and hands complete frames to onFrame,
     // under the frame lock.
     void processFrames();
+    // Parses the given bytes as if they had been received (the same path as processFrames).
+    void processBytes(const std::uint8_t* bytes, std::size_t count);
     // Blocks until the reader queues a byte or the deadline passes.
     void waitForBytes(Clock::time_point deadline);
 
