@@ -301,13 +301,16 @@ public:
         Link("/bus/usb/devices/" + name + ":1.0", root_ + iface);
     }
 
-    // A tty on the first interface of USB device `name`; devName is the name below /dev.
-    void AddTty(const std::string& name, const std::string& tty, const std::string& devName)
+    // A tty on the first interface of USB device `name`; devName is the name below /dev. A
+    // cdc_acm tty hangs off the interface itself; a usb-serial tty (ftdi_sio) hangs off a
+    // port device below the interface.
+    void AddTty(const std::string& name, const std::string& tty, const std::string& devName, bool viaPortDevice = false)
     {
         const std::string iface = "/devices/pci0000:00/0000:00:14.0/usb1/" + name + "/" + name + ":1.0";
-        const std::string ttyDir = iface + "/tty/" + tty;
+        const std::string parent = viaPortDevice ? iface + "/" + tty : iface;
+        const std::string ttyDir = parent + "/tty/" + tty;
         Write(ttyDir + "/uevent", "MAJOR=166\nMINOR=0\nDEVNAME=" + devName + "\n");
-        Link(ttyDir + "/device", root_ + iface);
+        Link(ttyDir + "/device", root_ + parent);
         Link("/class/tty/" + tty, root_ + ttyDir);
     }
 
@@ -328,7 +331,7 @@ TEST(SysfsView, ReceiverOnAPseudoTerminalIsFoundAsType9)
     sysfs.AddUsbDevice("1-1.4", "2047", "08bb", "Tarnwave USB Receiver", "02", "cdc_acm");
     sysfs.AddTty("1-1.4", "ttyACM0", ptyPath.substr(5));
     sysfs.AddUsbDevice("1-2", "0403", "6001", "FT232R USB UART", "ff", "ftdi_sio");
-    sysfs.AddTty("1-2", "ttyUSB0", "ttyUSB0");
+    sysfs.AddTty("1-2", "ttyUSB0", "ttyUSB0", true);
     sysfs.AddUsbDevice("1-3", "2047", "0206", "", "03", "usbhid");
     // A serial port that is not on USB, and a device that vanished while the scan ran.
     sysfs.Write("/devices/platform/serial8250/tty/ttyS0/uevent", "DEVNAME=ttyS0\n");

@@ -1,6 +1,7 @@
 // Device discovery and unplug detection.
 #include "LibraryState.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace rtx;
