@@ -59,6 +59,9 @@ cUeventSocket cUeventSocket::OpenKernel()
         LogDriver("unplug detector: no kernel device events (netlink socket: %s)", std::strerror(errno));
         return socket;
     }
+    // A burst of events (a hub with many devices going away) should not overrun the socket.
+    const int bufferBytes = 1024 * 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
     sockaddr_nl address {};
     address.nl_family = AF_NETLINK;
     address.nl_groups = 1;  // the kernel's own broadcast
@@ -135,7 +138,15 @@ cUeventSocket::Receive cUeventSocket::Take(std::vector<char>& datagram)
     do {
         got = ::recvmsg(fd_, &message, MSG_DONTWAIT);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) return Receive::Nothing;
+    if (got < 0) {
+        if (errno == ENOBUFS) {
+            // The kernel had more events than the socket could hold; some are lost, the rest
+            // are still worth reading.
+            LogDriver("unplug detector: device events were lost (receive buffer overrun)");
+            return Receive::Rejected;
+        }
+        return Receive::Nothing;
+    }
     if (message.msg_flags & MSG_TRUNC) {
         LogDriver("unplug detector: oversized device event dropped");
         return Receive::Rejected;
