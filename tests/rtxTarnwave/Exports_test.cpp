@@ -23,7 +23,7 @@ std::set<std::string> exportedFunctions(const std::string& library) {
     return names;
 }
 
-TEST(Exports, DynamicSymbolTableHoldsExactlyTheInterface) {
+TEST(RtxTarnwaveExports, DynamicSymbolTableHoldsExactlyTheInterface) {
     const std::set<std::string> expected = {
         "TW_GetDriverInfo", "TW_OpenCOM", "TW_CloseCOM", "TW_InitHardware", "TW_ConfigRX",
         "TW_ConfigTX", "TW_GetInfo", "TW_GetState", "TW_GetErrorState", "TW_SetTestMode",

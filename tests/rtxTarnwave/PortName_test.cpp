@@ -39,6 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"com3", true, true, ""},          // the prefix is case-sensitive
                       NameCase{"COM0", true, false, ""},         // no such port: unusable
                       NameCase{"COMX", true, false, ""},
-                      NameCase{"", true, true, ""}));
+                      NameCase{"", true, true, ""}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

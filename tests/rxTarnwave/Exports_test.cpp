@@ -23,7 +23,7 @@ std::set<std::string> exportedFunctions(const std::string& library) {
     return names;
 }
 
-TEST(Exports, DynamicSymbolTableHoldsExactlyTheInterface) {
+TEST(RxTarnwaveExports, DynamicSymbolTableHoldsExactlyTheInterface) {
     const std::set<std::string> expected = {
         "TW_OpenCOM", "TW_CloseCOM", "TW_InitHardware", "TW_UpdateHardware", "TW_GetErrorState",
         "TW_SetTestMode", "TW_SetID", "TW_GetID", "TW_SetID24", "TW_GetID24", "TW_StartChannel",
