@@ -7,19 +7,12 @@
 
 namespace oxlet {
 
-MemberSession::~MemberSession() = default;
-
 TdmData& MemberSession::DataModule() const
 {
     TdmData* dm = dm_ ? dm_ : dmData;
     if (!dm)
         throw std::logic_error("no data module");
     return *dm;
-}
-
-TDateTime MemberSession::Now() const
-{
-    return clock_ ? clock_() : TDateTime::Now();
 }
 
 void MemberSession::CreateMemberObjects()

@@ -22,7 +22,7 @@ class MemberSession {
 public:
     // dm: the data module the model reads and writes; null means the process-wide dmData.
     explicit MemberSession(TdmData* dm = nullptr) : dm_(dm) {}
-    virtual ~MemberSession();
+    ~MemberSession() = default;
     MemberSession(const MemberSession&) = delete;
     MemberSession& operator=(const MemberSession&) = delete;
 
@@ -31,7 +31,7 @@ public:
     // The station's clock; tests set a fixed one so that weeks and ages do not depend on the day
     // the tests run.
     void SetClock(std::function<TDateTime()> clock) { clock_ = std::move(clock); }
-    TDateTime Now() const;
+    TDateTime Now() const { return clock_ ? clock_() : TDateTime::Now(); }
     TDateTime Today() const { return Now().DateOnly(); }
 
     // Frees the previous model objects and creates new, empty ones (a new check-in).

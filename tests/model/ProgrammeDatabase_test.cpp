@@ -4,7 +4,10 @@
 #include "demo/DemoData.h"
 #include "model/CardioTraindata.h"
 #include "model/MemberSession.h"
+#include "data/StationLog.h"
 #include "support/TestDatabase.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +209,22 @@ TEST_F(ProgrammeDatabase, SaveWithoutItsRowChangesNothing)
     Sql(QStringLiteral("DELETE FROM CardioTrainings WHERE IDcardioTrainings = 10"));
     EXPECT_FALSE(s->Train_->SaveToDB());
     EXPECT_EQ(Sql(QStringLiteral("SELECT Weeks FROM CardioTrainings")), QStringLiteral("6"));
+}
+
+TEST_F(ProgrammeDatabase, FailedSaveIsReportedAndWritesNothing)
+{
+    Sql(QStringLiteral("INSERT INTO CardioTrainings (ClientID, SessionID, Weeks) VALUES (2001, 1, 8)"));
+    auto s = Session(2001);
+    ASSERT_TRUE(s->Train_->ReadFromDB());
+    // A server whose table lacks a column the record writes: nothing may be half-written.
+    Sql(QStringLiteral("ALTER TABLE CardioTrainings DROP COLUMN IniitHardware"));
+    s->Train_->weeks_ = 12;
+    EXPECT_FALSE(s->Train_->SaveToDB());
+    EXPECT_EQ(Sql(QStringLiteral("SELECT CONCAT(Weeks, ' ', COALESCE(LENGTH(FITUnits), 0)) FROM CardioTrainings")),
+              QStringLiteral("8 0"));
+    QFile log(CurrentLogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("of member 2001 not saved")));
 }
 
 TEST_F(ProgrammeDatabase, HandWrittenRowsLoadWithTheLoadingRules)

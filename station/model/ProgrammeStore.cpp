@@ -1,0 +1,219 @@
+// Loading and saving the programme: tables CardioTrainings and CustomcardioProgram.
+#include "model/CardioTraindata.h"
+
+#include "data/DataModule.h"
+#include "data/DataSet.h"
+#include "data/StationLog.h"
+#include "model/MemberSession.h"
+
+#include <exception>
+
+namespace oxlet {
+
+namespace {
+
+const QString kLog = QStringLiteral("model");
+
+QString What(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+bool TCardioTraindata::getTrainingTable()
+{
+    TDbQuery& q = session_->DataModule().qcardioTrain;
+    q.Close();
+    q.SetSQL({QStringLiteral("Select * FROM cardioTrainings"), QStringLiteral("Where ClientID= :clientID")});
+    q.SetIndexFieldNames(QStringLiteral("ClientID;SessionID"));
+    q.ParamByName(QStringLiteral("ClientID")).SetAsInteger(session_->MFPID_);
+    q.Prepare();
+    q.Open();
+    q.Last();
+    return q.RecordCount() > 0;
+}
+
+bool TCardioTraindata::OpenTestRecord(int32_t id)
+{
+    try {
+        TDbQuery& q = session_->DataModule().qCardio1;
+        q.Close();
+        q.SetSQL({QStringLiteral("Select * FROM CardioTest"), QStringLiteral("Where idCardioTest = :idCardioTest")});
+        q.ParamByName(QStringLiteral("idCardioTest")).SetAsInteger(id);
+        q.Prepare();
+        q.Open();
+        return true;
+    } catch (const std::exception& e) {
+        LogWarning(kLog, QStringLiteral("cardio test %1 not opened: %2").arg(id).arg(What(e)));
+        return false;
+    }
+}
+
+void TCardioTraindata::SelectCustomTraining(int32_t id)
+{
+    TDbQuery& q = session_->DataModule().qCustTrainings;
+    q.Close();
+    q.SetSQL({QStringLiteral("Select * FROM CustomcardioProgram"),
+              QStringLiteral("Where ClientID = :clientid and programID = :programID")});
+    q.ParamByName(QStringLiteral("ClientID")).SetAsInteger(session_->MFPID_);
+    q.ParamByName(QStringLiteral("ProgramID")).SetAsInteger(id);
+    q.Prepare();
+    q.Open();
+}
+
+bool TCardioTraindata::ReadFromDB()
+{
+    try {
+        if (!getTrainingTable())
+            return false;
+        TDbQuery& q = session_->DataModule().qcardioTrain;
+        auto f = [&q](const char* name) { return q.FieldByName(QLatin1String(name)); };
+
+        ProgramType_ = f("ProgramType").AsInteger();
+        ProgramGroupType_ = f("ProgramGroupType").AsInteger();
+        TrainType_ = f("TrainType").AsInteger();
+        Calcmethod_ = f("Calcmethod").AsInteger();
+        Coach_ = f("Coach").AsString();
+        TestID_ = f("CardioTestID").AsInteger();
+        BasedOnTestHR_ = f("BaseTest").AsInteger();
+        if (BasedOnTestHR_ == 0)
+            BasedOnTestHR_ = TestID_;
+        TrainBegdate_ = f("TrainBegDate").AsDateTime();
+        TargetScore_ = Real6::FromValue(f("GoalSC").AsFloat());
+        TargetScoreMin_ = Real6::FromValue(f("GoalSCMin").AsFloat());
+        TargetScoremax_ = Real6::FromValue(f("GoalSCMax").AsFloat());
+        weeks_ = f("Weeks").AsInteger();
+        weekdays_ = f("Weekdays").AsString();
+        objective_ = f("objective").AsInteger();
+        weeksessions_ = f("Weeksessions").AsInteger();
+        TrainEndDate_ = f("TrainEndDate").AsDateTime();
+        ID_ = f("IDcardioTrainings").AsInteger();
+        byMoreActivities_ = static_cast<uint8_t>(f("MoreActivities").AsInteger() & 0xFF);
+        DevRewrites_ = f("IniitHardware").AsString();
+
+        DecodeFitUnitsColumn(f("FITUnits").AsBytes(), *this);
+        ApplyLoadRules();
+
+        // The zones come from the base test; without its row the empty test and model stay.
+        if (BasedOnTestHR_ > 0 && OpenTestRecord(BasedOnTestHR_)) {
+            TDbQuery& tests = session_->DataModule().qCardio1;
+            if (!tests.IsEmpty()) {
+                cardioTestbase_ = TCardioTestData::CreateTest(session_->Today());
+                Vtrelbase_ = std::make_unique<TVantrelData>(session_);
+                cardioTestbase_->ReadFromCardioDB(&tests);
+                Vtrelbase_->ReadFromCardioDB(&tests);
+            } else {
+                LogWarning(kLog, QStringLiteral("programme %1: base cardio test %2 not found")
+                                     .arg(ID_)
+                                     .arg(BasedOnTestHR_));
+            }
+        }
+
+        if (IsCustomTraining())
+            ReadCustomData();
+        return true;
+    } catch (const std::exception& e) {
+        LogError(kLog, QStringLiteral("programme of member %1 not loaded: %2").arg(session_->MFPID_).arg(What(e)));
+        throw;
+    }
+}
+
+void TCardioTraindata::ReadCustomData()
+{
+    SelectCustomTraining(ID_);
+    TDbQuery& q = session_->DataModule().qCustTrainings;
+    if (q.IsEmpty())
+        return;
+    bCustomShedule_ = q.FieldByName(QStringLiteral("ShedCustomised")).AsInteger() == 1;
+    bCustomTVM_ = q.FieldByName(QStringLiteral("CustomTVM")).AsInteger() == 1;
+    Location_ = q.FieldByName(QStringLiteral("Location")).AsInteger();
+    DecodeWeekSheduleColumn(q.FieldByName(QStringLiteral("weekshedule")).AsBytes(), weeks_, *this);
+    DecodeActDetailsColumn(q.FieldByName(QStringLiteral("actdetails")).AsBytes(), *this);
+}
+
+void TCardioTraindata::WriteCustomData()
+{
+    // Encoded before the row is touched, so a failure leaves no half-edited row behind.
+    const QByteArray shedule = EncodeWeekSheduleColumn(*this, weeks_);
+    const QByteArray details = EncodeActDetailsColumn(*this);
+    SelectCustomTraining(ID_);
+    TDbQuery& q = session_->DataModule().qCustTrainings;
+    try {
+        if (!q.IsEmpty()) {
+            q.Edit();
+        } else {
+            q.Append();
+            q.FieldByName(QStringLiteral("ProgramID")).SetAsInteger(ID_);
+        }
+        q.FieldByName(QStringLiteral("ClientID")).SetAsInteger(session_->MFPID_);
+        q.FieldByName(QStringLiteral("ShedCustomised")).SetAsInteger(bCustomShedule_ ? 1 : 0);
+        q.FieldByName(QStringLiteral("CustomTVM")).SetAsInteger(bCustomTVM_ ? 1 : 0);
+        q.FieldByName(QStringLiteral("Location")).SetAsInteger(Location_);
+        q.FieldByName(QStringLiteral("weekshedule")).SetAsBytes(shedule);
+        q.FieldByName(QStringLiteral("actdetails")).SetAsBytes(details);
+        q.Post();
+    } catch (...) {
+        if (q.State() == TDataSetState::Edit || q.State() == TDataSetState::Insert)
+            q.Cancel();
+        throw;
+    }
+}
+
+bool TCardioTraindata::SaveToDB()
+{
+    if (!session_)
+        return false;
+    TDbQuery* rows = nullptr;
+    try {
+        // Encoded first: a failure must not leave a half-written row.
+        const QByteArray fitUnits = EncodeFitUnitsColumn(*this);
+        if (!getTrainingTable()) {
+            LogWarning(kLog, QStringLiteral("programme of member %1 not saved: no programme row").arg(session_->MFPID_));
+            return false;
+        }
+        rows = &session_->DataModule().qcardioTrain;
+        // The row this record was loaded from; a programme added meanwhile is not overwritten.
+        if (rows->FieldByName(QStringLiteral("IDcardioTrainings")).AsInteger() != ID_
+            && !rows->Locate(QStringLiteral("IDcardioTrainings"), QVariant::fromValue(ID_))) {
+            LogWarning(kLog, QStringLiteral("programme %1 of member %2 not saved: its row is gone")
+                                 .arg(ID_)
+                                 .arg(session_->MFPID_));
+            return false;
+        }
+        auto f = [rows](const char* name) { return rows->FieldByName(QLatin1String(name)); };
+        rows->Edit();
+        f("ProgramGroupType").SetAsInteger(ProgramGroupType_);
+        f("ProgramType").SetAsInteger(ProgramType_);
+        f("TrainType").SetAsInteger(TrainType_);
+        f("Calcmethod").SetAsInteger(Calcmethod_);
+        f("Coach").SetAsString(Coach_);
+        f("cardioTestID").SetAsInteger(TestID_);
+        f("TrainBegDate").SetAsDateTime(TrainBegdate_);
+        f("GoalSC").SetAsFloat(static_cast<double>(TargetScore_.Value()));
+        f("GoalSCMin").SetAsFloat(static_cast<double>(TargetScoreMin_.Value()));
+        f("GoalSCMax").SetAsFloat(static_cast<double>(TargetScoremax_.Value()));
+        f("Weeks").SetAsInteger(weeks_);
+        f("Weekdays").SetAsString(weekdays_);
+        f("objective").SetAsInteger(objective_);
+        f("Weeksessions").SetAsInteger(weeksessions_);
+        f("TrainEndDate").SetAsDateTime(TrainEndDate_);
+        f("MoreActivities").SetAsInteger(byMoreActivities_);
+        f("IniitHardware").SetAsString(DevRewrites_);
+        f("FITUnits").SetAsBytes(fitUnits);
+        rows->Post();
+        if (IsCustomTraining())
+            WriteCustomData();
+        return true;
+    } catch (const std::exception& e) {
+        if (rows && (rows->State() == TDataSetState::Edit || rows->State() == TDataSetState::Insert))
+            rows->Cancel();
+        LogError(kLog, QStringLiteral("programme %1 of member %2 not saved: %3")
+                           .arg(ID_)
+                           .arg(session_->MFPID_)
+                           .arg(What(e)));
+        return false;
+    }
+}
+
+} // namespace oxlet
