@@ -131,6 +131,23 @@ TEST_F(Faults, InjectedFramesGoOutAsGiven)
     EXPECT_EQ(f->payload, Bytes{8});
 }
 
+TEST_F(Faults, ScenarioArmsFaultsFromTheStart)
+{
+    auto scenario = fastScenario();
+    scenario["faults"] = {{"error_commands", 1}, {"skip_chunks", {0}}, {"fail_messages", 1}};
+    start(scenario);
+    open();
+    EXPECT_EQ(port->exchange(1).payload, (Bytes{1, 4}));
+    EXPECT_EQ(port->exchange(1).payload, Bytes{8});
+    link();
+    EXPECT_EQ(message(3, {0, 0, 0, 0, 16}).payload, (Bytes{0, 0}));
+    EXPECT_EQ(port->exchange(30, {0, 0, 0, 0, 0, 0x00, 0x23, 0xB8}).code, 30);
+    EXPECT_EQ(port->expect(69).payload, (Bytes{0, 1}));
+    const auto chunk = port->expect(69);
+    EXPECT_EQ(be24(chunk.payload, 2), 48u) << "chunk 0 was left out";
+    EXPECT_EQ(port->expect(69).payload, (Bytes{0, 2}));
+}
+
 TEST_F(Faults, ControlCommandsRefuseBadArguments)
 {
     start();

@@ -232,6 +232,22 @@ TEST_F(OxletLink, EndOfLinkIsConfirmedThenTheOxletGoesQuiet)
     link();
 }
 
+TEST_F(OxletLink, ClearingTheChannelDropsAMessageInFlight)
+{
+    start();
+    open();
+    link();
+    // Message, clear and a second message in one write: the receiver takes all three before
+    // the radio answers the first, so only the second is answered.
+    Bytes both = commandFrame(28, {0, 3, 0, 0, 0, 0, 16});
+    const auto clear = commandFrame(31, {0});
+    const auto second = commandFrame(28, {0, 5, 4, 0, 0, 0x20, 0});
+    both.insert(both.end(), clear.begin(), clear.end());
+    both.insert(both.end(), second.begin(), second.end());
+    port->sendRaw(both);
+    EXPECT_EQ(port->expect(68).payload, (Bytes{0, 5, 1, 2, 3, 4})) << "the answer to the block read, not the version";
+}
+
 TEST_F(OxletLink, MessagesWithoutALinkFail)
 {
     start();
