@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstdlib>
 #include <thread>
 #include <unistd.h>
 
@@ -16,12 +17,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class WithTarnwaveSim : public ::testing::Test {
+enum class Path { Serial, Bridge };
+void PrintTo(Path p, std::ostream* os) { *os << (p == Path::Serial ? "serial path" : "bridge"); }
+
+class WithTarnwaveSim : public ::testing::TestWithParam<Path> {
 protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
                ("rtxtw-sim-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                std::to_string(static_cast<int>(GetParam())));
         std::filesystem::create_directories(dir_);
         tarnwave_sim::SimulatorOptions options;
         options.linkPath = (dir_ / "tty").string();
@@ -38,6 +42,7 @@ protected:
     }
     void TearDown() override {
         TW_CloseCOM();
+        ::unsetenv("TARNWAVE_BRIDGE_MAP");
         sim_.reset();
         std::filesystem::remove_all(dir_);
     }
@@ -46,8 +51,13 @@ protected:
     std::unique_ptr<tarnwave_sim::Simulator> sim_;
 };
 
-TEST_F(WithTarnwaveSim, InitialiseConfigureStartAndTakeData) {
-    ASSERT_TRUE(TW_OpenCOM(sim_->linkPath().c_str(), 115200, 1, 1));
+TEST_P(WithTarnwaveSim, InitialiseConfigureStartAndTakeData) {
+    if (GetParam() == Path::Bridge) {
+        ::setenv("TARNWAVE_BRIDGE_MAP", ("Tarnwave RX=" + sim_->linkPath()).c_str(), 1);
+        ASSERT_TRUE(TW_OpenCOM("Tarnwave RX", 115200, 1, 1));
+    } else {
+        ASSERT_TRUE(TW_OpenCOM(sim_->linkPath().c_str(), 115200, 1, 1));
+    }
     ASSERT_EQ(sim_->command("wait open 2000"), "ok");
     std::uint8_t count = 0;
     ASSERT_TRUE(TW_InitHardware(&count));
@@ -87,5 +97,10 @@ TEST_F(WithTarnwaveSim, InitialiseConfigureStartAndTakeData) {
     EXPECT_TRUE(sawPacket);
     ASSERT_TRUE(TWRX_ChannelStop(0));
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, WithTarnwaveSim, ::testing::Values(Path::Serial, Path::Bridge),
+                         [](const auto& info) {
+                             return info.param == Path::Serial ? "Serial" : "Bridge";
+                         });
 
 }  // namespace
