@@ -81,9 +81,10 @@ public:
     // Loads the member's current programme. True when one was loaded; false when the member
     // has none (the record is left as it was) or on a failure, which is logged.
     bool ReadFromDB();
-    // Writes the record into its programme row (and the custom part). Opens and commits no
-    // transaction, so a caller may run it inside its own. True when stored; a failure is
-    // logged and returns false.
+    // Writes the record into the row it was loaded from (IDcardioTrainings = ID_) and, for a
+    // custom programme, the custom part. Opens and commits no transaction, so a caller may run
+    // it inside its own; on false inside a transaction the caller rolls back. True when stored;
+    // a failure is logged and returns false.
     bool SaveToDB();
     void WriteCustomData();
     void SelectCustomTraining(int32_t id);
