@@ -227,6 +227,16 @@ TEST_F(ProgrammeDatabase, FailedSaveIsReportedAndWritesNothing)
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("of member 2001 not saved")));
 }
 
+TEST_F(ProgrammeDatabase, ScoreBeyondTheSixByteRealIsAnErrorNotGarbage)
+{
+    Sql(QStringLiteral("INSERT INTO CardioTrainings (ClientID, SessionID, GoalSC) VALUES (2001, 1, 1e300)"));
+    auto s = Session(2001);
+    EXPECT_THROW(s->Train_->ReadFromDB(), Real6Overflow);
+    Sql(QStringLiteral("UPDATE CardioTrainings SET GoalSC = 1e-300"));
+    ASSERT_TRUE(s->Train_->ReadFromDB());
+    EXPECT_EQ(s->Train_->TargetScore_.Value(), 0.0L); // below the smallest 6-byte real
+}
+
 TEST_F(ProgrammeDatabase, HandWrittenRowsLoadWithTheLoadingRules)
 {
     // Base layout: ten-minute value 1.5 for code 1; week 12 collected 500 against activity points 420.
