@@ -106,14 +106,44 @@ TDateTime TfrmTavo::Now() const
 // ---------------------------------------------------------------------------------------
 // Waiting
 
+void TfrmTavo::BeginWait()
+{
+    waitClock_.start();
+    answeredAtMs_ = -1;
+}
+
+void TfrmTavo::MarkAnswered()
+{
+    if (waitClock_.isValid() && answeredAtMs_ < 0)
+        answeredAtMs_ = waitClock_.elapsed();
+}
+
+void TfrmTavo::EndWait()
+{
+    if (!waitClock_.isValid())
+        return;
+    ProtocolTime_.awaitedMs += answeredAtMs_ >= 0 ? answeredAtMs_ : waitClock_.elapsed();
+    waitClock_.invalidate();
+}
+
+void TfrmTavo::AddReceiverTime(qint64 ms)
+{
+    // Inside a wait or a pause the time is already counted.
+    if (!waitClock_.isValid() && delayDepth_ == 0)
+        ProtocolTime_.receiverMs += ms;
+}
+
 void TfrmTavo::Delay(int n)
 {
+    ProtocolTime_.delayMs += static_cast<qint64>(n) * timing_.stepMs;
+    ++delayDepth_;
     for (int i = 0; i < n; ++i) {
         QEventLoop loop;
         QTimer::singleShot(timing_.stepMs, &loop, &QEventLoop::quit);
         loop.exec();
         QCoreApplication::processEvents();
     }
+    --delayDepth_;
 }
 
 void TfrmTavo::WaitStep()
@@ -131,8 +161,10 @@ bool TfrmTavo::WaitForReply(int32_t code, const char* what)
 {
     QElapsedTimer waited;
     waited.start();
+    BeginWait();
     while (m_bMsgDataRequest_ == code) {
         if (waited.elapsed() > timing_.replyLimitMs) {
+            EndWait();
             // Nothing more will come for this request; fail it as if the link had gone.
             m_bMsgDataRequest_ = 0;
             bSuccess_ = false;
@@ -144,6 +176,7 @@ bool TfrmTavo::WaitForReply(int32_t code, const char* what)
         }
         WaitStep();
     }
+    EndWait();
     return m_bMsgDataRequest_ == 0 && bSuccess_;
 }
 
@@ -152,6 +185,7 @@ bool TfrmTavo::WaitForReply(int32_t code, const char* what)
 
 bool TfrmTavo::SendMessage(const StationMessage& message)
 {
+    ReceiverExchange exchange(*this);
     const bool sent = rtxRX_ChannelSendMessage(kWatchChannel, message.code, message.payload.data());
     if (!sent)
         LogWarning(kLogTag, QStringLiteral("Receiver refused message code %1").arg(message.code));
@@ -160,6 +194,7 @@ bool TfrmTavo::SendMessage(const StationMessage& message)
 
 bool TfrmTavo::WriteBlock(BlockAddress block, const uint8_t* data)
 {
+    ReceiverExchange exchange(*this);
     const bool written =
         rtxRX_ChannelSendMessageData(kWatchChannel, block.address, block.length, data);
     if (!written)
@@ -267,8 +302,11 @@ bool TfrmTavo::InitReceiver()
 bool TfrmTavo::SearchTavo(bool /*flag*/)
 {
     ResetWatchData();
-    rtxRX_ChannelStop(kWatchChannel);
-    rtxRX_ChannelStart(kWatchChannel);
+    {
+        ReceiverExchange exchange(*this);
+        rtxRX_ChannelStop(kWatchChannel);
+        rtxRX_ChannelStart(kWatchChannel);
+    }
     Timer.stop();
     channelStatus_ = 2;
     Timer.setInterval(timing_.timerMs);
@@ -278,14 +316,19 @@ bool TfrmTavo::SearchTavo(bool /*flag*/)
 
 bool TfrmTavo::PerformSearch(bool flag)
 {
-    rtxConfig_SearchTimeout(kSearchTimeout);
+    {
+        ReceiverExchange exchange(*this);
+        rtxConfig_SearchTimeout(kSearchTimeout);
+    }
     SearchTavo(flag);
     // The wait ends early when a tick changes the link state, so count time, not steps.
     const qint64 limit = static_cast<qint64>(timing_.searchSteps) * timing_.stepMs;
     QElapsedTimer waited;
     waited.start();
+    BeginWait();
     while (channelStatus_ == 2 && waited.elapsed() < limit)
         WaitStep();
+    EndWait();
     const bool found = channelStatus_ == 4;
     if (found)
         bFoundOnce_ = true;
@@ -300,6 +343,7 @@ bool TfrmTavo::StopSearching()
 
     QElapsedTimer waited;
     waited.start();
+    BeginWait();
     for (;;) {
         uint8_t linkState = 0;
         uint8_t messageState = 0;
@@ -316,6 +360,7 @@ bool TfrmTavo::StopSearching()
         }
         WaitStep();
     }
+    EndWait();
     rtxRX_ChannelStop(kWatchChannel);
     rtxRX_ChannelClear(kWatchChannel);
 
@@ -403,6 +448,7 @@ bool TfrmTavo::TakeDataRecord()
                 SN_ = static_cast<int32_t>(id);
         }
         channelStatus_ = 4;
+        MarkAnswered();
         emit LinkStateChanged();
         break;
     }
@@ -415,6 +461,7 @@ bool TfrmTavo::TakeDataRecord()
         m_fDownload_ = false;
         channelStatus_ = 0;
         Timer.stop();
+        MarkAnswered();
         emit LinkStateChanged();
         return true;
     default:
@@ -490,6 +537,7 @@ void TfrmTavo::StoreReply(const uint8_t* data, std::size_t length)
     }
     bSuccess_ = true;
     m_bMsgDataRequest_ = 0;
+    MarkAnswered();
 }
 
 void TfrmTavo::TakeMessageRecord()
@@ -508,6 +556,7 @@ void TfrmTavo::TakeMessageRecord()
         if (m_bMsgDataRequest_ != 0)
             LogWarning(kLogTag, QStringLiteral("Oxlet message failed (request %1)").arg(m_bMsgDataRequest_));
         m_bMsgDataRequest_ = 0;
+        MarkAnswered();
         emit LinkStateChanged();
     }
 }
@@ -543,10 +592,12 @@ void TfrmTavo::TakeDownloadNews()
             m_fDownload_ = false;
             bSuccess_ = true;
         }
+        MarkAnswered();
         emit LinkStateChanged();
     } else if (status == kDownloadFailed) {
         LogWarning(kLogTag, QStringLiteral("Training download failed after %1 bytes").arg(size));
         m_fDownload_ = false;
+        MarkAnswered();
         emit LinkStateChanged();
     }
 }

@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <set>
 
 namespace oxlet {
 
@@ -152,8 +153,20 @@ public:
 
     // Reception level of the last data packet as the diagnostic panel shows it.
     int LastReceptionLevel_ = 0;
-    // Codes of the request waits that ran out of time (for logs and tests).
+    // Waits that ran out of time (for logs and tests).
     int TimedOutWaits_ = 0;
+
+    // Where the time of the operations went, for the benchmark: the pauses the protocol asks
+    // for (Delay), and the time from each wait's start until the tick that took the answer
+    // (radio, line, receiver and timer periods). The rest of the wall time is the station's.
+    struct ProtocolTime {
+        qint64 delayMs = 0;
+        qint64 awaitedMs = 0;
+        qint64 receiverMs = 0;  // commands to the receiver outside waits and pauses
+        qint64 storeMs = 0;     // writing, crediting and committing the last download
+        int storedTrainings = 0; // rows the last download added
+    };
+    ProtocolTime ProtocolTime_;
 
 public slots:
     void TimerServ();
@@ -171,6 +184,14 @@ private:
     void TakeDownloadNews();
     void StoreReply(const uint8_t* data, std::size_t length);
 
+    // Bracket a waiting loop; a tick that ends what is awaited calls MarkAnswered.
+    void BeginWait();
+    void MarkAnswered();
+    void EndWait();
+    // Time spent in a receiver command (each is one exchange over the serial line).
+    void AddReceiverTime(qint64 ms);
+    friend class ReceiverExchange;
+
     // One wait step: the event loop runs for up to stepMs, ending early when a tick changed
     // the link state.
     void WaitStep();
@@ -185,13 +206,31 @@ private:
     // Training download helpers (TavoTrainings.cpp).
     bool WaitForDownload();
     int StoreAndCreditTrainings();
+    // Starts (whole seconds since 30 Dec 1899) of the member's stored trainings.
+    std::set<int64_t> StoredTrainingStarts(int32_t clientId);
 
     MemberSession* session_ = nullptr;
     TavoTiming timing_;
     LinkLog linkLog_;
     int tickDepth_ = 0;
     QElapsedTimer lastDownloadNews_;
+    QElapsedTimer waitClock_;
+    qint64 answeredAtMs_ = -1;
+    int delayDepth_ = 0;
     uint32_t lastDownloadSize_ = 0;
+};
+
+// Times one receiver command for the engine's account of where the time went.
+class ReceiverExchange {
+public:
+    explicit ReceiverExchange(TfrmTavo& tavo) : tavo_(tavo) { clock_.start(); }
+    ~ReceiverExchange() { tavo_.AddReceiverTime(clock_.elapsed()); }
+    ReceiverExchange(const ReceiverExchange&) = delete;
+    ReceiverExchange& operator=(const ReceiverExchange&) = delete;
+
+private:
+    TfrmTavo& tavo_;
+    QElapsedTimer clock_;
 };
 
 } // namespace oxlet

@@ -13,11 +13,13 @@
 #include "model/MemberSession.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <QTime>
 
 #include <algorithm>
 #include <exception>
+#include <set>
 
 namespace oxlet {
 
@@ -64,6 +66,19 @@ QString ShortDate(TDateTime date)
     return QLocale().toString(date.ToQDate(), QLocale::ShortFormat);
 }
 
+constexpr int kRowsPerInsert = 64;
+const QString kInsertTraining = QStringLiteral(
+    "INSERT INTO OxletTrainings (ClientID, TrainID, TestID, TraindateTime, Traindate, TrainTime, Training, "
+    "Week, HRAverage, HRmax, TimeLo, TimeIn, TimeHi, Calories, Units1, Units2, Units3, Code1, Code2, Code3, "
+    "EnterType, EnteredAt, Oxlet) VALUES ");
+const QString kRowPlaces = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+// A training's start as whole seconds, to compare starts without floating point.
+int64_t StartKey(int32_t days, int secondOfDay)
+{
+    return static_cast<int64_t>(days) * 86400 + secondOfDay;
+}
+
 QString LongTime(TDateTime time)
 {
     return time.ToQTime().toString(QStringLiteral("HH:mm:ss"));
@@ -82,7 +97,12 @@ void TfrmTavo::GetTrainingData()
     Delay(12);
     m_fDownload_ = true;
     lastDownloadNews_.start();
-    if (!rtxRX_ChannelRequestDownload(kWatchChannel, kDownloadType, kDownloadStart, kDownloadLength)) {
+    bool requested = false;
+    {
+        ReceiverExchange exchange(*this);
+        requested = rtxRX_ChannelRequestDownload(kWatchChannel, kDownloadType, kDownloadStart, kDownloadLength);
+    }
+    if (!requested) {
         // The receiver did not take the request, so no download news will ever come.
         LogWarning(kLogTag, QStringLiteral("Receiver refused the training download request"));
         m_fDownload_ = false;
@@ -91,9 +111,11 @@ void TfrmTavo::GetTrainingData()
 
 bool TfrmTavo::WaitForDownload()
 {
+    BeginWait();
     while (m_fDownload_) {
         // News of every chunk restarts the clock, so only a stalled download runs out.
         if (lastDownloadNews_.elapsed() > timing_.downloadIdleLimitMs) {
+            EndWait();
             m_fDownload_ = false;
             ++TimedOutWaits_;
             linkLog_.Warn(QStringLiteral("Training download stalled for %1 ms").arg(timing_.downloadIdleLimitMs));
@@ -101,6 +123,7 @@ bool TfrmTavo::WaitForDownload()
         }
         WaitStep();
     }
+    EndWait();
     return bSuccess_;
 }
 
@@ -136,6 +159,9 @@ bool TfrmTavo::PerformGetTrainingData()
     TDbConnection& connection = session_->DataModule().cnctZVB;
     const CreditSnapshot before = CreditSnapshot::Take(*train);
     const bool ownTransaction = !connection.InTransaction();
+    QElapsedTimer storing;
+    storing.start();
+    ProtocolTime_.storedTrainings = 0;
     try {
         if (ownTransaction)
             connection.StartTransaction();
@@ -148,6 +174,8 @@ bool TfrmTavo::PerformGetTrainingData()
         }
         if (ownTransaction)
             connection.Commit();
+        ProtocolTime_.storeMs = storing.elapsed();
+        ProtocolTime_.storedTrainings = added;
     } catch (const std::exception& e) {
         if (ownTransaction && connection.InTransaction())
             connection.Rollback();
@@ -165,11 +193,29 @@ bool TfrmTavo::PerformGetTrainingData()
 int TfrmTavo::StoreAndCreditTrainings()
 {
     TCardioTraindata& train = *Programme();
-    TdmData& dm = session_->DataModule();
-    TDbQuery& rows = dm.qOxletTraining;
+    TDbConnection& connection = session_->DataModule().cnctZVB;
 
     getTrainingsOxletTable();
     linkLog_.Append(QStringLiteral("Reading %1 trainings").arg(TrainingsCount_));
+
+    // The duplicate check of every record, answered from one query: the starts the member
+    // already has, and those this download adds (the same transaction sees its own rows).
+    std::set<int64_t> starts = StoredTrainingStarts(MFPID_);
+
+    // Rows go to the server in a few multi-row statements; all of them inside the download's
+    // transaction, so how they are grouped changes nothing of what is committed.
+    QVariantList pending;
+    int pendingRows = 0;
+    auto flush = [&] {
+        if (pendingRows == 0)
+            return;
+        QStringList places;
+        for (int k = 0; k < pendingRows; ++k)
+            places.append(kRowPlaces);
+        connection.Execute(kInsertTraining + places.join(QStringLiteral(", ")), pending);
+        pending.clear();
+        pendingRows = 0;
+    };
 
     const bool noCollected = train.ISTMVTraining() || train.IsInRedeVevTraining();
     const int count = std::min(TrainingsCount_, kMaxTrainings);
@@ -189,34 +235,24 @@ int TfrmTavo::StoreAndCreditTrainings()
         // No date or no time (a start at exactly midnight included): not a usable training.
         if (date == TDateTime() || time == TDateTime())
             continue;
-        if (IsDuplicateTraining(date, time))
+        const int64_t start = StartKey(date.Days(), r.hour * 3600 + r.minute * 60 + r.second);
+        if (starts.count(start) != 0)
             continue;
 
         linkLog_.Append(QStringLiteral("Adding training"));
         const int energy = static_cast<int>(bNewversion_ ? r.energy * 10u : r.energy);
-        rows.Append();
-        rows.FieldByName(QStringLiteral("ClientID")).SetAsInteger(session_->MFPID_);
-        rows.FieldByName(QStringLiteral("TrainID")).SetAsInteger(train.ID_);
-        rows.FieldByName(QStringLiteral("TestID")).SetAsInteger(train.TestID_);
-        rows.FieldByName(QStringLiteral("TraindateTime")).SetAsDateTime(date + time.Value());
-        rows.FieldByName(QStringLiteral("Traindate")).SetAsDate(date);
-        rows.FieldByName(QStringLiteral("TrainTime")).SetAsTime(time);
-        rows.FieldByName(QStringLiteral("Training")).SetAsInteger(r.training);
-        rows.FieldByName(QStringLiteral("Week")).SetAsInteger(r.week);
-        rows.FieldByName(QStringLiteral("HRAverage")).SetAsInteger(r.hrAverage);
-        rows.FieldByName(QStringLiteral("HRmax")).SetAsInteger(r.hrMax);
-        rows.FieldByName(QStringLiteral("TimeLo")).SetAsInteger(r.timeLo);
-        rows.FieldByName(QStringLiteral("TimeIn")).SetAsInteger(r.timeIn);
-        rows.FieldByName(QStringLiteral("TimeHi")).SetAsInteger(r.timeHi);
-        rows.FieldByName(QStringLiteral("Calories")).SetAsInteger(energy);
-        for (int j = 0; j < 3; ++j) {
-            rows.FieldByName(QStringLiteral("Units%1").arg(j + 1)).SetAsInteger(r.units[static_cast<std::size_t>(j)]);
-            rows.FieldByName(QStringLiteral("Code%1").arg(j + 1)).SetAsInteger(r.codes[static_cast<std::size_t>(j)]);
-        }
-        rows.FieldByName(QStringLiteral("EnterType")).SetAsInteger(0);
-        rows.FieldByName(QStringLiteral("EnteredAt")).SetAsDateTime(Now());
-        rows.FieldByName(QStringLiteral("Oxlet")).SetAsInteger(SN_);
-        rows.Post();
+        const QDate qdate = date.ToQDate();
+        const QTime qtime(r.hour, r.minute, r.second);
+        pending.append({session_->MFPID_, train.ID_, train.TestID_, QDateTime(qdate, qtime), qdate, qtime,
+                        int(r.training), int(r.week), int(r.hrAverage), int(r.hrMax), int(r.timeLo),
+                        int(r.timeIn), int(r.timeHi), energy, int(r.units[0]), int(r.units[1]),
+                        int(r.units[2]), int(r.codes[0]), int(r.codes[1]), int(r.codes[2]), 0,
+                        Now().ToQDateTime(), SN_});
+        ++pendingRows;
+        if (pendingRows == kRowsPerInsert)
+            flush();
+        if (session_->MFPID_ == MFPID_)
+            starts.insert(start);
         ++added;
 
         for (int j = 0; j < 3; ++j) {
@@ -231,7 +267,25 @@ int TfrmTavo::StoreAndCreditTrainings()
                 train.TimeInZone_[r.week] += r.timeIn;
         }
     }
+    flush();
+    // The member's trainings as they now stand, for the screens that read the query.
+    if (added > 0)
+        getTrainingsOxletTable();
     return added;
+}
+
+std::set<int64_t> TfrmTavo::StoredTrainingStarts(int32_t clientId)
+{
+    std::set<int64_t> starts;
+    const TResultSet result = session_->DataModule().cnctZVB.Select(
+        QStringLiteral("Select Traindate, TrainTime FROM OxletTrainings Where ClientID = ?"), {clientId});
+    for (const auto& row : result.rows) {
+        const QDate date = row.value(0).toDate();
+        const QTime time = row.value(1).toTime();
+        if (date.isValid() && time.isValid())
+            starts.insert(StartKey(TDateTime::FromQDate(date).Days(), time.msecsSinceStartOfDay() / 1000));
+    }
+    return starts;
 }
 
 bool TfrmTavo::IsDuplicateTraining(TDateTime date, TDateTime time)
@@ -314,8 +368,10 @@ bool TfrmTavo::PerformEraseTrainingData()
         return true;
     QElapsedTimer waited;
     waited.start();
+    BeginWait();
     while (m_bMsgDataRequest_ == 5) {
         if (waited.elapsed() > timing_.replyLimitMs) {
+            EndWait();
             m_bMsgDataRequest_ = 0;
             ++TimedOutWaits_;
             linkLog_.Warn(QStringLiteral("No answer to the erase request within %1 ms").arg(timing_.replyLimitMs));
@@ -323,6 +379,7 @@ bool TfrmTavo::PerformEraseTrainingData()
         }
         WaitStep();
     }
+    EndWait();
     // Confirmed or failed: either way the request is over.
     return m_bMsgDataRequest_ == 0;
 }
