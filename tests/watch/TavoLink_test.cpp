@@ -2,7 +2,10 @@
 // set-up, search and link, clock, version and personal information, and the time limits.
 #include "TavoHarness.h"
 
+#include "data/StationLog.h"
+
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,23 @@ TEST(TavoLink, ConnectsNewOxletSetsItsClockAndReadsTheNewLayouts)
     const QStringList expectedLog = {QStringLiteral("Connecting to Oxlet"), QStringLiteral("Searching Oxlet"),
                                      QStringLiteral("Setting datetime"), QStringLiteral("getting personal info")};
     EXPECT_EQ(tavo.Log().Lines(), expectedLog);
+}
+
+TEST(TavoLink, LinkLogLinesReachTheStationLogFolder)
+{
+    QTemporaryDir logs;
+    const QString previous = LogFolder();
+    SetLogFolder(logs.path());
+    {
+        SimulatedOxlet oxlet(kNewOxlet);
+        auto tavo = ConnectedEngine();
+    }
+    QFile file(CurrentLogFile());
+    SetLogFolder(previous);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Connecting to Oxlet")));
+    EXPECT_TRUE(text.contains(QStringLiteral("getting personal info")));
 }
 
 TEST(TavoLink, OldOxletGivesTheOldPersonalLayout)

@@ -137,6 +137,12 @@ TEST_F(TavoTrainingsTest, StoresEveryColumnCreditsOnceAndStoresNothingOnTheNextL
     EXPECT_TRUE(tavo->Log().Contains(QStringLiteral("2 found")));
     EXPECT_TRUE(tavo->Log().Contains(QStringLiteral("Reading 2 trainings")));
     EXPECT_EQ(tavo->Log().Lines().count(QStringLiteral("Adding training")), 2);
+    const TDateTime stored = TDateTime::FromDate(2014, 1, 14);
+    EXPECT_TRUE(tavo->IsDuplicateTraining(stored, TDateTime::FromDateTime(1899, 12, 30, 18, 30, 0)));
+    EXPECT_FALSE(tavo->IsDuplicateTraining(stored, TDateTime::FromDateTime(1899, 12, 30, 18, 30, 1)));
+    EXPECT_FALSE(tavo->IsDuplicateTraining(TDateTime::FromDate(2014, 1, 15), TDateTime::FromDateTime(1899, 12, 30, 18, 30, 0)));
+    // The query the screens read holds the stored rows.
+    EXPECT_EQ(dm().qOxletTraining.RecordCount(), 2);
 
     // The Oxlet keeps its trainings: the next link reads them again and stores nothing.
     ASSERT_TRUE(tavo->StopSearching());
