@@ -290,6 +290,8 @@ std::set<int64_t> TfrmTavo::StoredTrainingStarts(int32_t clientId)
 
 bool TfrmTavo::IsDuplicateTraining(TDateTime date, TDateTime time)
 {
+    if (!session_)
+        throw EDatabaseError(QStringLiteral("no member session for the duplicate check"));
     TDbQuery& q = session_->DataModule().qExec;
     q.Close();
     q.SetSQL({QStringLiteral("Select iDOxletTrainings FROM OxletTrainings"),
@@ -310,6 +312,10 @@ bool TfrmTavo::IsDuplicateTraining(TDateTime date, TDateTime time)
 
 void TfrmTavo::getTrainingsOxletTable()
 {
+    if (!session_) {
+        LogWarning(kLogTag, QStringLiteral("No member session: stored trainings not opened"));
+        return;
+    }
     TCardioTraindata* train = Programme();
     TDbQuery& q = session_->DataModule().qOxletTraining;
     q.Close();
