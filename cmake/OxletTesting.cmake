@@ -11,14 +11,24 @@ add_test(NAME db_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/db stop ${OXLET_TEST
 set_tests_properties(db_stop PROPERTIES FIXTURES_CLEANUP mariadb)
 
 # oxlet_add_tests(target [DATABASE]): registers a GoogleTest binary's tests with CTest.
+#
+# The environment goes on in a file of its own after discovery: gtest_discover_tests would split
+# a list-valued ENVIRONMENT into separate property names and lose all but the first variable.
 function(oxlet_add_tests target)
   cmake_parse_arguments(ARG "DATABASE" "" "" ${ARGN})
-  set(env "OXLET_SOURCE_DIR=${PROJECT_SOURCE_DIR};OXLET_BINARY_DIR=${CMAKE_BINARY_DIR};QT_QPA_PLATFORM=offscreen")
+  set(env "OXLET_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "OXLET_BINARY_DIR=${CMAKE_BINARY_DIR}"
+          "QT_QPA_PLATFORM=offscreen")
+  set(properties)
   if(ARG_DATABASE)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-      PROPERTIES FIXTURES_REQUIRED mariadb RESOURCE_LOCK zvb
-                 ENVIRONMENT "${env};OXLET_TEST_DB_DIR=${OXLET_TEST_DB_DIR}")
-  else()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}")
+    list(APPEND env "OXLET_TEST_DB_DIR=${OXLET_TEST_DB_DIR}")
+    set(properties FIXTURES_REQUIRED mariadb RESOURCE_LOCK zvb)
   endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_LIST ${target}_TESTS
+    PROPERTIES ${properties})
+  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+  file(WRITE ${env_file}
+    "if(${target}_TESTS)\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()
