@@ -149,8 +149,10 @@ bool TfrmTavo::PerformGetTrainingData()
         return false;
     }
 
-    // Trainings of another programme are not stored; the Oxlet is cleared of them.
-    if (TavoStartTraindate_ != train->TrainBegdate_) {
+    // Trainings of another programme are not stored; the Oxlet is cleared of them. The Oxlet
+    // knows only the start day, so a time of day on the stored start must not count as another
+    // programme: that would erase the member's trainings unstored on every link.
+    if (TavoStartTraindate_.DateOnly() != train->TrainBegdate_.DateOnly()) {
         linkLog_.Append(QStringLiteral("Erasing trainings"));
         PerformEraseTrainingData();
         return result;

@@ -228,6 +228,19 @@ TEST_F(TavoTrainingsTest, TrainingsOfAnotherProgrammeAreErasedNotStored)
     EXPECT_EQ(oxlet.Status()["oxlet"].toObject()["trainings"].toInt(-1), 0);
 }
 
+TEST_F(TavoTrainingsTest, AStartTimeOfDayOnTheProgrammeIsStillTheSameProgramme)
+{
+    RunRootSql("UPDATE CardioTrainings SET TrainBegDate = '2014-01-06 09:15:00'");
+    session_ = LoadSession();
+    SimulatedOxlet oxlet(Scenario(kTwoTrainings, "2014-01-06"));
+    auto tavo = Connect();
+    ASSERT_EQ(tavo->TrainingsCount_, 2);
+    EXPECT_TRUE(tavo->PerformGetTrainingData());
+    EXPECT_FALSE(tavo->Log().Contains(QStringLiteral("Erasing trainings")));
+    EXPECT_EQ(RowCount(), 2);
+    EXPECT_TRUE(tavo->PointsRegistered_);
+}
+
 TEST_F(TavoTrainingsTest, LinkLostDuringTheDownloadStoresNothing)
 {
     std::string trainings;
