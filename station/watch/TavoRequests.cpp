@@ -290,7 +290,14 @@ void TfrmTavo::FillTraining()
         uint8_t hrMin = 0;
         uint8_t hrMax = 0;
         try {
-            modelBase.GetHRZoneForActivity(code, hrMin, hrMax);
+            // The table still goes out, as it always has; the log tells the operator why an
+            // activity's zone reads as computed so far (0 when nothing was).
+            if (!modelBase.GetHRZoneForActivity(code, hrMin, hrMax))
+                LogWarning(kLogTag, QStringLiteral("Zone of activity %1 not computed: heart-rate model "
+                                                   "or coefficients missing; zone sent as %2-%3")
+                                        .arg(code)
+                                        .arg(hrMin)
+                                        .arg(hrMax));
         } catch (const std::exception& e) {
             LogWarning(kLogTag, QStringLiteral("Zone of activity %1 not computed: %2")
                                     .arg(code)
