@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "tarnwave/Bridge.h"
+#include "tarnwave/OpenLine.h"
 #include "tarnwave/PortName.h"
 
 #include <vector>
@@ -82,22 +83,14 @@ bool TW_Driver_Base::openPort(const std::string& name, std::uint32_t baud, bool 
             return false;
         }
     } else {
-        if (target.devicePath.empty()) {
-            logLine("\"" + name + "\" names no serial port");
-            return false;
-        }
         std::string error;
-        line = tarnwave::openSerialLine(target.devicePath, baud, error);
+        line = tarnwave::openSerialTarget(target, name, baud, error);
         if (!line) {
             logLine(error);
             return false;
         }
     }
-    // DTR is driven to the opposite level first so the receiver sees an edge.
-    line->setDtr(!dtr);
-    line->setDtr(dtr);
-    line->setRts(rts);
-    line->purgeReceive();
+    tarnwave::startLine(*line, rts, dtr);
     {
         std::lock_guard lock(queueLock_);
         byteQueue_.clear();

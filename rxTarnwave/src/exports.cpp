@@ -6,6 +6,7 @@
 #include "rxTarnwave.h"
 
 #include "tarnwave/Bridge.h"
+#include "tarnwave/OpenLine.h"
 #include "tarnwave/PortName.h"
 
 #include <array>
@@ -98,21 +99,14 @@ bool openLocked(Library& l, const std::string& name, std::uint32_t baud, std::ui
             return false;
         }
     } else {
-        if (target.devicePath.empty()) {
-            logLine("\"" + name + "\" names no serial port");
-            return false;
-        }
         std::string error;
-        line = tarnwave::openSerialLine(target.devicePath, baud, error);
+        line = tarnwave::openSerialTarget(target, name, baud, error);
         if (!line) {
             logLine(error);
             return false;
         }
     }
-    line->setDtr(!dtr);
-    line->setDtr(dtr);
-    line->setRts(rts);
-    line->purgeReceive();
+    tarnwave::startLine(*line, rts, dtr);
     auto port = std::make_unique<HrPort>(std::move(line), target.bridge,
                                          static_cast<int>(std::min<std::uint32_t>(timeoutMs, 600000)),
                                          requestReconnect);
