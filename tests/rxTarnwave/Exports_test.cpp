@@ -1,27 +1,14 @@
 // The library shows exactly its documented interface and nothing else.
+#include "support/ExportedSymbols.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
-#include <sstream>
 #include <string>
 
 namespace {
 
-std::set<std::string> exportedFunctions(const std::string& library) {
-    std::set<std::string> names;
-    std::string cmd = "nm -D --defined-only --extern-only '" + library + "'";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return names;
-    char line[512];
-    while (std::fgets(line, sizeof line, p)) {
-        std::istringstream in(line);
-        std::string address, type, name;
-        if (in >> address >> type >> name) names.insert(name);
-    }
-    ::pclose(p);
-    return names;
-}
+using oxlet_test::exportedFunctions;
 
 TEST(RxTarnwaveExports, DynamicSymbolTableHoldsExactlyTheInterface) {
     const std::set<std::string> expected = {
