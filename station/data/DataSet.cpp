@@ -3,6 +3,7 @@
 #include "data/FilterExpression.h"
 #include "data/Rounding.h"
 #include "data/SqlText.h"
+#include "data/ValueKinds.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -52,30 +53,6 @@ TFieldType TypeOf(QMetaType type)
     default:
         return TFieldType::Unknown;
     }
-}
-
-bool IsNumberType(const QVariant& v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsRealType(const QVariant& v)
-{
-    return v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float;
 }
 
 // Delphi-style float formats of the grids: "###.0", "0.00", "#,##0.0" (grouping ignored).
@@ -138,9 +115,9 @@ int64_t TDbField::AsLargeInt() const
     const QVariant v = Value();
     if (IsNullValue(v))
         return 0;
-    if (IsNumberType(v))
+    if (IsIntegerValue(v))
         return v.toLongLong();
-    if (IsRealType(v))
+    if (IsRealValue(v))
         return RoundHalfEven(v.toDouble());
     if (v.metaType().id() == QMetaType::QString) {
         bool ok = false;
@@ -161,7 +138,7 @@ double TDbField::AsFloat() const
     const QVariant v = Value();
     if (IsNullValue(v))
         return 0.0;
-    if (IsNumberType(v) || IsRealType(v))
+    if (IsNumericValue(v))
         return v.toDouble();
     if (v.metaType().id() == QMetaType::QString) {
         bool ok = false;

@@ -1,6 +1,7 @@
 #include "data/FilterExpression.h"
 
 #include "data/DatabaseError.h"
+#include "data/ValueKinds.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,27 +12,6 @@
 namespace oxlet {
 
 namespace {
-
-bool IsNumeric(const QVariant& v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool IsTemporal(const QVariant& v)
 {
@@ -62,15 +42,15 @@ int CompareFieldValues(const QVariant& a, const QVariant& b, bool caseInsensitiv
     const bool bNull = b.isNull() || !b.isValid();
     if (aNull || bNull)
         return aNull == bNull ? 0 : (aNull ? -1 : 1);
-    if (IsNumeric(a) && IsNumeric(b))
+    if (IsNumericValue(a) && IsNumericValue(b))
         return CompareNumbers(a, b);
-    if (IsNumeric(a) != IsNumeric(b)) {
+    if (IsNumericValue(a) != IsNumericValue(b)) {
         // A number against a text: compare as numbers when the text is one.
         bool ok = false;
-        const double other = (IsNumeric(a) ? b : a).toString().trimmed().toDouble(&ok);
+        const double other = (IsNumericValue(a) ? b : a).toString().trimmed().toDouble(&ok);
         if (ok) {
-            const double mine = (IsNumeric(a) ? a : b).toDouble();
-            return IsNumeric(a) ? Sign(mine, other) : Sign(other, mine);
+            const double mine = (IsNumericValue(a) ? a : b).toDouble();
+            return IsNumericValue(a) ? Sign(mine, other) : Sign(other, mine);
         }
     }
     if (IsTemporal(a) && IsTemporal(b)) {
