@@ -85,7 +85,11 @@ typedef struct rtxUsbDeviceInfo {
     uint16_t Pid;              /* USB product identifier */
 } rtxUsbDeviceInfo;
 
-/* Receiver information (20 bytes, natural alignment; padding bytes are not written). */
+/* Receiver information (20 bytes, natural alignment; padding bytes are not written).
+   rtxTarnwave.h defines the same record under the same guard, so both headers can be included
+   together. */
+#ifndef RTX_DEVINFO_DEFINED
+#define RTX_DEVINFO_DEFINED
 typedef struct rtxDevInfo {
     uint8_t MaxChannels;       /* radio channels the receiver has */
     uint8_t Profile;           /* receiver profile code */
@@ -95,6 +99,7 @@ typedef struct rtxDevInfo {
     uint16_t SwRev;            /* firmware revision */
     uint16_t HwRev;            /* hardware revision */
 } rtxDevInfo;
+#endif
 
 /* One entry of the rtxConfig_RxMode table. */
 typedef struct rtxRxModeEntry {
