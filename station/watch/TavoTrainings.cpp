@@ -231,7 +231,7 @@ int TfrmTavo::StoreAndCreditTrainings()
         const TDateTime time = TDateTime::IsValidTime(r.hour, r.minute, r.second)
                                    ? TDateTime::FromDateTime(1899, 12, 30, r.hour, r.minute, r.second)
                                    : TDateTime();
-        if (date < train.TrainBegdate_)
+        if (date < train.TrainBegdate_.DateOnly())
             continue;
         linkLog_.Append(QStringLiteral("Training %1 %2").arg(ShortDate(date), LongTime(time)));
         // No date or no time (a start at exactly midnight included): not a usable training.

@@ -232,12 +232,15 @@ TEST_F(TavoTrainingsTest, AStartTimeOfDayOnTheProgrammeIsStillTheSameProgramme)
 {
     RunRootSql("UPDATE CardioTrainings SET TrainBegDate = '2014-01-06 09:15:00'");
     session_ = LoadSession();
-    SimulatedOxlet oxlet(Scenario(kTwoTrainings, "2014-01-06"));
+    // A training early on the start day belongs to the programme too.
+    const std::string trainings =
+        kTwoTrainings + "," + Training(3, 1, "2014-01-06 08:00:00", 10, 600, R"([{"code": 5, "points": 30}])");
+    SimulatedOxlet oxlet(Scenario(trainings, "2014-01-06"));
     auto tavo = Connect();
-    ASSERT_EQ(tavo->TrainingsCount_, 2);
+    ASSERT_EQ(tavo->TrainingsCount_, 3);
     EXPECT_TRUE(tavo->PerformGetTrainingData());
     EXPECT_FALSE(tavo->Log().Contains(QStringLiteral("Erasing trainings")));
-    EXPECT_EQ(RowCount(), 2);
+    EXPECT_EQ(RowCount(), 3);
     EXPECT_TRUE(tavo->PointsRegistered_);
 }
 
