@@ -40,14 +40,13 @@ cUeventSocket::cUeventSocket(cUeventSocket&& other) noexcept
 
 cUeventSocket& cUeventSocket::operator=(cUeventSocket&& other) noexcept
 {
-    if (this != &other) {
-        this->~cUeventSocket();
-        fd_ = std::exchange(other.fd_, -1);
-        kernel_ = other.kernel_;
-        boundPath_ = std::move(other.boundPath_);
-        other.boundPath_.clear();
-        boundInode_ = other.boundInode_;
-    }
+    // The other's socket comes here and ours goes into a temporary, which closes it (and
+    // removes its file) as a whole object when it goes out of scope.
+    cUeventSocket taken(std::move(other));
+    std::swap(fd_, taken.fd_);
+    std::swap(kernel_, taken.kernel_);
+    boundPath_.swap(taken.boundPath_);
+    std::swap(boundInode_, taken.boundInode_);
     return *this;
 }
 
