@@ -34,7 +34,10 @@
  *                      instead of reading sysfs (tests, demonstrations);
  *   RTX_SYSFS_ROOT     read sysfs from another root (default "/sys");
  *   RTX_UEVENT_SOCKET  also take device events (kernel uevent text) from a Unix datagram
- *                      socket bound at this path, owner-only.
+ *                      socket bound at this path, owner-only;
+ *   RTX_LOG_FILE       append the library's log lines to this file instead of standard
+ *                      error (read by rtxDll_Initialize). Repeats of one kind of line within
+ *                      a second are counted, not written.
  */
 #ifndef RTXTARNWAVE32_H
 #define RTXTARNWAVE32_H

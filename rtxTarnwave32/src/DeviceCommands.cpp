@@ -361,6 +361,7 @@ bool cDeviceDriver::MemoryRead(uint16_t address, uint8_t* data, const uint8_t* c
     const uint8_t n = *count;
     const uint8_t addressPayload[3] = {0x00, uint8_t(address >> 8), uint8_t(address)};
     const uint8_t readPayload[1] = {n};
+    cReplyExchange exchange(replies_);
     for (int attempt = 0; attempt < kMemoryAttempts; ++attempt) {
         ReplyRecord r;
         if (!SendFrame(kMemoryAddress, addressPayload) ||
@@ -381,6 +382,7 @@ bool cDeviceDriver::MemoryRead(uint16_t address, uint8_t* data, const uint8_t* c
 bool cDeviceDriver::MemoryWrite(uint16_t address, const uint8_t* data, const uint8_t* count) {
     if (!count || !data || *count == 0 || *count > kMaxMemoryBytes) return false;
     const uint8_t addressPayload[3] = {0x00, uint8_t(address >> 8), uint8_t(address)};
+    cReplyExchange exchange(replies_);
     for (int attempt = 0; attempt < kMemoryAttempts; ++attempt) {
         ReplyRecord r;
         if (!SendFrame(kMemoryAddress, addressPayload) ||

@@ -3,6 +3,7 @@
 #include "DeviceDriver.h"
 
 #include <cstring>
+#include <exception>
 
 #include "DriverLog.h"
 #include "ReceiverEvents.h"
@@ -52,26 +53,53 @@ void cDeviceDriver::Run() {
     parser_.Reset();
     while (!stop_.load()) {
         wakeups_.fetch_add(1, std::memory_order_relaxed);
-        if (!portOpenEvent_.IsSet()) {
-            // No port: sleep until Open (or the destructor) wakes us.
-            WaitForPortOrWakeup(-1, wakeup_, -1);
-            continue;
+        try {
+            RunOnce();
+        } catch (const std::exception& e) {
+            AbandonPort(e.what());
+        } catch (...) {
+            AbandonPort("unknown error");
         }
-        std::unique_lock<std::mutex> reader(readerLock_);
-        if (!portOpenEvent_.IsSet() || stop_.load()) continue;
-        if (const uint32_t g = portGeneration_.load(); g != parserGeneration_) {
-            parserGeneration_ = g;
-            parser_.Reset();
-        }
-        const WaitResult r = WaitForPortOrWakeup(port_.Descriptor(), wakeup_, -1);
-        if (r == WaitResult::PortReadable) {
-            // Readable yet nothing taken (a line error held the bytes back): the next look
-            // reads them; pause as briefly as the polling design would.
-            if (ReadAndParse() == 0) WaitForPortOrWakeup(-1, wakeup_, 1);
-        } else if (r == WaitResult::PortHungUp || r == WaitResult::Failed) {
-            ReadAndParse();  // whatever is left, then pause before looking again
-            WaitForPortOrWakeup(-1, wakeup_, kHangUpRetryMillis);
-        }
+    }
+}
+
+void cDeviceDriver::RunOnce() {
+    if (!portOpenEvent_.IsSet()) {
+        // No port: sleep until Open (or the destructor) wakes us.
+        WaitForPortOrWakeup(-1, wakeup_, -1);
+        return;
+    }
+    std::unique_lock<std::mutex> reader(readerLock_);
+    if (!portOpenEvent_.IsSet() || stop_.load()) return;
+    if (const uint32_t g = portGeneration_.load(); g != parserGeneration_) {
+        parserGeneration_ = g;
+        parser_.Reset();
+    }
+    const WaitResult r = WaitForPortOrWakeup(port_.Descriptor(), wakeup_, -1);
+    if (r == WaitResult::PortReadable) {
+        // Readable yet nothing taken (a line error held the bytes back): the next look
+        // reads them; pause as briefly as the polling design would.
+        if (ReadAndParse() == 0) WaitForPortOrWakeup(-1, wakeup_, 1);
+    } else if (r == WaitResult::PortHungUp || r == WaitResult::Failed) {
+        ReadAndParse();  // whatever is left, then pause before looking again
+        WaitForPortOrWakeup(-1, wakeup_, kHangUpRetryMillis);
+    }
+}
+
+void cDeviceDriver::AbandonPort(const char* what) noexcept {
+    // Whatever went wrong (memory running out while queueing, most likely), the host process
+    // must live on: the port is closed and the host sees the receiver as gone.
+    try {
+        LogDriver("worker failed (%s); port closed", what);
+        portOpenEvent_.Reset();
+        open_.store(false);
+        std::lock_guard<std::mutex> reader(readerLock_);
+        std::lock_guard<cLock> port(portLock_);
+        ClosePortLocked();
+        replies_.Clear();
+        parser_.Reset();
+    } catch (...) {
+        // Nothing more can be done; the loop goes on waiting for the next Open.
     }
 }
 
@@ -106,6 +134,13 @@ std::size_t cDeviceDriver::ReadAndParse() {
     return taken;
 }
 
+template <typename Record>
+void cDeviceDriver::Queue(cEventQueue<Record>& queue, const Record& record, const char* what) {
+    if (!queue.Push(record))
+        LogDriver("%s queue full (%zu records, host not reading); oldest dropped, %llu so far", what,
+                  queue.Bound(), static_cast<unsigned long long>(queue.Dropped()));
+}
+
 bool cDeviceDriver::EventChannelAccepted(uint8_t channel, bool needActive) const {
     // The tables hold 200 channels, whatever count the receiver claims.
     if (channel >= channelCount_.load() || channel >= kChannelTableSize) return false;
@@ -124,19 +159,19 @@ void cDeviceDriver::Dispatch(const ReplyRecord& f) {
         replies_.Push(f);
         break;
     case kEventDataPacket:
-        if (EventChannelAccepted(EventChannel(f), true)) dataQueue_.Push(DecodeDataPacket(f));
+        if (EventChannelAccepted(EventChannel(f), true)) Queue(dataQueue_, DecodeDataPacket(f), "data");
         break;
     case kEventData:
-        if (EventChannelAccepted(EventChannel(f), true)) dataQueue_.Push(DecodeDataEvent(f));
+        if (EventChannelAccepted(EventChannel(f), true)) Queue(dataQueue_, DecodeDataEvent(f), "data");
         break;
     case kEventChannelStatus:
-        if (EventChannelAccepted(EventChannel(f), false)) dataQueue_.Push(DecodeChannelStatus(f));
+        if (EventChannelAccepted(EventChannel(f), false)) Queue(dataQueue_, DecodeChannelStatus(f), "data");
         break;
     case kEventMessage:
         if (EventChannelAccepted(EventChannel(f), true)) {
             const MessageRecord m = DecodeMessageEvent(f);
             messageState_[m.channel].store(m.status);
-            messageQueue_.Push(m);
+            Queue(messageQueue_, m, "message");
         }
         break;
     case kEventDownload:
@@ -191,6 +226,7 @@ bool cDeviceDriver::Open(uint16_t deviceType, const std::string& portName) {
         open_.store(false);
         if (port_.IsOpen()) port_.Close();
         ResetState();
+        replies_.Clear();  // nothing from the previous port answers a command on this one
         const bool opened = port_.Open(portName, kBaudCode115200, kDataBitsCode8,
                                        kParityCodeNone, kStopBitsCodeOne, kFlowCodeNone);
         if (opened) {
@@ -225,6 +261,7 @@ bool cDeviceDriver::Close() {
     std::lock_guard<std::mutex> reader(readerLock_);
     std::lock_guard<cLock> port(portLock_);
     ClosePortLocked();
+    replies_.Clear();
     return true;
 }
 
@@ -263,6 +300,7 @@ bool cDeviceDriver::WaitReply(uint8_t code, ReplyRecord& reply, std::chrono::mil
 }
 
 bool cDeviceDriver::Exchange(uint8_t code, std::span<const uint8_t> payload, ReplyRecord& reply) {
+    cReplyExchange exchange(replies_);
     for (int attempt = 0; attempt < kExchangeAttempts; ++attempt) {
         if (!SendFrame(code, payload)) continue;
         if (WaitReply(code, reply, ReplyTimeout())) return true;

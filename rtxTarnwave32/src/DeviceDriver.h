@@ -15,7 +15,9 @@
 // Every command method returns true when the receiver answered within the exchange's attempts
 // (3 attempts, each one frame and one reply wait, 1000 ms by default); the methods that read
 // values out of the reply return true only when the reply had the expected code and length, and
-// leave their outputs untouched otherwise. A reply with code 64 ends any wait.
+// leave their outputs untouched otherwise. A reply with code 64 ends any wait. Only replies that
+// arrive while an exchange waits count: whatever came before it (a late answer to a command that
+// gave up, anything from before Open or Close) is dropped.
 //
 // Channel arguments run 0..199; 255 means "all" for ChannelStart, ChannelStop, ChannelReset and
 // ChannelClear (and is sent unarmed by ChannelRequestDownload). Channels 200..254 are refused:
@@ -138,8 +140,13 @@ public:
     uint64_t WorkerWakeups() const { return wakeups_.load(); }
     uint64_t DroppedFrames() const { return droppedFrames_.load(); }
     std::size_t QueuedReplies() const { return replies_.Size(); }
+    // Replies dropped because no command was waiting for them (late or stale).
+    uint64_t DiscardedReplies() const { return replies_.Discarded(); }
     std::size_t QueuedDataRecords() const { return dataQueue_.Size(); }
     std::size_t QueuedMessageRecords() const { return messageQueue_.Size(); }
+    // Records dropped because the host left a full queue undrained.
+    uint64_t DroppedDataRecords() const { return dataQueue_.Dropped(); }
+    uint64_t DroppedMessageRecords() const { return messageQueue_.Dropped(); }
 
 protected:
     void Run() override;
@@ -152,7 +159,11 @@ private:
     void WithdrawChannel(uint8_t channel);
     void ResetState();
     void ClosePortLocked();
+    void RunOnce();  // one turn of the worker loop
+    void AbandonPort(const char* what) noexcept;
     std::size_t ReadAndParse();  // bytes taken off the line
+    template <typename Record>
+    void Queue(cEventQueue<Record>& queue, const Record& record, const char* what);
     void Dispatch(const ReplyRecord& frame);
     bool EventChannelAccepted(uint8_t channel, bool needActive) const;
     std::chrono::milliseconds ReplyTimeout() const {

@@ -1,7 +1,11 @@
 #pragma once
 // cEventQueue: a first-in-first-out queue of data or message records, filled by the worker
 // thread and drained by the host; every access holds the queue's own lock.
+//
+// The queue is bounded: a host that stops draining it must not make the worker grow it until
+// memory runs out. When it is full the oldest record makes room and is counted as dropped.
 
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -14,10 +18,30 @@ namespace rtx {
 template <typename Record>
 class cEventQueue {
 public:
-    void Push(const Record& r) {
+    static constexpr std::size_t kDefaultBound = 10000;
+
+    explicit cEventQueue(std::size_t bound = kDefaultBound) : bound_(bound ? bound : 1) {}
+
+    // False when the oldest record was dropped to make room.
+    bool Push(const Record& r) {
         std::lock_guard<cLock> g(lock_);
+        bool kept = true;
+        if (queue_.size() >= bound_) {
+            queue_.pop_front();
+            ++dropped_;
+            kept = false;
+        }
         queue_.push_back(r);
+        return kept;
     }
+
+    // Records dropped for lack of room since construction.
+    uint64_t Dropped() const {
+        std::lock_guard<cLock> g(lock_);
+        return dropped_;
+    }
+
+    std::size_t Bound() const { return bound_; }
 
     // Takes records from the head until one is deliverable; undeliverable ones are dropped.
     template <typename Deliverable>
@@ -66,8 +90,10 @@ public:
     }
 
 private:
+    const std::size_t bound_;
     mutable cLock lock_;
     std::deque<Record> queue_;
+    uint64_t dropped_ = 0;
 };
 
 }  // namespace rtx

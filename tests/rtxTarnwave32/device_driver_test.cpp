@@ -5,8 +5,13 @@
 #include <fcntl.h>
 #include <future>
 #include <sys/file.h>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "DeviceDriver.h"
+#include "DriverLog.h"
 #include "ReceiverPty.h"
 
 using namespace rtx;
@@ -112,14 +117,15 @@ TEST_F(DriverOnPty, ReplyForAnotherCommandTakenDuringAWaitIsLost) {
     EXPECT_FALSE(result.get());
 }
 
-TEST_F(DriverOnPty, LateReplyWaitsForTheNextExchangeOfItsCode) {
+TEST_F(DriverOnPty, ReplyWithNoCommandWaitingIsDroppedNotTakenByTheNextCommand) {
+    // A profile reply nobody asked for (a late answer to a command that gave up long ago).
     pty.Write(Frame(22, {9}));
-    ASSERT_TRUE(Eventually([&] { return driver.QueuedReplies() == 1; }));
+    ASSERT_TRUE(Eventually([&] { return driver.DiscardedReplies() == 1; }));
+    EXPECT_EQ(driver.QueuedReplies(), 0u);
     uint8_t profile = 0;
-    auto result = Async([&] { return driver.ChannelGetProfile(2, &profile); });
-    EXPECT_EQ(pty.Read(5), Frame(22, {2}));
-    EXPECT_TRUE(result.get()) << "the queued reply has the code waited for";
-    EXPECT_EQ(profile, 9);
+    EXPECT_TRUE(Run([&] { return driver.ChannelGetProfile(2, &profile); }, Frame(22, {2}),
+                    Frame(22, {4})));
+    EXPECT_EQ(profile, 4) << "the answer to this command, not the stale one";
 }
 
 TEST_F(DriverOnPty, GarbageAndAFrameSplitAcrossWritesStillDeliverTheReply) {
@@ -478,4 +484,102 @@ TEST(DriverOpen, ReceiverGoneWhileOpenIsSurvived) {
     uint8_t n;
     EXPECT_FALSE(driver.InitHardware(&n));
     EXPECT_TRUE(driver.Close());
+}
+
+namespace {
+
+// Log lines of the driver, captured while a test runs with a frozen rate-limit clock.
+std::mutex g_linesMutex;
+std::vector<std::string> g_lines;
+void Capture(const char* line) {
+    std::lock_guard<std::mutex> g(g_linesMutex);
+    g_lines.emplace_back(line);
+}
+std::size_t CapturedContaining(const std::string& text) {
+    std::lock_guard<std::mutex> g(g_linesMutex);
+    std::size_t n = 0;
+    for (const std::string& l : g_lines) n += l.find(text) != std::string::npos;
+    return n;
+}
+
+class CapturedLog {
+public:
+    CapturedLog() {
+        {
+            std::lock_guard<std::mutex> g(g_linesMutex);
+            g_lines.clear();
+        }
+        const auto frozen = std::chrono::steady_clock::now();
+        SetLogClock([frozen] { return frozen; });
+        SetLogSink(&Capture);
+    }
+    ~CapturedLog() {
+        SetLogSink(nullptr);
+        SetLogClock({});
+    }
+};
+
+}  // namespace
+
+TEST_F(DriverOnPty, FullQueuesDropTheirOldestRecordsAndSayWhy) {
+    GiveChannelCount(4);
+    StartChannel(1);
+    struct Case {
+        const char* name;
+        uint8_t eventCode;
+        std::function<std::size_t()> queued;
+        std::function<uint64_t()> dropped;
+        // Takes the oldest record and gives the sequence number it carries.
+        std::function<int()> takeSequence;
+    };
+    const Case cases[] = {
+        {"data", 66, [&] { return driver.QueuedDataRecords(); }, [&] { return driver.DroppedDataRecords(); },
+         [&] {
+             uint8_t channel, kind, first, second, data[5];
+             if (!driver.GetData(&channel, &kind, &first, &second, data)) return -1;
+             return first | (data[0] << 8);
+         }},
+        {"message", 68, [&] { return driver.QueuedMessageRecords(); },
+         [&] { return driver.DroppedMessageRecords(); },
+         [&] {
+             uint8_t channel, status, code, length, data[48];
+             if (!driver.GetMessageData(&channel, &status, &code, &length, data)) return -1;
+             return data[0] | (data[1] << 8);
+         }},
+    };
+    constexpr int kBound = 10000;
+    constexpr int kOver = 37;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        Bytes burst;
+        for (int i = 0; i < kBound + kOver; ++i) {
+            // Both kinds carry the sequence number in the bytes the host gets back.
+            const Bytes f = c.eventCode == 66
+                                ? Frame(66, {1, uint8_t(i), uint8_t(i >> 8), 0})
+                                : Frame(68, {1, 0x30, uint8_t(i), uint8_t(i >> 8)});
+            burst.insert(burst.end(), f.begin(), f.end());
+        }
+        pty.Write(burst);
+        ASSERT_TRUE(Eventually([&] { return c.dropped() == kOver; }, 20s)) << c.dropped();
+        EXPECT_EQ(c.queued(), std::size_t(kBound));
+        EXPECT_EQ(c.takeSequence(), kOver) << "the oldest records made room";
+        // One line tells the operator; the rest within the second are only counted.
+        EXPECT_EQ(CapturedContaining(std::string(c.name) + " queue full"), 1u);
+        int last = -1;
+        for (int n; (n = c.takeSequence()) >= 0;) last = n;
+        EXPECT_EQ(last, kBound + kOver - 1);
+    }
+}
+
+TEST_F(DriverOnPty, NoisyLineGivesOneLogLineASecondNotOnePerRead) {
+    CapturedLog log;
+    // Many reads, each with a malformed frame (bad check byte).
+    for (int i = 0; i < 50; ++i) {
+        Bytes bad = Frame(22, {uint8_t(i)});
+        bad.back() ^= 0xFF;
+        pty.Write(bad);
+        ASSERT_TRUE(Eventually([&] { return driver.DroppedFrames() == uint64_t(i + 1); }));
+    }
+    EXPECT_EQ(CapturedContaining("malformed frame"), 1u);
 }

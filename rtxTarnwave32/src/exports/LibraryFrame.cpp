@@ -25,6 +25,7 @@ bool rtxDll_IsInitialized(void)
 bool rtxDll_Initialize(void)
 {
     try {
+        ReloadLogDestination();  // the host may have chosen a log file since the last call
         cLibraryState& state = State();
         std::unique_lock lock(state.lifecycle);
         // A second initialise without de-initialise replaces the first driver and detector
