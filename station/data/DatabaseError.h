@@ -26,4 +26,12 @@ public:
     using EDatabaseError::EDatabaseError;
 };
 
+// The connection broke after COMMIT went to the server and before its answer came: the
+// transaction may or may not have been committed. What the caller holds in memory must be read
+// back from the database, not rolled back to what it was.
+class ECommitUncertain : public EConnectionLost {
+public:
+    using EConnectionLost::EConnectionLost;
+};
+
 } // namespace oxlet

@@ -117,8 +117,11 @@ void TDbConnection::Connect()
     db.setDatabaseName(database_);
     // CLIENT_FOUND_ROWS: an UPDATE reports the rows it matched, so a write-back can tell a
     // vanished row from an unchanged one. The client's own reconnect stays off (see header).
-    db.setConnectOptions(QStringLiteral("CLIENT_COMPRESS=1;CLIENT_FOUND_ROWS=1;MYSQL_OPT_CONNECT_TIMEOUT=%1")
-                             .arg(connectTimeout_));
+    db.setConnectOptions(QStringLiteral("CLIENT_COMPRESS=1;CLIENT_FOUND_ROWS=1;MYSQL_OPT_CONNECT_TIMEOUT=%1;"
+                                        "MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%3")
+                             .arg(connectTimeout_)
+                             .arg(readTimeout_)
+                             .arg(writeTimeout_));
     if (!db.open()) {
         const QString reason = Describe(db.lastError());
         throw EDatabaseError(QStringLiteral("cannot connect to %1: %2").arg(DescribeTarget(), reason));
@@ -131,6 +134,7 @@ void TDbConnection::Connect()
     }
     inTransaction_ = false;
     transactionBroken_ = false;
+    afterCommit_.clear();
 }
 
 void TDbConnection::Disconnect()
@@ -140,6 +144,7 @@ void TDbConnection::Disconnect()
         db.close(); // the server rolls back an open transaction
     inTransaction_ = false;
     transactionBroken_ = false;
+    afterCommit_.clear();
 }
 
 bool TDbConnection::Connected() const
@@ -175,6 +180,7 @@ void TDbConnection::Reconnect(const QString& reason)
     db.close();
     inTransaction_ = false;
     transactionBroken_ = false;
+    afterCommit_.clear();
     ++reconnects_;
     Connect();
     LogInfo(kLog, QStringLiteral("%1: reconnected to %2").arg(name_, DescribeTarget()));
@@ -319,22 +325,28 @@ void TDbConnection::Commit()
     if (transactionBroken_) {
         inTransaction_ = false;
         transactionBroken_ = false;
+        afterCommit_.clear();
         throw EConnectionLost(QStringLiteral("%1: the transaction was lost with the connection and not committed").arg(name_));
     }
     QSqlDatabase db = QtDatabase(qtName_);
     if (db.commit()) {
         inTransaction_ = false;
+        auto actions = std::move(afterCommit_);
+        afterCommit_.clear();
+        for (auto& action : actions)
+            action();
         return;
     }
     const QSqlError error = db.lastError();
     if (IsConnectionLoss(NativeCode(error))) {
         inTransaction_ = false;
-        LogError(kLog, QStringLiteral("%1: connection lost at commit: %2").arg(name_, Describe(error)));
+        afterCommit_.clear();
+        LogError(kLog, QStringLiteral("%1: connection lost at commit, outcome unknown: %2").arg(name_, Describe(error)));
         try {
             Reconnect(Describe(error));
         } catch (const EDatabaseError&) {
         }
-        throw EConnectionLost(QStringLiteral("%1: connection lost at commit: %2").arg(name_, Describe(error)));
+        throw ECommitUncertain(QStringLiteral("%1: connection lost at commit: %2").arg(name_, Describe(error)));
     }
     // Still open on the server: the caller rolls back.
     throw EDatabaseError(QStringLiteral("%1: commit failed: %2").arg(name_, Describe(error)));
@@ -347,6 +359,7 @@ void TDbConnection::Rollback()
     const bool broken = transactionBroken_;
     inTransaction_ = false;
     transactionBroken_ = false;
+    afterCommit_.clear();
     QSqlDatabase db = QtDatabase(qtName_);
     if (broken || !db.isOpen())
         return; // the server discarded the work with the connection; the next operation reconnects
@@ -359,6 +372,15 @@ void TDbConnection::Rollback()
         }
         throw EDatabaseError(QStringLiteral("%1: rollback failed: %2").arg(name_, Describe(error)));
     }
+}
+
+void TDbConnection::AfterCommit(std::function<void()> action)
+{
+    if (!inTransaction_) {
+        action();
+        return;
+    }
+    afterCommit_.push_back(std::move(action));
 }
 
 QStringList TDbConnection::PrimaryKey(const QString& table)

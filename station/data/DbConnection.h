@@ -1,7 +1,9 @@
 #pragma once
 // The station's single MySQL/MariaDB connection (Qt SQL, driver QMYSQL).
 //
-// Options: client-protocol compression, utf8mb4, 30 s connect time-out. The client library's
+// Options: client-protocol compression, utf8mb4, 30 s connect time-out, and 30 s read and write
+// time-outs, so a half-open connection (server gone without a reset) fails a statement as a lost
+// connection instead of blocking the station for ever. The client library's
 // own automatic reconnect stays off on purpose: it would silently carry on in autocommit mode
 // after a lost connection, splitting a transaction. Instead this class reconnects itself:
 //   - a read that fails because the connection was lost is repeated once on a new connection;
@@ -21,6 +23,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace oxlet {
@@ -57,6 +60,11 @@ public:
     void SetPassword(const QString& password);
     void SetDatabase(const QString& database) { database_ = database; }
     void SetConnectTimeout(int seconds) { connectTimeout_ = seconds; }
+    // Read and write time-outs of the client library; take effect at the next connect.
+    void SetReadTimeout(int seconds) { readTimeout_ = seconds; }
+    void SetWriteTimeout(int seconds) { writeTimeout_ = seconds; }
+    int ReadTimeout() const { return readTimeout_; }
+    int WriteTimeout() const { return writeTimeout_; }
     const QString& Server() const { return server_; }
     int Port() const { return port_; }
     const QString& Username() const { return user_; }
@@ -69,12 +77,16 @@ public:
     bool Connected() const;
 
     // Transactions. StartTransaction throws when one is already active. Commit throws when
-    // the server refuses it or the connection was lost (the transaction is then gone).
+    // the server refuses it or the connection was lost (the transaction is then gone); when the
+    // connection broke while COMMIT itself was under way it throws ECommitUncertain.
     // Rollback never throws for a lost connection: the server has discarded the work already.
     void StartTransaction();
     void Commit();
     void Rollback();
     bool InTransaction() const { return inTransaction_; }
+    // Runs action once the current transaction has committed (at once outside a transaction).
+    // Dropped when the transaction is rolled back or lost, or its commit is uncertain.
+    void AfterCommit(std::function<void()> action);
 
     // A query that returns rows. Connects when needed; repeated once after a lost connection
     // outside a transaction.
@@ -107,6 +119,9 @@ private:
     QString password_;
     QString database_ = QStringLiteral("zvb");
     int connectTimeout_ = 30;
+    int readTimeout_ = 30;
+    int writeTimeout_ = 30;
+    std::vector<std::function<void()>> afterCommit_;
     bool inTransaction_ = false;
     bool transactionBroken_ = false;
     int reconnects_ = 0;

@@ -3,6 +3,9 @@
 #include "model/MemberSession.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <type_traits>
 
 namespace oxlet {
 
@@ -117,6 +120,76 @@ void TCardioTraindata::ResetCollected()
     Calories_.Fill(0);
     TimeInZone_.Fill(0);
     cardFL_ = 1;
+}
+
+// --- counters and their merge with the stored row ---------------------------------------------
+
+TCardioTraindata::Counters TCardioTraindata::Counters::Of(const TCardioTraindata& p)
+{
+    return {p.CollectedFitUnits_, p.CollectedUnitsPerActivity_, p.TimeRunning_,      p.WeeklyKcals_,
+            p.PWPointsAchieved_,  p.PWActWeekPoints_,           p.PointsPerPWActivities_, p.ActWeekPoints_,
+            p.Calories_,          p.TimeInZone_};
+}
+
+void TCardioTraindata::Counters::ApplyTo(TCardioTraindata& p) const
+{
+    p.CollectedFitUnits_ = CollectedFitUnits;
+    p.CollectedUnitsPerActivity_ = CollectedUnitsPerActivity;
+    p.TimeRunning_ = TimeRunning;
+    p.WeeklyKcals_ = WeeklyKcals;
+    p.PWPointsAchieved_ = PWPointsAchieved;
+    p.PWActWeekPoints_ = PWActWeekPoints;
+    p.PointsPerPWActivities_ = PointsPerPWActivities;
+    p.ActWeekPoints_ = ActWeekPoints;
+    p.Calories_ = Calories;
+    p.TimeInZone_ = TimeInZone;
+}
+
+namespace {
+
+int32_t MergeValue(int32_t stored, int32_t base, int32_t mine)
+{
+    const int64_t v = static_cast<int64_t>(stored) + mine - base;
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+uint16_t MergeValue(uint16_t stored, uint16_t base, uint16_t mine)
+{
+    return static_cast<uint16_t>(stored + mine - base);
+}
+
+template <typename T, int First, int Last>
+void MergeArray(IndexedArray<T, First, Last>& out, const IndexedArray<T, First, Last>& stored,
+                const IndexedArray<T, First, Last>& base, const IndexedArray<T, First, Last>& mine)
+{
+    for (int i = First; i <= Last; ++i) {
+        if constexpr (std::is_integral_v<T>)
+            out[i] = MergeValue(stored[i], base[i], mine[i]);
+        else
+            MergeArray(out[i], stored[i], base[i], mine[i]);
+    }
+}
+
+} // namespace
+
+TCardioTraindata::Counters TCardioTraindata::Counters::Merge(const Counters& stored, const Counters& base,
+                                                             const Counters& mine)
+{
+    Counters out;
+    MergeArray(out.CollectedFitUnits, stored.CollectedFitUnits, base.CollectedFitUnits, mine.CollectedFitUnits);
+    MergeArray(out.CollectedUnitsPerActivity, stored.CollectedUnitsPerActivity, base.CollectedUnitsPerActivity,
+               mine.CollectedUnitsPerActivity);
+    MergeArray(out.TimeRunning, stored.TimeRunning, base.TimeRunning, mine.TimeRunning);
+    // Six bytes a week whose meaning the station does not know: no arithmetic on them.
+    out.WeeklyKcals = mine.WeeklyKcals != base.WeeklyKcals ? mine.WeeklyKcals : stored.WeeklyKcals;
+    MergeArray(out.PWPointsAchieved, stored.PWPointsAchieved, base.PWPointsAchieved, mine.PWPointsAchieved);
+    MergeArray(out.PWActWeekPoints, stored.PWActWeekPoints, base.PWActWeekPoints, mine.PWActWeekPoints);
+    MergeArray(out.PointsPerPWActivities, stored.PointsPerPWActivities, base.PointsPerPWActivities,
+               mine.PointsPerPWActivities);
+    MergeArray(out.ActWeekPoints, stored.ActWeekPoints, base.ActWeekPoints, mine.ActWeekPoints);
+    MergeArray(out.Calories, stored.Calories, base.Calories, mine.Calories);
+    MergeArray(out.TimeInZone, stored.TimeInZone, base.TimeInZone, mine.TimeInZone);
+    return out;
 }
 
 bool TCardioTraindata::ToRewrite(int32_t iDev) const

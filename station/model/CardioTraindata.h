@@ -82,9 +82,12 @@ public:
     // has none (the record is left as it was) or on a failure, which is logged.
     bool ReadFromDB();
     // Writes the record into the row it was loaded from (IDcardioTrainings = ID_) and, for a
-    // custom programme, the custom part. Opens and commits no transaction, so a caller may run
-    // it inside its own; on false inside a transaction the caller rolls back. True when stored;
-    // a failure is logged and returns false.
+    // custom programme, the custom part. The row is locked and re-read first; its counters get
+    // this record's changes since it was read (see Counters), the other fields this record's
+    // values. Runs inside the caller's transaction when there is one (on false the caller rolls
+    // back; the merged counters reach memory when the caller commits), else in a transaction of
+    // its own. True when stored; a failure is logged and returns false. When the connection
+    // breaks at its own commit the record is read back from the database.
     bool SaveToDB();
     void WriteCustomData();
     void SelectCustomTraining(int32_t id);
@@ -98,6 +101,36 @@ public:
     bool IsInRedeVevTraining() const;
     bool ISTMVTraining() const;
     bool IsCustomTraining() const { return IsInRedeVevTraining() || ISTMVTraining(); }
+
+    // The counters a training or an entry credits (ResetCollected's fields). SaveToDB does not
+    // write them as they are in memory: it adds what changed here since they were read from
+    // (or last committed to) the row to what the row holds now, so two writers that credit the
+    // same programme both count.
+    struct Counters {
+        WeekInts CollectedFitUnits{};
+        IndexedArray<int32_t, 1, 12> CollectedUnitsPerActivity{};
+        IndexedArray<int32_t, 1, 12> TimeRunning{};
+        std::array<uint8_t, 72> WeeklyKcals{};
+        IndexedArray<uint16_t, 1, kWeeks> PWPointsAchieved{};
+        ActivityWeekInts PWActWeekPoints{};
+        IndexedArray<uint16_t, 1, kActivities> PointsPerPWActivities{};
+        ActivityWeekInts ActWeekPoints{};
+        WeekInts Calories{};
+        WeekInts TimeInZone{};
+
+        static Counters Of(const TCardioTraindata& programme);
+        void ApplyTo(TCardioTraindata& programme) const;
+        // stored + (mine - base), field by field; integers stay in their type's range (16-bit
+        // counters wrap as they do when credited). WeeklyKcals is taken whole: mine when it
+        // changed, else stored.
+        static Counters Merge(const Counters& stored, const Counters& base, const Counters& mine);
+        friend bool operator==(const Counters&, const Counters&) = default;
+    };
+
+    // Locks the programme's row (IDcardioTrainings = ID_) until the caller's transaction ends,
+    // so that another station crediting the same programme waits for it. Needs a transaction;
+    // throws on a database error. False when the row is gone.
+    bool LockRow();
 
     void ResetCollected();
     bool ToRewrite(int32_t iDev) const;
@@ -159,13 +192,23 @@ public:
     int32_t Location_ = 0;
     uint8_t cardFL_ = 0;
     QString DevRewrites_;
+    // The counters as the row held them when last read or committed: what SaveToDB measures
+    // this record's own changes against.
+    Counters StoredCounters_{};
+    // Column weekshedule as last read: the bytes past the weeks the station writes are written
+    // back from here exactly as they were stored.
+    QByteArray WeekSheduleStored_;
 
 private:
     explicit TCardioTraindata(MemberSession* session) : session_(session) {}
+    // The counters a stored FITUnits column holds (zero where it holds nothing).
+    static Counters StoredCountersOf(const QByteArray& fitUnits, uint8_t marker);
     void ReadCustomData();
     int32_t WeekOf(TDateTime moment) const;
 
     MemberSession* session_ = nullptr;
+    // Lets a commit action find out whether this record still exists.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Column FITUnits: 2707 (base), 2813 ('U') or 2825 ('Z') bytes.
@@ -178,7 +221,8 @@ int FitUnitsSize(FitUnitsLayout layout);
 void DecodeFitUnitsColumn(const QByteArray& column, TCardioTraindata& programme);
 QByteArray EncodeFitUnitsColumn(const TCardioTraindata& programme);
 
-// Column weekshedule: one 11-byte record per programme week, never beyond 24 weeks.
+// Column weekshedule: one 11-byte record per programme week, never beyond 24 weeks. Encoding
+// appends what the column held beyond those records (WeekSheduleStored_) unchanged.
 constexpr int kWeekSheduleRecordSize = 11;
 void DecodeWeekSheduleColumn(const QByteArray& column, int32_t weeks, TCardioTraindata& programme);
 QByteArray EncodeWeekSheduleColumn(const TCardioTraindata& programme, int32_t weeks);

@@ -117,6 +117,7 @@ void DecodeWeekSheduleColumn(const QByteArray& column, int32_t weeks, TCardioTra
     const int records = SheduleRecords(weeks);
     for (int w = 1; w <= records && !in.AtEnd(); ++w)
         VisitWeekShedule(in, p.WeeksShedule_[w]);
+    p.WeekSheduleStored_ = column;
 }
 
 QByteArray EncodeWeekSheduleColumn(const TCardioTraindata& p, int32_t weeks)
@@ -126,7 +127,8 @@ QByteArray EncodeWeekSheduleColumn(const TCardioTraindata& p, int32_t weeks)
     for (int w = 1; w <= records; ++w)
         VisitWeekShedule(out, p.WeeksShedule_[w]);
     CheckSize(out, records * kWeekSheduleRecordSize, "weekshedule");
-    return out.bytes();
+    // Weeks past the programme's length, or past 24, are not the station's to change.
+    return out.bytes() + p.WeekSheduleStored_.mid(records * kWeekSheduleRecordSize);
 }
 
 void DecodeActDetailsColumn(const QByteArray& column, TCardioTraindata& p)

@@ -19,7 +19,27 @@ QString What(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
+const QString kLockRow = QStringLiteral(
+    "SELECT FITUnits, MoreActivities FROM CardioTrainings WHERE IDcardioTrainings = ? FOR UPDATE");
+
 } // namespace
+
+TCardioTraindata::Counters TCardioTraindata::StoredCountersOf(const QByteArray& fitUnits, uint8_t marker)
+{
+    // A fresh record, so that what the column does not hold reads as zero.
+    TCardioTraindata stored(nullptr);
+    stored.byMoreActivities_ = marker;
+    DecodeFitUnitsColumn(fitUnits, stored);
+    return Counters::Of(stored);
+}
+
+bool TCardioTraindata::LockRow()
+{
+    TDbConnection& connection = session_->DataModule().cnctZVB;
+    if (!connection.InTransaction())
+        throw EDatabaseError(QStringLiteral("programme %1: the row is locked only inside a transaction").arg(ID_));
+    return !connection.Select(kLockRow, {ID_}).rows.empty();
+}
 
 bool TCardioTraindata::getTrainingTable()
 {
@@ -92,7 +112,9 @@ bool TCardioTraindata::ReadFromDB()
         byMoreActivities_ = static_cast<uint8_t>(f("MoreActivities").AsInteger() & 0xFF);
         DevRewrites_ = f("IniitHardware").AsString();
 
-        DecodeFitUnitsColumn(f("FITUnits").AsBytes(), *this);
+        const QByteArray fitUnits = f("FITUnits").AsBytes();
+        DecodeFitUnitsColumn(fitUnits, *this);
+        StoredCounters_ = StoredCountersOf(fitUnits, byMoreActivities_);
         ApplyLoadRules();
 
         // The zones come from the base test; without its row the empty test and model stay.
@@ -164,12 +186,41 @@ bool TCardioTraindata::SaveToDB()
 {
     if (!session_)
         return false;
+    TDbConnection& connection = session_->DataModule().cnctZVB;
+    const bool ownTransaction = !connection.InTransaction();
+    const Counters mine = Counters::Of(*this);
     TDbQuery* rows = nullptr;
+    auto giveUp = [&] {
+        if (rows && (rows->State() == TDataSetState::Edit || rows->State() == TDataSetState::Insert))
+            rows->Cancel();
+        mine.ApplyTo(*this);
+        if (ownTransaction && connection.InTransaction())
+            connection.Rollback();
+    };
     try {
+        if (ownTransaction)
+            connection.StartTransaction();
+        // The row as it stands now, locked until the transaction ends: what this record
+        // credited since it read the row goes on top of what others credited meanwhile.
+        const TResultSet locked = connection.Select(kLockRow, {ID_});
+        if (locked.rows.empty()) {
+            LogWarning(kLog, QStringLiteral("programme %1 of member %2 not saved: its row is gone")
+                                 .arg(ID_)
+                                 .arg(session_->MFPID_));
+            giveUp();
+            return false;
+        }
+        const Counters stored =
+            StoredCountersOf(locked.rows.front().value(0).toByteArray(),
+                             static_cast<uint8_t>(locked.rows.front().value(1).toInt() & 0xFF));
+        const Counters merged = Counters::Merge(stored, StoredCounters_, mine);
         // Encoded first: a failure must not leave a half-written row.
+        merged.ApplyTo(*this);
         const QByteArray fitUnits = EncodeFitUnitsColumn(*this);
+        mine.ApplyTo(*this); // memory follows once the row is committed
         if (!getTrainingTable()) {
             LogWarning(kLog, QStringLiteral("programme of member %1 not saved: no programme row").arg(session_->MFPID_));
+            giveUp();
             return false;
         }
         rows = &session_->DataModule().qcardioTrain;
@@ -179,6 +230,7 @@ bool TCardioTraindata::SaveToDB()
             LogWarning(kLog, QStringLiteral("programme %1 of member %2 not saved: its row is gone")
                                  .arg(ID_)
                                  .arg(session_->MFPID_));
+            giveUp();
             return false;
         }
         auto f = [rows](const char* name) { return rows->FieldByName(QLatin1String(name)); };
@@ -204,10 +256,31 @@ bool TCardioTraindata::SaveToDB()
         rows->Post();
         if (IsCustomTraining())
             WriteCustomData();
+        // Once committed, the row holds the merge: memory takes it, keeping whatever was
+        // credited here in the meantime on top.
+        connection.AfterCommit([this, alive = std::weak_ptr<bool>(alive_), mine, merged] {
+            if (alive.expired())
+                return;
+            Counters::Merge(merged, mine, Counters::Of(*this)).ApplyTo(*this);
+            StoredCounters_ = merged;
+        });
+        if (ownTransaction)
+            connection.Commit();
         return true;
+    } catch (const ECommitUncertain& e) {
+        // The server may have stored the row: read it back rather than guess.
+        LogError(kLog, QStringLiteral("programme %1 of member %2: connection lost at commit, reading it back: %3")
+                           .arg(ID_)
+                           .arg(session_->MFPID_)
+                           .arg(What(e)));
+        try {
+            ReadFromDB();
+        } catch (const std::exception& again) {
+            LogError(kLog, QStringLiteral("programme %1 not read back: %2").arg(ID_).arg(What(again)));
+        }
+        return false;
     } catch (const std::exception& e) {
-        if (rows && (rows->State() == TDataSetState::Edit || rows->State() == TDataSetState::Insert))
-            rows->Cancel();
+        giveUp();
         LogError(kLog, QStringLiteral("programme %1 of member %2 not saved: %3")
                            .arg(ID_)
                            .arg(session_->MFPID_)

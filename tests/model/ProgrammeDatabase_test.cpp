@@ -9,6 +9,10 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <future>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace oxlet {
@@ -302,11 +306,53 @@ TEST_F(ProgrammeDatabase, HandWrittenRowsLoadWithTheLoadingRules)
     EXPECT_EQ(base->Train_->TimeInZone_[1], 3725);
     EXPECT_EQ(base->Train_->FITTUnitValue6_[1].bytes(), (Real6::Bytes{0x80, 0x66, 0x66, 0x66, 0x66, 0x66})); // 0.9
 
-    // Writing keeps 24 schedule weeks and all 744 detail bytes.
+    // Writing keeps all 30 stored schedule weeks (the six past 24 as stored) and all 744 detail
+    // bytes.
     ASSERT_TRUE(base->Train_->SaveToDB());
-    EXPECT_EQ(Sql(QStringLiteral("SELECT CONCAT(LENGTH(weekshedule), ' ', LENGTH(actdetails), ' ', HEX(actdetails) = '%1')"
-                                 " FROM CustomcardioProgram").arg(QString::fromLatin1(acts.toHex().toUpper()))),
-              QStringLiteral("264 744 1"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT CONCAT(HEX(weekshedule) = '%1', ' ', LENGTH(actdetails), ' ', HEX(actdetails) = '%2')"
+                                 " FROM CustomcardioProgram")
+                      .arg(QString::fromLatin1(shedule.toHex().toUpper()), QString::fromLatin1(acts.toHex().toUpper()))),
+              QStringLiteral("1 744 1"));
+}
+
+TEST_F(ProgrammeDatabase, ScheduleBytesTheStationDoesNotReadAreSavedAsStored)
+{
+    struct Case {
+        const char* name;
+        int weeks;       // programme length
+        int storedBytes; // length of the stored column
+    };
+    const Case cases[] = {
+        {"thirty weeks stored, the station reads 24", 30, 30 * 11},
+        {"24 weeks stored for a programme of 12", 12, 24 * 11},
+        {"a partial record after week 24", 26, 24 * 11 + 5},
+        {"fewer bytes than the programme's weeks", 12, 5 * 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql(QStringLiteral("DELETE FROM CardioTrainings"));
+        Sql(QStringLiteral("DELETE FROM CustomcardioProgram"));
+        QByteArray stored(c.storedBytes, '\0');
+        for (int i = 0; i < stored.size(); ++i)
+            stored[i] = static_cast<char>(i * 7 + 1);
+        Sql(QStringLiteral("INSERT INTO CardioTrainings (IDcardioTrainings, ClientID, SessionID, ProgramGroupType,"
+                           " ProgramType, TrainType, Weeks) VALUES (7, 2001, 1, 1, 2, 1, %1)")
+                .arg(c.weeks));
+        Sql(QStringLiteral("INSERT INTO CustomcardioProgram (ClientID, ProgramID, weekshedule) VALUES (2001, 7, X'%1')")
+                .arg(QString::fromLatin1(stored.toHex())));
+        auto s = Session(2001);
+        ASSERT_TRUE(s->Train_->ReadFromDB());
+        // The station changes week 1; everything it does not read stays as it was.
+        s->Train_->WeeksShedule_[1].Hours = 9;
+        ASSERT_TRUE(s->Train_->SaveToDB());
+        QByteArray expected = stored;
+        const int written = std::min(c.weeks, 24) * 11;
+        if (expected.size() < written)
+            expected.append(QByteArray(written - expected.size(), '\0'));
+        expected[2] = 9;
+        EXPECT_EQ(Sql(QStringLiteral("SELECT HEX(weekshedule) FROM CustomcardioProgram")),
+                  QString::fromLatin1(expected.toHex().toUpper()));
+    }
 }
 
 TEST_F(ProgrammeDatabase, CustomPartIsAppendedWhenMissing)
@@ -327,6 +373,122 @@ TEST_F(ProgrammeDatabase, CustomPartIsAppendedWhenMissing)
     p.Location_ = 5;
     ASSERT_TRUE(p.SaveToDB());
     EXPECT_EQ(Sql(QStringLiteral("SELECT CONCAT(COUNT(*), ' ', MAX(Location)) FROM CustomcardioProgram")), QStringLiteral("1 5"));
+}
+
+} // namespace
+} // namespace oxlet
+
+namespace oxlet {
+namespace {
+
+using namespace oxlet::test;
+
+class ProgrammeWriters : public StationDatabaseTest {};
+
+TEST_F(ProgrammeWriters, TwoConnectionsCreditingOneProgrammeAtOnceBothCount)
+{
+    RunRootSql(QStringLiteral("INSERT INTO CardioTrainings (IDcardioTrainings, ClientID, SessionID, Weeks)"
+                              " VALUES (7, 2001, 1, 12)"));
+    auto load = [](TdmData& dm) {
+        auto s = std::make_unique<MemberSession>(&dm);
+        s->MFPID_ = 2001;
+        s->CreateMemberObjects();
+        EXPECT_TRUE(s->Train_->ReadFromDB());
+        return s;
+    };
+    // Station A reads the programme and holds its row while it credits 50 points.
+    auto a = load(dm());
+
+    // Station B, on a connection of its own (its own thread, as Qt SQL wants), read the
+    // programme before A commits and credits 30 points.
+    std::promise<void> loaded, go;
+    std::future<bool> saved;
+    std::thread b([&] {
+        std::unique_ptr<TdmData> bdm = OpenStationDataModule();
+        auto s = load(*bdm);
+        loaded.set_value();
+        go.get_future().wait();
+        s->Train_->PWPointsAchieved_[2] += 30;
+        s->Train_->CollectedFitUnits_[2] += 30;
+        s->Train_->Calories_[2] += 300;
+        const bool ok = s->Train_->SaveToDB();
+        EXPECT_EQ(s->Train_->CollectedFitUnits_[2], 80) << "B's memory holds both credits";
+        std::promise<bool> result;
+        saved = result.get_future();
+        result.set_value(ok);
+    });
+    loaded.get_future().wait();
+    dmData = &dm(); // B's data module registered itself as the process's
+
+    dm().cnctZVB.StartTransaction();
+    a->Train_->PWPointsAchieved_[2] += 50;
+    a->Train_->CollectedFitUnits_[2] += 50;
+    a->Train_->Calories_[2] += 500;
+    ASSERT_TRUE(a->Train_->SaveToDB());
+    go.set_value();
+    // B's save waits for A's transaction.
+    const bool waiting = [] {
+        for (int i = 0; i < 10000; ++i) {
+            if (RunRootSql(QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'"))
+                    .trimmed() == QLatin1String("1"))
+                return true;
+        }
+        return false;
+    }();
+    EXPECT_TRUE(waiting);
+    dm().cnctZVB.Commit();
+    b.join();
+    dmData = &dm();
+    EXPECT_TRUE(saved.get());
+    EXPECT_EQ(a->Train_->CollectedFitUnits_[2], 50);
+
+    auto stored = load(dm());
+    EXPECT_EQ(stored->Train_->PWPointsAchieved_[2], 80);
+    EXPECT_EQ(stored->Train_->CollectedFitUnits_[2], 80);
+    EXPECT_EQ(stored->Train_->Calories_[2], 800);
+}
+
+TEST_F(ProgrammeWriters, CreditsOfAnotherWriterSurviveThisRecordsSave)
+{
+    struct Case {
+        const char* name;
+        int mine;  // this record's own change since it read the row
+        int other; // what another writer committed meanwhile
+        int expected;
+    };
+    const Case cases[] = {
+        {"both credit", 50, 30, 80},
+        {"this record changes nothing", 0, 30, 30},
+        {"this record takes points back", -20, 30, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunRootSql(QStringLiteral("DELETE FROM CardioTrainings"));
+        RunRootSql(QStringLiteral("INSERT INTO CardioTrainings (IDcardioTrainings, ClientID, SessionID) VALUES (7, 2001, 1)"));
+        auto session = std::make_unique<MemberSession>(&dm());
+        session->MFPID_ = 2001;
+        session->CreateMemberObjects();
+        ASSERT_TRUE(session->Train_->ReadFromDB());
+        session->Train_->ActWeekPoints_[5][3] = 100;
+        ASSERT_TRUE(session->Train_->SaveToDB());
+        // Another writer with a record of its own.
+        {
+            auto other = std::make_unique<MemberSession>(&dm());
+            other->MFPID_ = 2001;
+            other->CreateMemberObjects();
+            ASSERT_TRUE(other->Train_->ReadFromDB());
+            other->Train_->ActWeekPoints_[5][3] += c.other;
+            ASSERT_TRUE(other->Train_->SaveToDB());
+        }
+        session->Train_->ActWeekPoints_[5][3] += c.mine;
+        ASSERT_TRUE(session->Train_->SaveToDB());
+        EXPECT_EQ(session->Train_->ActWeekPoints_[5][3], 100 + c.expected);
+        auto back = std::make_unique<MemberSession>(&dm());
+        back->MFPID_ = 2001;
+        back->CreateMemberObjects();
+        ASSERT_TRUE(back->Train_->ReadFromDB());
+        EXPECT_EQ(back->Train_->ActWeekPoints_[5][3], 100 + c.expected);
+    }
 }
 
 } // namespace

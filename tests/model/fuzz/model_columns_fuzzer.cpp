@@ -6,6 +6,7 @@
 #include "model/CardioTraindata.h"
 #include "model/VantrelData.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -46,7 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t weeks = static_cast<int8_t>(selector) / 4;
         DecodeWeekSheduleColumn(column, weeks, *p);
         const QByteArray written = EncodeWeekSheduleColumn(*p, weeks);
-        Check(written.size() <= TCardioTraindata::kSheduleWeeks * kWeekSheduleRecordSize);
+        const int records = std::clamp<int32_t>(weeks, 0, TCardioTraindata::kSheduleWeeks);
+        const int recordBytes = records * kWeekSheduleRecordSize;
+        // The station's weeks, then whatever the column held beyond them, byte for byte.
+        Check(written.size() == std::max<qsizetype>(recordBytes, column.size()));
+        Check(written.mid(recordBytes) == column.mid(recordBytes));
+        if (column.size() >= recordBytes)
+            Check(written == column);
         for (int w = -2; w <= 30; ++w)
             (void)p->getprogressColor(w);
         break;
