@@ -5,6 +5,7 @@
 #include "data/StationLog.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 
 #include <algorithm>
@@ -66,6 +67,7 @@ TfrmTavo* TfrmTavo::Instance()
 void TfrmTavo::FormCreate()
 {
     gInstance = this;
+    RouteLibraryLog();
     bFoundOnce_ = false;
     channelStatus_ = 0;
     PointsRegistered_ = false;
@@ -78,6 +80,17 @@ void TfrmTavo::FormCreate()
     Timer1.setInterval(timing_.timer1Ms);
     Timer.start();
     Timer1.start();
+}
+
+void TfrmTavo::RouteLibraryLog()
+{
+    // The receiver library's lines belong next to the station's own; a value set by whoever
+    // started the station wins.
+    const QString folder = LogFolder();
+    if (folder.isEmpty() || qEnvironmentVariableIsSet("RTX_LOG_FILE"))
+        return;
+    QDir().mkpath(folder);
+    qputenv("RTX_LOG_FILE", QDir(folder).filePath(QStringLiteral("rtxTarnwave32.log")).toLocal8Bit());
 }
 
 void TfrmTavo::FormDestroy()
@@ -169,6 +182,7 @@ bool TfrmTavo::WaitForReply(int32_t code, const char* what)
             m_bMsgDataRequest_ = 0;
             bSuccess_ = false;
             ++TimedOutWaits_;
+            DropPendingReplies();
             linkLog_.Warn(QStringLiteral("No answer to the %1 request within %2 ms")
                               .arg(QLatin1String(what))
                               .arg(timing_.replyLimitMs));
@@ -178,6 +192,16 @@ bool TfrmTavo::WaitForReply(int32_t code, const char* what)
     }
     EndWait();
     return m_bMsgDataRequest_ == 0 && bSuccess_;
+}
+
+void TfrmTavo::DropPendingReplies()
+{
+    // A reply that comes after all would otherwise be stored under the next request's code:
+    // clearing the channel makes the receiver forget what is in flight and the library drop
+    // what it has queued for channel 0. The link itself stays.
+    ReceiverExchange exchange(*this);
+    if (!rtxRX_ChannelClear(kWatchChannel))
+        LogWarning(kLogTag, QStringLiteral("Receiver did not clear channel 0 after a time-out"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -224,6 +248,10 @@ void TfrmTavo::ResetWatchData()
     beltID_ = 0;
     PointsRegistered_ = false;
     bNewversion_ = false;
+    // A failed version read of the next Oxlet must not leave this one's versions (and with them
+    // the layout choice) in place.
+    hardwareversion_ = {};
+    softwareversion_ = {};
     PersonalInfo_ = {};
     PersonalInfoNew_ = {};
     TargetPoints_ = {};
@@ -570,6 +598,10 @@ void TfrmTavo::TakeDownloadNews()
     std::vector<uint8_t> buffer(kDownloadLength, 0);
     uint32_t size = kDownloadLength;
     if (!rtxRX_GetDownload(&channel, &status, &tag, &start, &size, buffer.data()))
+        return;
+    // News of a download nobody waits for (one that timed out, or was never asked for) is
+    // taken off the queue and otherwise ignored: it must not count as this wait's success.
+    if (!m_fDownload_)
         return;
     lastDownloadNews_.start();
     lastDownloadSize_ = size;

@@ -109,6 +109,8 @@ public:
     // Test seam: runs after a download's rows are written and before the programme is saved,
     // inside the download's transaction.
     std::function<void()> BeforeProgrammeSave;
+    // Test seam: runs just before the download's own transaction is committed.
+    std::function<void()> BeforeCommit;
     // The station clock used for the Oxlet's clock and "EnteredAt" (default: local now).
     std::function<TDateTime()> Clock;
 
@@ -178,6 +180,7 @@ signals:
 private:
     void FormCreate();
     void FormDestroy();
+    void RouteLibraryLog();
     void ResetWatchData();
     bool TakeDataRecord(); // true when the record ended the link
     void TakeMessageRecord();
@@ -198,6 +201,8 @@ private:
     // Waits while m_bMsgDataRequest_ equals code, within the reply limit. True when the
     // request was answered (code cleared); on time-out the request is dropped and false.
     bool WaitForReply(int32_t code, const char* what);
+    // After a wait ran out: forget replies and downloads still on their way on channel 0.
+    void DropPendingReplies();
     bool SendMessage(const watch::StationMessage& message);
     bool WriteBlock(watch::BlockAddress block, const uint8_t* data);
     TDateTime Now() const;

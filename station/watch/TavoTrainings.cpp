@@ -18,6 +18,8 @@
 #include <QTime>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <exception>
 #include <set>
 
@@ -28,38 +30,6 @@ using namespace watch;
 namespace {
 
 const QString kLogTag = QStringLiteral("watch");
-
-// The programme counters a download credits, kept to undo the credit when the download's
-// transaction is rolled back.
-struct CreditSnapshot {
-    TCardioTraindata::WeekInts collectedFitUnits;
-    IndexedArray<int32_t, 1, 12> collectedUnitsPerActivity;
-    IndexedArray<uint16_t, 1, TCardioTraindata::kWeeks> pwPointsAchieved;
-    TCardioTraindata::ActivityWeekInts pwActWeekPoints;
-    IndexedArray<uint16_t, 1, TCardioTraindata::kActivities> pointsPerPWActivities;
-    TCardioTraindata::ActivityWeekInts actWeekPoints;
-    TCardioTraindata::WeekInts calories;
-    TCardioTraindata::WeekInts timeInZone;
-
-    static CreditSnapshot Take(const TCardioTraindata& t)
-    {
-        return {t.CollectedFitUnits_, t.CollectedUnitsPerActivity_, t.PWPointsAchieved_,
-                t.PWActWeekPoints_,   t.PointsPerPWActivities_,     t.ActWeekPoints_,
-                t.Calories_,          t.TimeInZone_};
-    }
-
-    void Restore(TCardioTraindata& t) const
-    {
-        t.CollectedFitUnits_ = collectedFitUnits;
-        t.CollectedUnitsPerActivity_ = collectedUnitsPerActivity;
-        t.PWPointsAchieved_ = pwPointsAchieved;
-        t.PWActWeekPoints_ = pwActWeekPoints;
-        t.PointsPerPWActivities_ = pointsPerPWActivities;
-        t.ActWeekPoints_ = actWeekPoints;
-        t.Calories_ = calories;
-        t.TimeInZone_ = timeInZone;
-    }
-};
 
 QString ShortDate(TDateTime date)
 {
@@ -77,6 +47,14 @@ const QString kRowPlaces = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 
 int64_t StartKey(int32_t days, int secondOfDay)
 {
     return static_cast<int64_t>(days) * 86400 + secondOfDay;
+}
+
+// Columns of OxletTrainings and the programme's counters are 32-bit signed.
+constexpr int64_t kMaxColumnInt = INT32_MAX;
+
+int32_t SaturatedSum(int32_t a, int64_t b)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
 }
 
 QString LongTime(TDateTime time)
@@ -118,6 +96,7 @@ bool TfrmTavo::WaitForDownload()
             EndWait();
             m_fDownload_ = false;
             ++TimedOutWaits_;
+            DropPendingReplies();
             linkLog_.Warn(QStringLiteral("Training download stalled for %1 ms").arg(timing_.downloadIdleLimitMs));
             return false;
         }
@@ -158,8 +137,15 @@ bool TfrmTavo::PerformGetTrainingData()
         return result;
     }
 
+    // The row's member id is the checked-in member's; without one there is nobody to credit.
+    if (session_->MFPID_ == 0) {
+        linkLog_.Warn(QStringLiteral("No member checked in: trainings not stored"));
+        return false;
+    }
+
     TDbConnection& connection = session_->DataModule().cnctZVB;
-    const CreditSnapshot before = CreditSnapshot::Take(*train);
+    // What the download credits in memory, to undo it when nothing is committed.
+    const TCardioTraindata::Counters before = TCardioTraindata::Counters::Of(*train);
     const bool ownTransaction = !connection.InTransaction();
     QElapsedTimer storing;
     storing.start();
@@ -167,6 +153,10 @@ bool TfrmTavo::PerformGetTrainingData()
     try {
         if (ownTransaction)
             connection.StartTransaction();
+        // Another station synchronising the same member waits here until this one commits, so
+        // its duplicate check sees these rows and its credit adds to this one.
+        if (!train->LockRow())
+            throw EDatabaseError(QStringLiteral("the programme's row is gone"));
         const int added = StoreAndCreditTrainings();
         if (added > 0) {
             if (BeforeProgrammeSave)
@@ -174,14 +164,31 @@ bool TfrmTavo::PerformGetTrainingData()
             if (!train->SaveToDB())
                 throw EDatabaseError(QStringLiteral("the programme could not be saved"));
         }
-        if (ownTransaction)
+        if (ownTransaction) {
+            if (BeforeCommit)
+                BeforeCommit();
             connection.Commit();
+        }
         ProtocolTime_.storeMs = storing.elapsed();
         ProtocolTime_.storedTrainings = added;
+    } catch (const ECommitUncertain& e) {
+        // The server may have committed the rows and the credit. Undoing the credit in memory
+        // would let a later save write the old counters over the committed ones: the programme
+        // is read back instead, and the next synchronisation's duplicate check finds whatever
+        // rows were committed.
+        linkLog_.Warn(QStringLiteral("Connection lost at commit; programme read back from the database: %1")
+                          .arg(QString::fromLocal8Bit(e.what())));
+        try {
+            train->ReadFromDB();
+            getTrainingsOxletTable();
+        } catch (const std::exception& again) {
+            linkLog_.Warn(QStringLiteral("Programme not read back: %1").arg(QString::fromLocal8Bit(again.what())));
+        }
+        throw;
     } catch (const std::exception& e) {
         if (ownTransaction && connection.InTransaction())
             connection.Rollback();
-        before.Restore(*train);
+        before.ApplyTo(*train);
         PointsRegistered_ = false;
         // The rows shown there were never committed.
         session_->DataModule().qOxletTraining.Close();
@@ -202,7 +209,7 @@ int TfrmTavo::StoreAndCreditTrainings()
 
     // The duplicate check of every record, answered from one query: the starts the member
     // already has, and those this download adds (the same transaction sees its own rows).
-    std::set<int64_t> starts = StoredTrainingStarts(MFPID_);
+    std::set<int64_t> starts = StoredTrainingStarts(session_->MFPID_);
 
     // Rows go to the server in a few multi-row statements; all of them inside the download's
     // transaction, so how they are grouped changes nothing of what is committed.
@@ -242,7 +249,15 @@ int TfrmTavo::StoreAndCreditTrainings()
             continue;
 
         linkLog_.Append(QStringLiteral("Adding training"));
-        const int energy = static_cast<int>(bNewversion_ ? r.energy * 10u : r.energy);
+        // A corrupt energy value must not make the row unstorable (and with it every later
+        // synchronisation of the member): it is kept inside the column's range and logged.
+        const int64_t energyTenths = bNewversion_ ? int64_t{r.energy} * 10 : int64_t{r.energy};
+        const int32_t energy = static_cast<int32_t>(std::min<int64_t>(energyTenths, kMaxColumnInt));
+        if (energy != energyTenths)
+            linkLog_.Warn(QStringLiteral("Training %1 %2: energy %3 out of range, stored as %4")
+                              .arg(ShortDate(date), LongTime(time))
+                              .arg(r.energy)
+                              .arg(energy));
         const QDate qdate = date.ToQDate();
         const QTime qtime(r.hour, r.minute, r.second);
         pending.append({session_->MFPID_, train.ID_, train.TestID_, QDateTime(qdate, qtime), qdate, qtime,
@@ -253,8 +268,7 @@ int TfrmTavo::StoreAndCreditTrainings()
         ++pendingRows;
         if (pendingRows == kRowsPerInsert)
             flush();
-        if (session_->MFPID_ == MFPID_)
-            starts.insert(start);
+        starts.insert(start);
         ++added;
 
         for (int j = 0; j < 3; ++j) {
@@ -264,9 +278,9 @@ int TfrmTavo::StoreAndCreditTrainings()
         }
         if (r.week >= 1 && r.week <= 12) {
             if (energy != 0)
-                train.Calories_[r.week] += energy;
+                train.Calories_[r.week] = SaturatedSum(train.Calories_[r.week], energy);
             if (r.timeIn != 0)
-                train.TimeInZone_[r.week] += r.timeIn;
+                train.TimeInZone_[r.week] = SaturatedSum(train.TimeInZone_[r.week], r.timeIn);
         }
     }
     flush();
@@ -298,7 +312,8 @@ bool TfrmTavo::IsDuplicateTraining(TDateTime date, TDateTime time)
     q.Close();
     q.SetSQL({QStringLiteral("Select iDOxletTrainings FROM OxletTrainings"),
               QStringLiteral("Where ClientID = :ClientID And Traindate = :td  AnD TrainTime = :tt")});
-    q.ParamByName(QStringLiteral("ClientID")).SetAsInteger(MFPID_);
+    // The member the rows are stored under: the checked-in one.
+    q.ParamByName(QStringLiteral("ClientID")).SetAsInteger(session_->MFPID_);
     q.ParamByName(QStringLiteral("td")).SetAsDateTime(date);
     q.ParamByName(QStringLiteral("tt")).SetAsTime(time);
     try {
@@ -323,7 +338,7 @@ void TfrmTavo::getTrainingsOxletTable()
     q.Close();
     q.SetSQL({QStringLiteral("Select * FROM OxletTrainings"),
               QStringLiteral("Where ClientID= :ClientID AND TrainID= :TrainID")});
-    q.ParamByName(QStringLiteral("ClientID")).SetAsInteger(MFPID_);
+    q.ParamByName(QStringLiteral("ClientID")).SetAsInteger(session_->MFPID_);
     q.ParamByName(QStringLiteral("TrainID")).SetAsInteger(train ? train->ID_ : 0);
     q.Prepare();
     q.Open();
@@ -382,6 +397,7 @@ bool TfrmTavo::PerformEraseTrainingData()
             EndWait();
             m_bMsgDataRequest_ = 0;
             ++TimedOutWaits_;
+            DropPendingReplies();
             linkLog_.Warn(QStringLiteral("No answer to the erase request within %1 ms").arg(timing_.replyLimitMs));
             return false;
         }

@@ -5,6 +5,7 @@
 #include "data/StationLog.h"
 
 #include <QElapsedTimer>
+#include <functional>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -228,4 +229,61 @@ TEST(TavoLink, LostLinkEndsTheWaitForAReply)
     EXPECT_FALSE(tavo->PerformGetPersonalInfo());
     EXPECT_EQ(tavo->TimedOutWaits_, 0); // ended by the library's report, not by the time limit
     EXPECT_TRUE(tavo->bFoundOnce_);     // a lost link does not count as ended by the station
+}
+
+TEST(TavoLink, AnswerThatComesAfterItsTimeLimitAnswersNothingLater)
+{
+    struct Case {
+        const char* name;
+        const char* scenario;
+        // Runs a request that times out while the Oxlet's answer is still on its way.
+        std::function<bool(TfrmTavo&)> timeOut;
+    };
+    const std::string withTrainings = R"({"oxlet": {"serial_number": 7300451, "software_version": "2.9",
+        "personal": {"member_id": 1001, "weight": 64, "start_date": "2014-01-06"},
+        "trainings": [{"number": 1, "week": 2, "start": "2014-01-14 18:30:00", "energy": 35},
+                      {"number": 2, "week": 2, "start": "2014-01-15 18:30:00", "energy": 35}]}})";
+    const Case cases[] = {
+        {"a late version reply is not the personal information", kNewOxlet,
+         [](TfrmTavo& t) { return t.PerformGetVersion(); }},
+        {"a late end of a download is not the next request's success", withTrainings.c_str(),
+         [](TfrmTavo& t) { return t.PerformGetTrainingData(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedOxlet oxlet(c.scenario);
+        auto tavo = ConnectedEngine();
+        const TavoTiming normal = tavo->Timing();
+        // Every answer of the Oxlet now takes 300 ms; the engine gives up after 100 ms.
+        oxlet.Command("pacing reply-latency 300");
+        TavoTiming impatient = normal;
+        impatient.replyLimitMs = 100;
+        impatient.downloadIdleLimitMs = 100;
+        tavo->SetTiming(impatient);
+        EXPECT_FALSE(c.timeOut(*tavo));
+        EXPECT_EQ(tavo->TimedOutWaits_, 1);
+        tavo->SetTiming(normal);
+
+        // The next request must get its own answer (or its own failure), not the late one.
+        oxlet.Command("fail-messages 1");
+        EXPECT_FALSE(tavo->PerformGetVersion()) << "this request's message failed";
+        tavo->PersonalInfoNew_ = {};
+        tavo->TavoWeight_ = 0;
+        ASSERT_TRUE(tavo->PerformGetPersonalInfo());
+        EXPECT_EQ(tavo->TavoWeight_, 64);
+        EXPECT_EQ(tavo->MFPID_, 1001);
+    }
+}
+
+TEST(TavoLink, AFailedVersionReadLeavesNoVersionOfTheOxletBefore)
+{
+    SimulatedOxlet oxlet(kNewOxlet);
+    auto tavo = ConnectedEngine();
+    ASSERT_TRUE(tavo->bNewversion_);
+    ASSERT_TRUE(tavo->StopSearching());
+    oxlet.Command("fail-messages 2"); // the clock and the version of the next link fail
+    ASSERT_TRUE(tavo->ConnectTOOxlet());
+    EXPECT_EQ(tavo->softwareversion_, (std::array<uint8_t, 2>{0, 0}));
+    EXPECT_EQ(tavo->hardwareversion_, (std::array<uint8_t, 2>{0, 0}));
+    EXPECT_FALSE(tavo->bNewversion_) << "no version read: the old layouts";
 }

@@ -4,6 +4,7 @@
 
 #include "model/CardioTraindata.h"
 #include "model/MemberSession.h"
+#include "TcpCutter.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -338,4 +339,131 @@ TEST_F(TavoTrainingsTest, RegPointsCreditsByWeekAndActivity)
             total += session_->Train_->PWPointsAchieved_[w] + session_->Train_->CollectedFitUnits_[w];
         EXPECT_EQ(total, 0);
     }
+}
+
+TEST_F(TavoTrainingsTest, RowsAndTheDuplicateCheckUseTheCheckedInMember)
+{
+    struct Case {
+        const char* name;
+        int checkedIn;      // the main window's member
+        int rowsAfterTwoSyncs;
+        bool stored;
+    };
+    const Case cases[] = {
+        // The Oxlet carries member 1001 (the scenario); the station knows the member as 2002.
+        {"Oxlet and station number the member differently", 2002, 2, true},
+        {"nobody checked in", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunRootSql("DELETE FROM OxletTrainings");
+        // The programme is the checked-in member's (the first case's member has it as 2002).
+        const int owner = c.checkedIn != 0 ? c.checkedIn : kMember;
+        RunRootSql(QStringLiteral("UPDATE CardioTrainings SET FITUnits = NULL, ClientID = %1").arg(owner));
+        auto load = [&] {
+            auto s = std::make_unique<MemberSession>(&dm());
+            s->MFPID_ = owner;
+            s->CreateMemberObjects();
+            EXPECT_TRUE(s->Train_->ReadFromDB());
+            return s;
+        };
+        session_ = load();
+        session_->MFPID_ = c.checkedIn;
+        SimulatedOxlet oxlet(Scenario(kTwoTrainings));
+        auto tavo = Connect();
+        ASSERT_EQ(tavo->MFPID_, kMember);
+        for (int sync = 0; sync < 2; ++sync) {
+            if (sync > 0) {
+                ASSERT_TRUE(tavo->StopSearching());
+                ASSERT_TRUE(tavo->ConnectTOOxlet());
+            }
+            EXPECT_EQ(tavo->PerformGetTrainingData(), c.stored);
+        }
+        EXPECT_EQ(RowCount(), c.rowsAfterTwoSyncs);
+        if (c.stored) {
+            EXPECT_EQ(RunRootSql("SELECT DISTINCT ClientID FROM OxletTrainings").trimmed(), QString::number(c.checkedIn));
+            ExpectCreditsOfTwoTrainings(*load()->Train_); // credited once
+            EXPECT_TRUE(tavo->IsDuplicateTraining(TDateTime::FromDate(2014, 1, 14),
+                                                  TDateTime::FromDateTime(1899, 12, 30, 18, 30, 0)));
+        } else {
+            EXPECT_TRUE(tavo->Log().Contains(QStringLiteral("No member checked in: trainings not stored")));
+            EXPECT_EQ(load()->Train_->PWPointsAchieved_[2], 0);
+        }
+    }
+}
+
+TEST_F(TavoTrainingsTest, AHugeEnergyValueIsClampedAndLoggedAndTheRestIsStored)
+{
+    struct Case {
+        const char* software;
+        long long energy;
+        const char* storedCalories;
+    };
+    const Case cases[] = {
+        {"2.9", 4000000000LL, "2147483647"}, // new Oxlet: kcal, times ten
+        {"2.9", 300000000LL, "2147483647"},
+        {"2.8", 4294967295LL, "2147483647"}, // old Oxlet: already tenths
+        {"2.9", 214748364LL, "2147483640"},  // the largest that fits is stored as it is
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.software) + " " + std::to_string(c.energy));
+        RunRootSql("DELETE FROM OxletTrainings");
+        RunRootSql("UPDATE CardioTrainings SET FITUnits = NULL");
+        session_ = LoadSession();
+        const std::string trainings =
+            Training(1, 2, "2014-01-14 18:30:00", 35, 1800, R"([{"code": 5, "points": 10}])") + ","
+            + R"({"number": 2, "week": 2, "start": "2014-01-15 18:30:00", "energy": )" + std::to_string(c.energy)
+            + R"(, "activities": [{"code": 5, "points": 20}]})";
+        SimulatedOxlet oxlet(Scenario(trainings, "2014-01-06", c.software));
+        auto tavo = Connect();
+        ASSERT_TRUE(tavo->PerformGetTrainingData());
+        EXPECT_EQ(RowCount(), 2);
+        EXPECT_EQ(RunRootSql("SELECT Calories FROM OxletTrainings WHERE Training = 2").trimmed(),
+                  QString::fromLatin1(c.storedCalories));
+        const bool clamped = QString::fromLatin1(c.storedCalories) == QLatin1String("2147483647");
+        EXPECT_EQ(tavo->Log().Lines().filter(QStringLiteral("out of range")).size(), clamped ? 1 : 0);
+        // The week's total stays inside its range too, and the points of both count.
+        EXPECT_EQ(Stored()->Train_->Calories_[2], 2147483647);
+        EXPECT_EQ(Stored()->Train_->PWPointsAchieved_[2], 30);
+        // Nothing blocks the next synchronisation.
+        ASSERT_TRUE(tavo->StopSearching());
+        ASSERT_TRUE(tavo->ConnectTOOxlet());
+        EXPECT_TRUE(tavo->PerformGetTrainingData());
+        EXPECT_EQ(RowCount(), 2);
+    }
+}
+
+TEST_F(TavoTrainingsTest, ConnectionLostAtCommitReadsTheProgrammeBackAndCreditsOnce)
+{
+    // The station reaches the server through a relay that can cut the connection right after
+    // the server has answered COMMIT.
+    TcpCutter relay(TestDb().port);
+    dm().cnctZVB.Disconnect();
+    dm().cnctZVB.SetServer(QStringLiteral("127.0.0.1"));
+    dm().cnctZVB.SetPort(relay.Port());
+    session_ = LoadSession();
+
+    SimulatedOxlet oxlet(Scenario(kTwoTrainings));
+    auto tavo = Connect();
+    tavo->BeforeCommit = [&] { relay.CutAfterNextReply(); };
+    EXPECT_ANY_THROW(tavo->PerformGetTrainingData());
+    ASSERT_EQ(relay.Cuts(), 1);
+    // The server committed the rows and the credit ...
+    EXPECT_EQ(RowCount(), 2);
+    ExpectCreditsOfTwoTrainings(*Stored()->Train_);
+    // ... so the engine holds what is stored, not the counters from before the download.
+    ExpectCreditsOfTwoTrainings(*session_->Train_);
+    // A later save of the programme keeps the committed credit.
+    ASSERT_TRUE(session_->Train_->SaveToDB());
+    ExpectCreditsOfTwoTrainings(*Stored()->Train_);
+
+    // The next synchronisation finds the rows and credits nothing twice.
+    tavo->BeforeCommit = nullptr;
+    ASSERT_TRUE(tavo->StopSearching());
+    ASSERT_TRUE(tavo->ConnectTOOxlet());
+    ASSERT_TRUE(tavo->PerformGetTrainingData());
+    EXPECT_FALSE(tavo->PointsRegistered_);
+    EXPECT_EQ(RowCount(), 2);
+    ExpectCreditsOfTwoTrainings(*Stored()->Train_);
+    ExpectCreditsOfTwoTrainings(*session_->Train_);
 }
