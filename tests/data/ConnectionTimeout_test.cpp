@@ -1,0 +1,104 @@
+// A server that stops answering (stopped with SIGSTOP: the connection stays open, nothing
+// comes back) must fail a statement as a lost connection within the read time-out, not block
+// the station for ever.
+#include "support/TestDatabase.h"
+
+#include "data/DatabaseError.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <mutex>
+#include <thread>
+
+namespace oxlet {
+namespace {
+
+using namespace oxlet::test;
+
+// Stops the server; it runs again when this goes out of scope, or after a minute at the latest
+// so that a station that does block cannot leave the server stopped.
+class StoppedServer {
+public:
+    explicit StoppedServer(pid_t pid) : pid_(pid)
+    {
+        ::kill(pid_, SIGSTOP);
+        guard_ = std::thread([this] {
+            std::unique_lock<std::mutex> l(mutex_);
+            cv_.wait_for(l, std::chrono::minutes(1), [this] { return resumed_; });
+            ::kill(pid_, SIGCONT);
+        });
+    }
+    ~StoppedServer() { Resume(); }
+    void Resume()
+    {
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            resumed_ = true;
+        }
+        cv_.notify_all();
+        if (guard_.joinable())
+            guard_.join();
+    }
+
+private:
+    pid_t pid_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool resumed_ = false;
+    std::thread guard_;
+};
+
+class ConnectionTimeout : public StationDatabaseTest {};
+
+TEST_F(ConnectionTimeout, AStoppedServerFailsTheStatementWithinTheReadTimeout)
+{
+    QFile pidFile(QDir(TestDb().dir).filePath(QStringLiteral("mariadbd.pid")));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const pid_t pid = static_cast<pid_t>(pidFile.readAll().trimmed().toInt());
+    ASSERT_GT(pid, 0);
+
+    TDbConnection& c = dm().cnctZVB;
+    EXPECT_EQ(c.ReadTimeout(), 30);
+    EXPECT_EQ(c.WriteTimeout(), 30);
+    // Shortened for the test; they take effect at the next connect.
+    c.SetReadTimeout(2);
+    c.SetWriteTimeout(2);
+    c.SetConnectTimeout(2);
+    c.Disconnect();
+    c.Connect();
+
+    for (const bool insideTransaction : {false, true}) {
+        SCOPED_TRACE(insideTransaction ? "a write inside a transaction" : "a read");
+        ASSERT_EQ(c.Select(QStringLiteral("SELECT 1")).rows.size(), 1u);
+        if (insideTransaction)
+            c.StartTransaction();
+        {
+            StoppedServer stopped(pid);
+            QElapsedTimer took;
+            took.start();
+            if (insideTransaction)
+                EXPECT_THROW(c.Execute(QStringLiteral("INSERT INTO Clients (ID, LastName) VALUES (?, ?)"),
+                                       {4711, QStringLiteral("Smit")}),
+                             EConnectionLost);
+            else
+                EXPECT_THROW(c.Select(QStringLiteral("SELECT COUNT(*) FROM Clients")), EDatabaseError);
+            EXPECT_LT(took.elapsed(), 20000) << "given up by the time-outs, not by the guard's minute";
+        }
+        c.Rollback();
+        // With the server back, the next statement works on a new connection.
+        EXPECT_EQ(c.Select(QStringLiteral("SELECT 1")).rows.size(), 1u);
+    }
+    EXPECT_EQ(RunRootSql(QStringLiteral("SELECT COUNT(*) FROM Clients WHERE ID = 4711")).trimmed(), QStringLiteral("0"));
+}
+
+} // namespace
+} // namespace oxlet
