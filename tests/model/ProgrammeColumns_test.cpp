@@ -268,7 +268,7 @@ TEST(WeekSheduleColumn, ReadsOneRecordPerWeekAndWritesThemBack)
     EXPECT_EQ(EncodeWeekSheduleColumn(*p, 3), column);
 }
 
-TEST(WeekSheduleColumn, NeverGoesBeyondTwentyFourWeeks)
+TEST(WeekSheduleColumn, ReadsAtMostTwentyFourWeeksAndWritesTheRestBackAsStored)
 {
     QByteArray column;
     for (int w = 1; w <= 30; ++w)
@@ -277,8 +277,9 @@ TEST(WeekSheduleColumn, NeverGoesBeyondTwentyFourWeeks)
     DecodeWeekSheduleColumn(column, 30, *p);
     EXPECT_EQ(p->SheduleMinutes(24), 24 * 60);
     EXPECT_EQ(p->SheduleMinutes(25), 0);
-    EXPECT_EQ(EncodeWeekSheduleColumn(*p, 30), column.left(24 * 11));
-    EXPECT_TRUE(EncodeWeekSheduleColumn(*p, -3).isEmpty());
+    EXPECT_EQ(EncodeWeekSheduleColumn(*p, 30), column);
+    EXPECT_EQ(EncodeWeekSheduleColumn(*p, -3), column) << "no week written by the station, all kept";
+    EXPECT_TRUE(EncodeWeekSheduleColumn(*Programme(0), -3).isEmpty());
 }
 
 TEST(WeekSheduleColumn, ShortColumnLeavesLaterWeeksAlone)
