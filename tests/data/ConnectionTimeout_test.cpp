@@ -31,6 +31,9 @@ public:
     explicit StoppedServer(pid_t pid) : pid_(pid)
     {
         ::kill(pid_, SIGSTOP);
+        // The signal stops the server's threads asynchronously: wait until every one has.
+        for (int i = 0; i < 100000 && !AllThreadsStopped(); ++i)
+            std::this_thread::yield();
         guard_ = std::thread([this] {
             std::unique_lock<std::mutex> l(mutex_);
             cv_.wait_for(l, std::chrono::minutes(1), [this] { return resumed_; });
@@ -50,6 +53,22 @@ public:
     }
 
 private:
+    bool AllThreadsStopped() const
+    {
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid_));
+        const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& id : ids) {
+            QFile stat(tasks.filePath(id + QStringLiteral("/stat")));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = stat.readAll();
+            const int end = text.lastIndexOf(')'); // the state follows the command name
+            if (end < 0 || end + 2 >= text.size() || (text[end + 2] != 'T' && text[end + 2] != 't'))
+                return false;
+        }
+        return !ids.isEmpty();
+    }
+
     pid_t pid_;
     std::mutex mutex_;
     std::condition_variable cv_;
