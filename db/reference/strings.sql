@@ -175,3 +175,13 @@ INSERT INTO strings (idstrings, English, German, Dutch, French, Polish, Italian)
 (836, 'Power walking', 'Schnelles Gehen', 'Stevig wandelen', 'Marche rapide', 'Szybki marsz', 'Camminata veloce')
 ON DUPLICATE KEY UPDATE English = VALUES(English), German = VALUES(German), Dutch = VALUES(Dutch),
   French = VALUES(French), Polish = VALUES(Polish), Italian = VALUES(Italian);
+
+-- What the station is doing during a synchronisation (1701 takes "received/announced" for %s)
+INSERT INTO strings (idstrings, English, German, Dutch, French, Polish, Italian) VALUES
+(1700, 'Looking for your Oxlet...', 'Ihr Oxlet wird gesucht...', 'Je Oxlet wordt gezocht...', 'Recherche de votre Oxlet...', 'Szukam Twojego Oxleta...', 'Ricerca del tuo Oxlet...'),
+(1701, 'Reading your trainings: %s', 'Ihre Trainings werden gelesen: %s', 'Je trainingen worden gelezen: %s', 'Lecture de vos entraînements : %s', 'Odczyt treningów: %s', 'Lettura dei tuoi allenamenti: %s'),
+(1702, 'Writing your programme onto the Oxlet...', 'Ihr Programm wird auf das Oxlet geschrieben...', 'Je programma wordt op de Oxlet gezet...', 'Écriture de votre programme sur l''Oxlet...', 'Zapisuję Twój plan na Oxlecie...', 'Scrittura del tuo programma sull''Oxlet...'),
+(1703, 'Oxlet found. Loading your training programme...', 'Oxlet gefunden. Ihr Trainingsprogramm wird geladen...', 'Oxlet gevonden. Je trainingsprogramma wordt geladen...', 'Oxlet trouvé. Chargement de votre programme...', 'Znaleziono Oxlet. Wczytuję Twój plan treningowy...', 'Oxlet trovato. Caricamento del tuo programma...'),
+(1704, 'Storing your trainings...', 'Ihre Trainings werden gespeichert...', 'Je trainingen worden opgeslagen...', 'Enregistrement de vos entraînements...', 'Zapisuję Twoje treningi...', 'Salvataggio dei tuoi allenamenti...')
+ON DUPLICATE KEY UPDATE English = VALUES(English), German = VALUES(German), Dutch = VALUES(Dutch),
+  French = VALUES(French), Polish = VALUES(Polish), Italian = VALUES(Italian);

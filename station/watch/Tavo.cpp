@@ -605,6 +605,7 @@ void TfrmTavo::TakeDownloadNews()
         return;
     lastDownloadNews_.start();
     lastDownloadSize_ = size;
+    emit LinkStateChanged();
 
     if (status == kDownloadFinished) {
         const int count = std::clamp(TrainingsCount_, 0, kMaxTrainings);

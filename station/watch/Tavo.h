@@ -102,6 +102,10 @@ public:
     bool PerformWatchFullUpload();
     bool PerformTrainUpload(bool bErased);
 
+    // Whole training records the running (or last) download has received so far; every piece
+    // of download news also emits LinkStateChanged, so a screen can show the progress.
+    int DownloadedTrainings() const { return static_cast<int>(lastDownloadSize_ / watch::TTrainingRecord::kSize); }
+
     // --- the link log -------------------------------------------------------------------------
     const LinkLog& Log() const { return linkLog_; }
     LinkLog& Log() { return linkLog_; }

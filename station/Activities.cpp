@@ -1,0 +1,155 @@
+// TfrmMain: the three activities the Oxlet offers. The member's choice is stored in the
+// programme, saved and loaded onto the Oxlet at once.
+#include "HarbexHome.h"
+
+#include "data/ActivityNames.h"
+#include "data/DataModule.h"
+#include "data/StationLog.h"
+#include "data/Translations.h"
+#include "model/CardioTraindata.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+namespace oxlet {
+
+namespace {
+const QString kLog = QStringLiteral("activities");
+constexpr int kStandardActivities = 15;
+} // namespace
+
+void TfrmMain::FillActivityBox(QComboBox* box)
+{
+    box->clear();
+    box->addItem(QString()); // no activity
+    if (Train_ && Train_->ISVantrelTraining()) {
+        for (int code = 1; code <= kStandardActivities; ++code)
+            box->addItem(ActivityName(code));
+        return;
+    }
+    if (!Train_)
+        return;
+    // The location's custom activities in use, in the order of the table.
+    ActCustom_.assign(1, 0);
+    TDbTable& activities = dm_.tCustAct;
+    activities.SetFilter(QStringLiteral("InUse=1 AND Location = %1").arg(Train_->Location_));
+    activities.SetFiltered(true);
+    if (!activities.Active())
+        activities.Open();
+    for (activities.First(); !activities.Eof(); activities.Next()) {
+        if (activities.FieldByName(QStringLiteral("InUse")).AsInteger() != 1)
+            continue;
+        box->addItem(activities.FieldByName(QStringLiteral("ActNameStr")).AsString());
+        ActCustom_.push_back(activities.FieldByName(QStringLiteral("ID")).AsInteger());
+    }
+}
+
+int32_t TfrmMain::CustomActivityIndex(int32_t id) const
+{
+    if (id == 0)
+        return 0;
+    for (std::size_t i = 1; i < ActCustom_.size(); ++i)
+        if (ActCustom_[i] == id)
+            return static_cast<int32_t>(i);
+    return 0;
+}
+
+void TfrmMain::btChangeTrActClick()
+{
+    if (!Train_)
+        return;
+    if (!dm_.tCustAct.Active())
+        dm_.tCustAct.Open();
+    for (int k = 0; k < 3; ++k) {
+        FillActivityBox(cbAct_[k]);
+        const uint8_t chosen = Train_->PWActivities_[k];
+        const int position = Train_->ISVantrelTraining() ? (chosen <= kStandardActivities ? chosen : 0)
+                                                         : CustomActivityIndex(chosen);
+        cbAct_[k]->setCurrentIndex(position);
+    }
+    RestartTimer(58);
+    ShowPage(tsNewSelAct);
+    PCChange();
+}
+
+void TfrmMain::btSyncActClick()
+{
+    if (!Train_)
+        return;
+    BusyScope busy(*this);
+    // 1. Activities fill the boxes from the first, without gaps.
+    const bool has1 = cbact1->currentIndex() > 0;
+    const bool has2 = cbact2->currentIndex() > 0;
+    const bool has3 = cbact3->currentIndex() > 0;
+    if ((!has1 && (has2 || has3)) || (!has2 && has3)) {
+        ShowActivityMessage(Translate(517), 5000);
+        return;
+    }
+    // 2.
+    bSync_ = true;
+    // 3.
+    for (int k = 0; k < 3; ++k) {
+        const int position = std::max(0, cbAct_[k]->currentIndex());
+        if (Train_->ISVantrelTraining())
+            Train_->PWActivities_[k] = static_cast<uint8_t>(position);
+        else
+            Train_->PWActivities_[k] = position > 0 && position < static_cast<int>(ActCustom_.size())
+                                           ? static_cast<uint8_t>(ActCustom_[position] & 0xFF)
+                                           : 0;
+    }
+    // 4.
+    TDbConnection& connection = dm_.cnctZVB;
+    try {
+        connection.StartTransaction();
+        if (!Train_->SaveToDB())
+            throw std::runtime_error("the programme was not saved");
+        connection.Commit();
+    } catch (const std::exception& e) {
+        if (connection.InTransaction())
+            connection.Rollback();
+        LogError(kLog, QStringLiteral("activities of member %1 not saved: %2").arg(MFPID_).arg(QString::fromLocal8Bit(e.what())));
+    }
+    LogInfo(kLog, QStringLiteral("member %1 chose activities %2, %3, %4")
+                      .arg(MFPID_)
+                      .arg(Train_->PWActivities_[0])
+                      .arg(Train_->PWActivities_[1])
+                      .arg(Train_->PWActivities_[2]));
+    // 5.
+    modeOxlet_ = 2;
+    ShowActivityMessage(Translate(901), 60000);
+    // 6.
+    if (!Tavo_->ConnectTOOxlet()) {
+        ++syncCnt_;
+        LogInfo(kLog, QStringLiteral("Oxlet not reached for the new activities; a synchronisation follows"));
+        ShowPage(tsCheckin);
+        bInitial_ = false;
+        bReconnect_ = true;
+        modeOxlet_ = 3;
+        OxletInstructions1();
+        PCChange();
+    }
+    // 7.
+    if (Tavo_->PerformTrainUpload(false))
+        ShowActivityMessage(Translate(900), 5000);
+}
+
+void TfrmMain::ShowActivityMessage(const QString& text, int milliseconds)
+{
+    lbcheckinselact->setText(text);
+    lbcheckinselact->show();
+    imSelAct->show();
+    imSelAct->raise();
+    lbcheckinselact->raise();
+    TimerPoints.setInterval(std::max(1, static_cast<int>(milliseconds * timing_.secondsScale)));
+    TimerPoints.start();
+}
+
+void TfrmMain::btChangeActClick()
+{
+    RestartTimer(60);
+    ShowPage(tsNewSelAct);
+    RestartTimer(60);
+    PCChange();
+}
+
+} // namespace oxlet

@@ -1,0 +1,490 @@
+// TfrmMain: building the window, start-up, the receiver search and the window's own events.
+#include "HarbexHome.h"
+
+#include "data/ActivityNames.h"
+#include "data/DataModule.h"
+#include "data/Settings.h"
+#include "data/StationLog.h"
+#include "data/Translations.h"
+#include "model/CustomActivityFields.h"
+#include "model/PersonalActivities.h"
+#include "model/TextTables.h"
+#include "model/VantrelData.h"
+#include "pages/PageKit.h"
+#include "pages/Pages.h"
+#include "widgets/NumEdit.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QThread>
+
+#include <cmath>
+
+namespace oxlet {
+
+namespace {
+
+const QString kLog = QStringLiteral("station");
+TfrmMain* gMainWindow = nullptr;
+
+constexpr int kWindowWidth = 1018;
+constexpr int kWindowHeight = 662;
+constexpr int kHeaderHeight = 71;
+constexpr int kSmallScreenHeight = 780;
+
+// The look of the controls. Labels take their colour from the palette, so that the screens
+// can colour a text (warnings) by setting it.
+const char* const kStyleSheet = R"(
+QPushButton {
+    background: #1b6a7a; color: white; border: none; border-radius: 8px; padding: 4px 12px;
+}
+QPushButton:hover { background: #21808f; }
+QPushButton:pressed { background: #145662; }
+QPushButton:disabled { background: #9fb8bd; }
+QPushButton[role="primary"] { background: #e4572e; }
+QPushButton[role="primary"]:hover { background: #ef6a43; }
+QPushButton[role="primary"]:pressed { background: #c2441f; }
+QPushButton[role="secondary"] {
+    background: white; color: #1b6a7a; border: 2px solid #1b6a7a;
+}
+QPushButton[role="secondary"]:pressed { background: #dcebee; }
+QPushButton[role="header"] { background: #37474f; color: white; }
+QPushButton[role="header"]:pressed { background: #263238; }
+QComboBox {
+    background: white; color: #333333; border: 1px solid #90a4ae; border-radius: 6px; padding: 2px 8px;
+}
+QComboBox QAbstractItemView { background: white; color: #333333; selection-background-color: #1b6a7a; }
+QLineEdit { background: white; color: #333333; border: 1px solid #90a4ae; border-radius: 4px; }
+QTableView { background: white; color: #333333; gridline-color: #cfd8dc; border: 1px solid #b0bec5; }
+QHeaderView::section {
+    background: #eceff1; color: #37474f; border: none; border-right: 1px solid #cfd8dc;
+    border-bottom: 1px solid #cfd8dc; padding: 2px;
+}
+QPlainTextEdit { background: white; color: #333333; border: 1px solid #b0bec5; }
+QToolButton { background: #eceff1; border: 1px solid #90a4ae; }
+)";
+
+const QColor kDefaultTextColour(81, 81, 81);
+
+QColor PixelOf(const QLabel* picture, int x, int y, const QColor& fallback)
+{
+    const QImage image = picture->pixmap().toImage();
+    if (image.isNull() || !image.valid(x, y))
+        return fallback;
+    return image.pixelColor(x, y);
+}
+
+} // namespace
+
+TStationTiming TStationTiming::Scaled(double factor) const
+{
+    auto scale = [factor](int ms) { return std::max(1, static_cast<int>(std::lround(ms * factor))); };
+    TStationTiming t = *this;
+    t.dongleMs = scale(dongleMs);
+    t.restartStartMs = scale(restartStartMs);
+    t.reconnectStartMs = scale(reconnectStartMs);
+    t.reconnectMs = scale(reconnectMs);
+    t.pointsMs = scale(pointsMs);
+    t.stepMs = scale(stepMs);
+    t.secondsScale = secondsScale * factor;
+    return t;
+}
+
+QString MemberFullName(const QString& name, const QString& interjection, const QString& lastName)
+{
+    QString particle = interjection + QLatin1Char(' ');
+    while (particle.startsWith(QLatin1Char(' ')))
+        particle.remove(0, 1);
+    return name + QLatin1Char(' ') + particle + lastName;
+}
+
+TfrmMain* TfrmMain::Instance()
+{
+    return gMainWindow;
+}
+
+TfrmMain::TfrmMain(TdmData& dm, const TfrmMainOptions& options, QWidget* parent)
+    : QWidget(parent), MemberSession(&dm), dm_(dm), timing_(options.timing), screenHeight_(options.screenHeight)
+{
+    if (options.clock)
+        SetClock(options.clock);
+    BuildWindow();
+    // The engine is created in FormCreate; its periods must be known before it searches.
+    tavoTiming_ = options.tavoTiming;
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain()
+{
+    FormDestroy();
+    if (gMainWindow == this)
+        gMainWindow = nullptr;
+}
+
+void TfrmMain::BuildWindow()
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Oxlet-Sync Home "));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(kWindowWidth, kWindowHeight);
+    setFont(pages::ArialFont(8));
+    setStyleSheet(QLatin1String(kStyleSheet));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, kDefaultTextColour);
+    setPalette(palette);
+
+    pages::BuildHeaderPanel(*this, this);
+    PC = new QStackedWidget(this);
+    PC->setObjectName(QStringLiteral("PC"));
+    PC->setGeometry(0, kHeaderHeight, kWindowWidth, kWindowHeight - kHeaderHeight);
+    pages::BuildAllPages(*this);
+
+    TimerDongle.setInterval(timing_.dongleMs);
+    TimerRestart.setInterval(timing_.restartStartMs);
+    TimerReconnect.setInterval(timing_.reconnectStartMs);
+    TimerPoints.setInterval(timing_.pointsMs);
+    ConnectHandlers();
+}
+
+void TfrmMain::ConnectHandlers()
+{
+    connect(&TimerDongle, &QTimer::timeout, this, &TfrmMain::TimerDongleTimer);
+    connect(&TimerRestart, &QTimer::timeout, this, &TfrmMain::TimerRestartTimer);
+    connect(&TimerPoints, &QTimer::timeout, this, &TfrmMain::TimerPointsTimer);
+
+    for (QPushButton* close : {btCloseim, btClosenew, btClose, btClose1, btClose2, btClose3, btClose4, btClose5,
+                               btClose6, btClose7})
+        connect(close, &QPushButton::clicked, this, &TfrmMain::btCloseClick);
+    connect(btLogoff, &QPushButton::clicked, this, &TfrmMain::btLogoffClick);
+    for (QPushButton* logoff : {btStart, btLogoff3})
+        connect(logoff, &QPushButton::clicked, this, &TfrmMain::btStartClick);
+    connect(cbLang, &QComboBox::activated, this, [this] { cbLangCloseUp(); });
+    connect(btConnectOxletToVnx, &QPushButton::clicked, this, &TfrmMain::btConnectOxletToVnxClick);
+    for (QPushButton* portal : {btVNX, btVNX1})
+        connect(portal, &QPushButton::clicked, this, &TfrmMain::btVNXClick);
+    connect(btConnecttovnx, &QPushButton::clicked, this, [this] { RestartTimer(0); });
+    for (QComboBox* activity : {cbact1, cbact2, cbact3, ComboBox1, ComboBox2, ComboBox3})
+        connect(activity, &QComboBox::activated, this, [this] { cbact1Click(); });
+    connect(cbDate, &QComboBox::activated, this, [this] { edweekClick(); });
+
+    connect(&TimerReconnect, &QTimer::timeout, this, &TfrmMain::TimerReconnectTimer);
+    for (QPushButton* sync : {btSyncronizeNew, btSyncronize})
+        connect(sync, &QPushButton::clicked, this, &TfrmMain::btSyncronizeClick);
+    connect(btConnectOxlet, &QPushButton::clicked, this, &TfrmMain::btConnectOxletClick);
+    connect(btLinkNewOxlet, &QPushButton::clicked, this, &TfrmMain::btLinkNewOxletClick);
+    connect(Button2, &QPushButton::clicked, this, &TfrmMain::Button2Click);
+    connect(btShowTrStatus, &QPushButton::clicked, this, &TfrmMain::btShowTrStatusClick);
+    for (QPushButton* menu : {btMainmenue, btMainMenuenew1, btmainmenuenew2, btMainmenueNew4, btmainMenue3, btMainmenue2})
+        connect(menu, &QPushButton::clicked, this, &TfrmMain::btMainmenueClick);
+    for (QPushButton* change : {btChangeTrAct, btTrainActNew})
+        connect(change, &QPushButton::clicked, this, &TfrmMain::btChangeTrActClick);
+    for (QPushButton* load : {btSyncAct1, btSyncAct})
+        connect(load, &QPushButton::clicked, this, &TfrmMain::btSyncActClick);
+    connect(btChangeAct, &QPushButton::clicked, this, &TfrmMain::btChangeActClick);
+}
+
+void TfrmMain::FormCreate()
+{
+    // 1. The window is reachable from the model from here on.
+    gMainWindow = this;
+    bLoggingIn_ = false;
+    bInitial_ = false;
+    bReconnect_ = false;
+    BindNativeLanguage(&NativeLanguage_);
+    BindDeflectionSpeed([this]() -> long double { return Vtrel_ ? Vtrel_->DeflSpeed() : 0.0L; });
+
+    // 2. Data and log folders. The log folder comes from the station config (the data module
+    // set it); the data folder lies beside the installed program.
+    DataFolder_ = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/oxletsync"))
+                  + QLatin1Char('/');
+    LogFolder_ = LogFolder().isEmpty() ? DefaultLogFolder() : LogFolder();
+    if (!QDir().mkpath(LogFolder_))
+        LogWarning(kLog, QStringLiteral("log folder %1 could not be created").arg(LogFolder_));
+
+    // 3. Fonts.
+    LbCheckin->setFont(pages::ArialFont(16));
+    for (QLabel* l : {lbInstr1, lbInstr2})
+        l->setFont(pages::ArialFont(14));
+    for (QLabel* l : {lbInstr3, lbInstr4, lbInstr5, lbAfter1, lbAfter2, lbAfter3})
+        l->setFont(pages::ArialFont(12));
+    const int screenHeight = screenHeight_ ? *screenHeight_
+                             : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().height()
+                                                                : kSmallScreenHeight;
+    if (screenHeight < kSmallScreenHeight)
+        dbgTrainsum1->setFont(pages::ArialFont(10));
+
+    // 4. Header and warning colours from their sample pixels.
+    repaint();
+    ApplyColours();
+
+    // 5. Every page shows the check-in page's background.
+    for (QLabel* background : {Image2, Image7, Image8, image10, Image11, Image12, Image19, Image22, Image23, Image25, Image26})
+        background->setPixmap(Image4->pixmap());
+
+    // 6. Control arrays.
+    cbAct_ = {cbact1, cbact2, cbact3};
+    cbActAdd_ = {ComboBox1, ComboBox2, ComboBox3};
+    EdTimeHr_ = {NumEdit1, NumEdit3, NumEdit5};
+    EdTimeMin_ = {NumEdit2, NumEdit4, NumEdit6};
+    QPalette windowPalette = palette();
+    windowPalette.setColor(QPalette::Window, HeaderColor_);
+    setPalette(windowPalette);
+    Image4->setGeometry(0, 0, pages::kPageWidth, pages::kPageHeight);
+    Panel1->setGeometry(0, 0, width(), kHeaderHeight);
+    repaint();
+
+    // 7. The receiver page until a receiver is found.
+    ShowPage(tsSetCom);
+    bNoDongle_ = true;
+    bSearchDongle_ = false;
+    bInit_ = true;
+
+    // 8. Local settings.
+    ComPort_ = ReadSettingInteger(QStringLiteral("Settings"), QStringLiteral("Comport"), 1);
+    WorkLanguage = ReadSettingString(QStringLiteral("Settings"), QStringLiteral("Language"), QStringLiteral("Dutch"));
+
+    // 9.
+    for (QLineEdit* edit : {edVnx, edDay, edMonth, edyear})
+        edit->setText(QStringLiteral(" "));
+    CardioTest_.reset();
+    Train_.reset();
+    Vtrel_.reset();
+    LetPendingMessagesRun();
+
+    // 10. The engine, the text-table handles and the activity holder.
+    Tavo_ = std::make_unique<TfrmTavo>(this);
+    if (tavoTiming_)
+        Tavo_->SetTiming(*tavoTiming_);
+    connect(Tavo_.get(), &TfrmTavo::LinkStateChanged, this, &TfrmMain::OnLinkStateChanged);
+    dm_.tCustAct.SetOnCalcFields(tCustActCalcFields);
+    tAct_ = TTxtTable::Open(QStringLiteral("A.hbx"), QStringLiteral(";"), true);
+    tActNames_ = TTxtTable::Open(QStringLiteral("AN.hbx"), QStringLiteral(","), true);
+    tcaps_ = TTxtTable::Open(QStringLiteral("Str.hbx"), QStringLiteral(";"), true);
+    Activities_.reset(TpersonalActivities::CreateActivities());
+
+    // 11. The language chooser lists the first five languages by their own names.
+    cbLang->clear();
+    cbLang->addItems({QStringLiteral("English"), QStringLiteral("Deutsch"), QStringLiteral("Nederlands"),
+                      QString::fromUtf8("Français"), QStringLiteral("Polski")});
+
+    // 12.
+    SelectLanguageItem();
+    SetCaptions();
+
+    // 13.
+    TimerDongle.start();
+    TimerRestart.start();
+    if (FindReceiver()) {
+        ShowPage(tsCheckin);
+        RestartApp();
+    }
+
+    // 14.
+    bInit_ = false;
+    LogInfo(kLog, QStringLiteral("station window created (%1)").arg(bNoDongle_ ? QStringLiteral("no receiver yet")
+                                                                                : QStringLiteral("receiver ready")));
+}
+
+QColor TfrmMain::ConfiguredColour(const QString& key, const QColor& sampled) const
+{
+    // A station config may set the colours ([Screen] HeaderColor, WarningColor as #rrggbb).
+    if (dm_.Config_.path.isEmpty() || !dm_.Config_.fileFound)
+        return sampled;
+    const QSettings config(dm_.Config_.path, QSettings::IniFormat);
+    const QString text = config.value(QStringLiteral("Screen/") + key).toString().trimmed();
+    if (text.isEmpty())
+        return sampled;
+    const QColor colour = QColor::fromString(text);
+    if (!colour.isValid()) {
+        LogWarning(kLog, QStringLiteral("colour %1=%2 in %3 is not a colour; the picture's colour is used")
+                             .arg(key, text, dm_.Config_.path));
+        return sampled;
+    }
+    return colour;
+}
+
+void TfrmMain::ApplyColours()
+{
+    HeaderColor_ = ConfiguredColour(QStringLiteral("HeaderColor"), PixelOf(Image1, 300, 10, QColor(244, 196, 48)));
+    WarningColor_ = ConfiguredColour(QStringLiteral("WarningColor"), PixelOf(imred, 10, 10, QColor(198, 40, 40)));
+    QPalette panelPalette = Panel1->palette();
+    panelPalette.setColor(QPalette::Window, HeaderColor_);
+    Panel1->setPalette(panelPalette);
+    QPalette detectPalette = lbDetect->palette();
+    detectPalette.setColor(QPalette::WindowText, WarningColor_);
+    lbDetect->setPalette(detectPalette);
+}
+
+void TfrmMain::FormActivate()
+{
+    repaint();
+    // The header keeps its sampled (or configured) colour: our logo's sample is the header yellow.
+    QPalette panelPalette = Panel1->palette();
+    panelPalette.setColor(QPalette::Window, HeaderColor_);
+    Panel1->setPalette(panelPalette);
+    Panel1->setGeometry(0, 0, width(), kHeaderHeight);
+    PC->setGeometry(0, kHeaderHeight, width(), height() - kHeaderHeight);
+    repaint();
+    Image4->setGeometry(0, 0, PC->width(), PC->height());
+}
+
+void TfrmMain::FormClose()
+{
+    WriteSettingString(QStringLiteral("Settings"), QStringLiteral("Language"), WorkLanguage);
+    LogInfo(kLog, QStringLiteral("station window closed"));
+}
+
+void TfrmMain::FormDestroy()
+{
+    // Freeing never stops the shutdown.
+    try {
+        TTxtTable::DestroyTable(tAct_);
+        TTxtTable::DestroyTable(tActNames_);
+        TTxtTable::DestroyTable(tcaps_);
+        tAct_ = tActNames_ = tcaps_ = nullptr;
+        CardioTest_.reset();
+        Train_.reset();
+        Vtrel_.reset();
+        Activities_.reset();
+    } catch (...) {
+    }
+    TimerDongle.stop();
+    TimerRestart.stop();
+    TimerReconnect.stop();
+    TimerPoints.stop();
+    // The engine stops every channel and closes the receiver.
+    Tavo_.reset();
+    BindDeflectionSpeed({});
+    UnbindNativeLanguage();
+}
+
+bool TfrmMain::FindReceiver()
+{
+    lbDetect->setText(Translate(861));
+    lbDetect->repaint();
+    if (Tavo_->DetectReceiver()) {
+        WriteSettingInteger(QStringLiteral("Settings"), QStringLiteral("Comport"), ComPort_);
+        bNoDongle_ = false;
+        bSearchDongle_ = false;
+        return true;
+    }
+    QPalette p = lbDetect->palette();
+    p.setColor(QPalette::WindowText, WarningColor_);
+    lbDetect->setPalette(p);
+    lbDetect->setText(Translate(862));
+    ShowPage(tsSetCom);
+    RestartTimer(0);
+    PCChange();
+    bNoDongle_ = true;
+    bSearchDongle_ = false;
+    return false;
+}
+
+void TfrmMain::TimerDongleTimer()
+{
+    if (bSearchDongle_ || !bNoDongle_ || bInit_ || ActivePage() != tsSetCom)
+        return;
+    bSearchDongle_ = true;
+    bool found = false;
+    try {
+        found = FindReceiver();
+    } catch (const std::exception& e) {
+        LogError(kLog, QStringLiteral("receiver search failed: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+    bSearchDongle_ = false;
+    if (found) {
+        LogInfo(kLog, QStringLiteral("receiver found"));
+        ShowPage(tsCheckin);
+        TimerDongle.stop();
+        RestartTimer(0);
+        PCChange();
+    }
+}
+
+void TfrmMain::LetPendingMessagesRun()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TfrmMain::WaitSteps(int n)
+{
+    for (int i = 0; i < n && !bCloseRequested_; ++i) {
+        QThread::msleep(static_cast<unsigned long>(timing_.stepMs));
+        LetPendingMessagesRun();
+    }
+}
+
+TfrmMain::BusyScope::BusyScope(TfrmMain& form) : form_(form)
+{
+    ++form_.busyDepth_;
+}
+
+TfrmMain::BusyScope::~BusyScope()
+{
+    if (--form_.busyDepth_ == 0 && (form_.bCloseRequested_ || form_.bLogoffRequested_))
+        QTimer::singleShot(0, &form_, [form = &form_] { form->RunDeferredClose(); });
+}
+
+void TfrmMain::RunDeferredClose()
+{
+    if (Busy())
+        return;
+    if (bCloseRequested_) {
+        bCloseRequested_ = false;
+        bLogoffRequested_ = false;
+        btCloseClick();
+    } else if (bLogoffRequested_) {
+        bLogoffRequested_ = false;
+        btStartClick();
+    }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (Busy()) {
+        // A synchronisation or a load is running further up the stack: end it first.
+        bCloseRequested_ = true;
+        if (Tavo_)
+            Tavo_->StopSearching();
+        event->ignore();
+        return;
+    }
+    if (!bClosing_) {
+        bClosing_ = true;
+        FormClose();
+    }
+    event->accept();
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (const QScreen* screen = this->screen()) {
+        const QRect available = screen->availableGeometry();
+        move(available.center() - QPoint(width() / 2, height() / 2));
+    }
+    FormActivate();
+}
+
+void TfrmMain::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+} // namespace oxlet

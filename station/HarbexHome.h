@@ -1,0 +1,262 @@
+#pragma once
+// TfrmMain: the station's one window and the holder of the member's visit.
+//
+// The window is a fixed 1018 x 662 kiosk: a header panel and the page control PC, whose pages
+// are the screens. Pages change only by the program (ShowPage, then PCChange, as every flow
+// does). The member checked in lives here too: TfrmMain is the MemberSession the engine and the
+// model read (MFPID_, FullName_, Train_, ...), so there is one copy of the member's data.
+//
+// Long steps wait on the GUI thread by letting pending events run; the flags bInit_,
+// bLoggingIn_, bReconnect_, bInitial_ guard against re-entry, and BusyScope marks a running
+// synchronisation, load or dialog so that a timer or a close request waits for its end.
+//
+// The handlers live in one file per concern: HarbexHome.cpp (start-up, receiver, window
+// events), ScreenFlow.cpp (page controller, timers, captions, language), CheckIn.cpp (member
+// check-in).
+
+// moc needs none of these and cannot parse the C++20 library headers they pull in.
+#ifndef Q_MOC_RUN
+#include "MainControls.h"
+#include "model/MemberSession.h"
+#include "watch/Tavo.h"
+#endif
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace oxlet {
+
+class TdmData;
+class TTxtTable;
+class TpersonalActivities;
+
+// Periods of the main window's timers and waits, in milliseconds; tests scale them down.
+struct TStationTiming {
+    int dongleMs = 5000;          // TimerDongle: receiver search
+    int restartStartMs = 15000;   // TimerRestart before any screen set it
+    int reconnectStartMs = 5000;  // TimerReconnect before PCChange sets it
+    int reconnectMs = 7000;       // TimerReconnect as PCChange arms it
+    int pointsMs = 5000;          // TimerPoints
+    int stepMs = 100;             // one step of a wait (sleep, then let pending events run)
+    int failPageSteps = 70;       // steps on the failure page (7 s)
+    double secondsScale = 1.0;    // factor on the seconds of RestartTimer and message times
+
+    TStationTiming Scaled(double factor) const;
+};
+
+struct TfrmMainOptions {
+    TStationTiming timing;
+    std::optional<TavoTiming> tavoTiming;   // the engine's periods and limits
+    std::function<TDateTime()> clock;       // the station's clock (default: now)
+    std::optional<int> screenHeight;        // instead of the primary screen's height
+};
+
+class TfrmMain : public QWidget, public TfrmMainControls, public MemberSession {
+    Q_OBJECT
+
+public:
+    // Builds the window and runs FormCreate (receiver search included).
+    explicit TfrmMain(TdmData& dm, const TfrmMainOptions& options = {}, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // The main window while one exists.
+    static TfrmMain* Instance();
+
+    // --- start-up and receiver ----------------------------------------------------------------
+    void FormCreate();
+    void FormActivate();
+    void FormClose();
+    void FormDestroy();
+    bool FindReceiver();
+    void TimerDongleTimer();
+
+    // --- screen flow --------------------------------------------------------------------------
+    void ShowPage(QWidget* page);
+    QWidget* ActivePage() const;
+    // The step PCChange runs whenever this page is showing (a screen that refreshes itself).
+    void SetPageShownStep(QWidget* page, std::function<void()> step);
+    void PCChange();
+    // Whether the user may switch pages now.
+    bool PCChanging() const;
+    void RestartApp();
+    void RestartTimer(int secs);
+    void RestartTimer1(int secs);
+    void TimerRestartTimer();
+    void TimerPointsTimer();
+    void SetCaptions();
+    void OxletInstructions();
+    void OxletInstructions1();
+    void SelectLanguageItem();
+    void cbLangCloseUp();
+    void btCloseClick();
+    void btLogoffClick();
+    void btStartClick();
+    void edweekClick();
+    void cbact1Click();
+
+    // --- member check-in ----------------------------------------------------------------------
+    bool CheckInByOxlet();
+    bool LoadMemberByID(int32_t id);
+    void btConnectOxletToVnxClick();
+    void btVNXClick();
+
+    // --- synchronisation -----------------------------------------------------------------------
+    void btSyncronizeClick();
+    void Syncronize();
+    void btConnectOxlet1Click();
+    void TimerReconnectTimer();
+    void btConnectOxletClick();
+    void btLinkNewOxletClick();
+    void Button2Click();
+    void CheckInByNumber(int32_t id);
+    // How Button2Click asks for the member number (tests answer it); nullopt: cancelled.
+    std::function<std::optional<QString>()> AskMemberNumber;
+
+    // --- training status ------------------------------------------------------------------------
+    void btShowTrStatusClick();
+    void btMainmenueClick();
+
+    // --- activities -----------------------------------------------------------------------------
+    void btChangeTrActClick();
+    void btSyncActClick();
+    void ShowActivityMessage(const QString& text, int milliseconds);
+    int32_t CustomActivityIndex(int32_t id) const;
+    void btChangeActClick();
+    // Fills an activity box: the empty entry, then the standard activities (Vantrel) or the
+    // location's custom activities in use, whose identifiers go to ActCustom_.
+    void FillActivityBox(QComboBox* box);
+
+    // Lets pending events run (the window repaints, timers and clicks are served).
+    void LetPendingMessagesRun();
+    // n steps of the station's wait step, letting pending events run in each.
+    void WaitSteps(int n);
+
+    // The watch-link engine (owned by the window).
+    TfrmTavo& Tavo() const { return *Tavo_; }
+    TdmData& Data() const { return dm_; }
+    const TStationTiming& Timing() const { return timing_; }
+
+    // Marks a synchronisation, a member load or a dialog: the restart timer leaves the visit
+    // alone meanwhile, and a close or log-off asked for during it runs when it ends.
+    class BusyScope {
+    public:
+        explicit BusyScope(TfrmMain& form);
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        TfrmMain& form_;
+    };
+    bool Busy() const { return busyDepth_ > 0; }
+    // A close asked for while busy; the running step checks it to end early.
+    bool CloseRequested() const { return bCloseRequested_; }
+
+    // --- fields of the window and the visit ---------------------------------------------------
+    bool bInit_ = true;
+    bool bNoDongle_ = true;
+    bool bSearchDongle_ = false;
+    bool bLoggingIn_ = false;
+    bool bInitial_ = false;
+    bool bReconnect_ = false;
+    bool bSync_ = false;
+    int32_t syncCnt_ = 0;
+    int32_t modeOxlet_ = 0;
+
+    QString Name_;
+    QString Interjection_;
+    QString LastName_;
+    uint8_t NativeLanguage_ = 0;
+
+    // Identifier of the custom activity at each position of the activity boxes (0: the empty
+    // entry); as long as the location's list of activities in use.
+    std::vector<int32_t> ActCustom_{0};
+    int32_t MinWeek_ = 1;
+    int32_t MaxWeek_ = 1;
+
+    QString DataFolder_;
+    QString LogFolder_;
+    int32_t ComPort_ = 1;
+    QColor HeaderColor_;
+    QColor WarningColor_;
+
+    std::unique_ptr<TpersonalActivities> Activities_;
+    TTxtTable* tAct_ = nullptr;
+    TTxtTable* tActNames_ = nullptr;
+    TTxtTable* tcaps_ = nullptr;
+
+    std::array<QComboBox*, 3> cbAct_{};
+    std::array<QComboBox*, 3> cbActAdd_{};
+    std::array<TNumEdit*, 3> EdTimeHr_{};
+    std::array<TNumEdit*, 3> EdTimeMin_{};
+
+    // Column titles of the data-aware grids, applied to their models when these are set.
+    QStringList TrainSumTitles_;
+    QStringList DelGridTitles_;
+
+    QTimer TimerDongle;
+    QTimer TimerRestart;
+    QTimer TimerReconnect;
+    QTimer TimerPoints;
+
+signals:
+    // A page was shown and PCChange ran for it.
+    void PageShown(QWidget* page);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void BuildWindow();
+    // The failure path of an attempt: instructions on tsCheckin and a new attempt 7 s later.
+    void ScheduleReconnect();
+    // The end every synchronisation takes, whatever happened in it.
+    void EndOfSynchronisation();
+    // After the member was checked in: the hints, the end-date warning and the status screen.
+    void ShowVisitStart(int32_t memberId);
+    // What the station is doing, on tsConnecting.
+    void ShowProgress(const QString& text);
+    void OnLinkStateChanged();
+    // A close or log-off was asked for during the running synchronisation.
+    bool StopAsked() const { return bCloseRequested_ || bLogoffRequested_; }
+    void ConnectHandlers();
+    void ApplyColours();
+    QColor ConfiguredColour(const QString& key, const QColor& sampled) const;
+    void RunDeferredClose();
+    // Member fields and photos from the current row of qClients.
+    void TakeClientRow();
+    bool LoadPhoto(int32_t id);
+    // Photo, programme, cardio test and zone model of a member whose Clients row is loaded.
+    bool LoadPhotoAndProgramme(int32_t id);
+    void ShowPhotos(bool shown);
+
+    TdmData& dm_;
+    TStationTiming timing_;
+    std::optional<int> screenHeight_;
+    std::optional<TavoTiming> tavoTiming_;
+    std::unique_ptr<TfrmTavo> Tavo_;
+    std::map<QWidget*, std::function<void()>> pageShownSteps_;
+    int busyDepth_ = 0;
+    bool bCloseRequested_ = false;
+    bool bLogoffRequested_ = false;
+    bool bClosing_ = false;
+};
+
+// The member's full name: first name, a blank, the particle followed by a blank with leading
+// blanks removed, then the last name.
+QString MemberFullName(const QString& name, const QString& interjection, const QString& lastName);
+
+} // namespace oxlet

@@ -1,0 +1,372 @@
+// TfrmMain: the page controller, the end of a visit, the timers of the screens, the captions in
+// the chosen language and the close and log-off buttons.
+#include "HarbexHome.h"
+
+#include "data/DataModule.h"
+#include "data/Settings.h"
+#include "data/StationLog.h"
+#include "data/Translations.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTextCursor>
+
+namespace oxlet {
+
+namespace {
+
+const QString kLog = QStringLiteral("station");
+
+QString Blanks(int n)
+{
+    return QString(n, QLatin1Char(' '));
+}
+
+void SetFontColour(QWidget* control, const QColor& colour)
+{
+    QPalette p = control->palette();
+    p.setColor(QPalette::WindowText, colour);
+    control->setPalette(p);
+}
+
+void ApplyTitles(QAbstractItemModel* model, const QStringList& titles)
+{
+    if (!model)
+        return;
+    for (int i = 0; i < titles.size() && i < model->columnCount(); ++i)
+        model->setHeaderData(i, Qt::Horizontal, titles.at(i));
+}
+
+} // namespace
+
+void TfrmMain::ShowPage(QWidget* page)
+{
+    PC->setCurrentWidget(page);
+}
+
+QWidget* TfrmMain::ActivePage() const
+{
+    return PC->currentWidget();
+}
+
+void TfrmMain::SetPageShownStep(QWidget* page, std::function<void()> step)
+{
+    pageShownSteps_[page] = std::move(step);
+}
+
+void TfrmMain::PCChange()
+{
+    // 1. The custom activities are at hand on every screen.
+    try {
+        if (!dm_.tCustAct.Active())
+            dm_.tCustAct.Open();
+    } catch (const std::exception& e) {
+        LogWarning(kLog, QStringLiteral("custom activities not opened: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+
+    // 2. The page's own step.
+    QWidget* page = ActivePage();
+    if (auto step = pageShownSteps_.find(page); step != pageShownSteps_.end() && step->second)
+        step->second();
+
+    // 3.
+    if (page == tsPersInfo)
+        lbSerNo->setText(QString::number(Tavo_->SN_));
+
+    // 4. The next connection attempt 7 s from now.
+    if (page == tsToConnect || bReconnect_) {
+        TimerReconnect.stop();
+        LetPendingMessagesRun();
+        TimerReconnect.setInterval(timing_.reconnectMs);
+        TimerReconnect.start();
+    }
+
+    // 5. Log-off is offered during a visit.
+    const bool idlePage = page == tsCheckin || page == tsAfterLogin || page == tsSetCom || page == tsConnecting
+                          || page == tsConnFail;
+    btLogoff3->setVisible(!(idlePage && bInitial_));
+    emit PageShown(page);
+}
+
+bool TfrmMain::PCChanging() const
+{
+    return !bLoggingIn_;
+}
+
+void TfrmMain::RestartApp()
+{
+    // 1.
+    lbInstr2->setFont(QFont(lbInstr2->font().family(), 14));
+    ShowPhotos(false);
+    btSyncronizeNew->show();
+    imNoOxlet->hide();
+    lbConnecting1->hide();
+
+    // 2.
+    bInitial_ = true;
+    bSync_ = false;
+    bReconnect_ = false;
+
+    // 3.
+    ShowPage(tsCheckin);
+    PCChange();
+
+    // 4.
+    Tavo_->OnlineID_ = 0;
+    Tavo_->MFPID_ = 0;
+
+    // 5.
+    for (QLabel* l : {lbDetect, lberrconnect1, lbTrainingselect})
+        SetFontColour(l, QColor(81, 81, 81));
+    LbCheckin->show();
+
+    // 6.
+    SetCaptions();
+
+    // 7.
+    TimerReconnect.stop();
+    TimerPointsTimer();
+
+    // 8. Idle with the database disconnected; the next synchronisation connects again.
+    TDbDataSet* datasets[] = {&dm_.tStrings, &dm_.tTrainSum1, &dm_.qClients, &dm_.qCardio, &dm_.qCardio1,
+                              &dm_.qExec, &dm_.qExecOxlet, &dm_.qActScores, &dm_.qExec1, &dm_.qcardioTrain,
+                              &dm_.qPhotos, &dm_.qOxletTraining, &dm_.tgadgets, &dm_.tPersAct1, &dm_.qDelOxlet,
+                              &dm_.tCustAct, &dm_.qCustTrainings};
+    for (TDbDataSet* dataset : datasets)
+        dataset->Close();
+    dm_.cnctZVB.Disconnect();
+}
+
+void TfrmMain::RestartTimer(int secs)
+{
+    if (bReconnect_)
+        return;
+    RestartTimer1(secs);
+}
+
+void TfrmMain::RestartTimer1(int secs)
+{
+    TimerRestart.stop();
+    const int ms = secs == 0 ? 55000 : secs * 1000;
+    TimerRestart.setInterval(std::max(1, static_cast<int>(ms * timing_.secondsScale)));
+    TimerRestart.start();
+}
+
+void TfrmMain::TimerRestartTimer()
+{
+    // A visit left alone ends here, so that no member's data stays on a shared screen. A running
+    // synchronisation, load or dialog, a pending reconnection and the receiver page are left
+    // to their own flow.
+    if (Busy() || bLoggingIn_ || bReconnect_ || bInit_)
+        return;
+    QWidget* page = ActivePage();
+    if (page == tsSetCom || page == tsConnFail)
+        return;
+    if (page == tsCheckin && bInitial_)
+        return;
+    LogInfo(kLog, QStringLiteral("visit ended after its restart delay (page %1)").arg(page->objectName()));
+    btStartClick();
+}
+
+void TfrmMain::TimerPointsTimer()
+{
+    for (QWidget* message : std::initializer_list<QWidget*>{lbAdded, Imagemessages1, lbcheckinselact, imSelAct})
+        message->hide();
+    TimerPoints.stop();
+}
+
+void TfrmMain::SetCaptions()
+{
+    lblang->setText(Translate(120));
+    lbDetect->setText(Translate(861));
+    const QString close = Translate(71);
+    for (QPushButton* b : {btClose, btClose1, btClose2, btClose3, btClose4, btClose5, btClose6, btClose7})
+        b->setText(close);
+    btCloseim->setText(Blanks(12) + close);
+    btEnter->setText(Blanks(10) + Translate(188));
+    btAddPoints->setText(Translate(1326));
+    btDelPoints->setText(Translate(502));
+    btDelPoints1->setText(Translate(502));
+    DelGridTitles_ = {Translate(490), Translate(244), Translate(245)};
+    ApplyTitles(DBGridTrain->model(), DelGridTitles_);
+    lbCheckinDelTr->setText(Translate(1446));
+    lbName->setText(Translate(96));
+    lbConnecting->setText(Translate(864));
+    lbConnecting1->setText(Translate(1557));
+
+    // The intensity memo: a blank line between the lines, except in French.
+    QStringList memo;
+    for (int i = 1; i <= 3; ++i) {
+        memo << Translate(579) + QStringLiteral(" %1").arg(i);
+        if (i < 3 && WorkLanguage != QLatin1String("French"))
+            memo << QStringLiteral(" ");
+    }
+    MemoInt->setPlainText(memo.join(QLatin1Char('\n')));
+    QTextCursor caret = MemoInt->textCursor();
+    caret.setPosition(std::min(1, static_cast<int>(MemoInt->toPlainText().size())));
+    MemoInt->setTextCursor(caret);
+
+    lbtr1->setText(Translate(579) + QStringLiteral(" 1"));
+    lbtr2->setText(Translate(579) + QStringLiteral(" 2"));
+    lbtr3->setText(Translate(579) + QStringLiteral(" 3"));
+    btSyncronizeNew->setText(Translate(854));
+    LbCheckin->setText(Translate(853));
+    LbCheckin->show();
+    btStart->setText(Translate(16));
+    btLogoff->setText(Translate(16));
+    btLogoff3->setText(Blanks(11) + Translate(16));
+    btVNX->setText(Translate(372));
+    btVNX1->setText(Translate(372));
+    btShowTrStatus->setText(Translate(890));
+    btChangeTrAct->setText(Translate(891));
+    btTrainActNew->setText(Translate(891));
+
+    TrainSumTitles_ = {Translate(484)};
+    for (int week = 1; week <= 12; ++week)
+        TrainSumTitles_ << QString::number(week);
+    TrainSumTitles_ << Translate(482) << Translate(483);
+    ApplyTitles(dbgTrainsum1->model(), TrainSumTitles_);
+
+    OxletInstructions();
+    lbTotals->setText(Translate(481));
+    lbStdate->setText(Translate(233));
+    lbWeek->setText(Translate(892));
+    lbFittUnits->setText(Translate(689));
+    lbWeekTargets->setText(Translate(893));
+    lbAchieved->setText(Translate(894));
+    btTrainingDetails->setText(Translate(895));
+    btTrainDetNew->setText(Translate(895));
+
+    static const int detailTitles[16] = {244, 490, 491, 492, 485, 489, 493, 494, 495, 496, 497, 227, 498, 479, 499, 500};
+    QStringList headers;
+    for (int id : detailTitles)
+        headers << Translate(id);
+    sgCardioresults->setHorizontalHeaderLabels(headers);
+
+    lbSelAct1->setText(Translate(897));
+    lbOxletActivities->setText(Translate(454));
+    const QString activity = Translate(245);
+    QLabel* activityCaptions[3][2] = {{lbAct1, lbactiv1}, {lbAct2, lbActiv2}, {lbAct3, lbActiv3}};
+    for (int i = 0; i < 3; ++i)
+        for (QLabel* l : activityCaptions[i])
+            l->setText(activity + QStringLiteral(" %1").arg(i + 1));
+    lbBelow->setText(Translate(898));
+    btSyncAct1->setText(Blanks(9) + Translate(899));
+    lb20->setText(Translate(896));
+    const QString mainMenu = Translate(902);
+    for (QPushButton* b : {btMainmenue, btMainMenuenew1, btmainmenuenew2, btMainmenueNew4, btmainMenue3, btMainmenue2})
+        b->setText(mainMenu);
+    lbinConnecting->setText(Translate(1556));
+    lbhr->setText(Translate(1268));
+}
+
+void TfrmMain::OxletInstructions()
+{
+    LbCheckin->setText(Translate(853));
+    LbCheckin->show();
+    lbInstr1->setText(Translate(855));
+    lbInstr2->setText(Translate(856));
+    lbInstr3->setText(Translate(857));
+    lbInstr4->setText(Translate(858));
+    lbInstr5->clear();
+    lbInstr6->setText(Translate(859));
+}
+
+void TfrmMain::OxletInstructions1()
+{
+    LbCheckin->setText(Translate(865) + Translate(870));
+    LbCheckin->show();
+    imNoOxlet->show();
+    lbInstr2->setFont(QFont(lbInstr2->font().family(), 12));
+    lbInstr1->setText(Translate(866));
+    lbInstr2->setText(Translate(867));
+    lbInstr3->setText(Translate(868));
+    lbInstr4->setText(Translate(869));
+    lbInstr5->clear();
+    lbInstr6->clear();
+    lbConnecting1->show();
+}
+
+void TfrmMain::SelectLanguageItem()
+{
+    int index = -1;
+    for (int i = 0; i <= 5; ++i) {
+        if (WorkLanguage == QLatin1String(kLanguageNames[i])) {
+            index = i;
+            break;
+        }
+    }
+    cbLang->setCurrentIndex(index >= 0 && index < cbLang->count() ? index : -1);
+}
+
+void TfrmMain::cbLangCloseUp()
+{
+    if (bInit_)
+        return;
+    const int index = cbLang->currentIndex();
+    if (index < 0 || index >= static_cast<int>(kLanguageNames.size()))
+        return;
+    BusyScope busy(*this);
+    try {
+        dm_.cnctZVB.Disconnect();
+        LetPendingMessagesRun();
+        dm_.cnctZVB.Connect();
+        dm_.tStrings.Close();
+        dm_.tStrings.Open();
+    } catch (const std::exception& e) {
+        LogError(kLog, QStringLiteral("texts of the new language not loaded: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+    WorkLanguage = QLatin1String(kLanguageNames[index]);
+    RestartTimer(60);
+    SetCaptions();
+    WriteSettingString(QStringLiteral("Settings"), QStringLiteral("WorkLang"), WorkLanguage);
+    LogInfo(kLog, QStringLiteral("language %1 chosen").arg(WorkLanguage));
+}
+
+void TfrmMain::btCloseClick()
+{
+    if (Busy()) {
+        bCloseRequested_ = true;
+        Tavo_->StopSearching();
+        return;
+    }
+    if (Tavo_->bFoundOnce_)
+        Tavo_->StopSearching();
+    close();
+}
+
+void TfrmMain::btLogoffClick()
+{
+    btStartClick();
+}
+
+void TfrmMain::btStartClick()
+{
+    if (Busy()) {
+        // The running synchronisation ends first; the log-off follows it.
+        bLogoffRequested_ = true;
+        Tavo_->StopSearching();
+        return;
+    }
+    if (Tavo_->bFoundOnce_)
+        Tavo_->StopSearching();
+    RestartApp();
+}
+
+void TfrmMain::edweekClick()
+{
+    RestartTimer(58);
+}
+
+void TfrmMain::cbact1Click()
+{
+    RestartTimer(60);
+}
+
+} // namespace oxlet

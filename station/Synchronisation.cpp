@@ -1,0 +1,419 @@
+// TfrmMain: the one-button synchronisation. The member presses the button and lays the Oxlet
+// at the receiver; the station links it, checks the member in, stores and credits the new
+// trainings, rewrites the Oxlet when its programme changed, and shows the training status.
+// A failed attempt is tried again 7 s later; after the third failure the failure page shows
+// for 7 s and the station returns to idle.
+#include "HarbexHome.h"
+
+#include "data/DataModule.h"
+#include "data/StationLog.h"
+#include "data/TextFormat.h"
+#include "data/Translations.h"
+#include "model/CardioTraindata.h"
+
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace oxlet {
+
+namespace {
+
+const QString kLog = QStringLiteral("sync");
+
+// Texts of the connecting page.
+constexpr int kTextSearching = 1700;
+constexpr int kTextReading = 1701;
+constexpr int kTextWriting = 1702;
+constexpr int kTextLoadingMember = 1703;
+constexpr int kTextStoring = 1704;
+
+void SetFontColour(QLabel* label, const QColor& colour)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+}
+
+QString What(const std::exception& e)
+{
+    return QString::fromLocal8Bit(e.what());
+}
+
+} // namespace
+
+void TfrmMain::btSyncronizeClick()
+{
+    if (Busy()) // a second press while one runs
+        return;
+    // 1.
+    imNoOxlet->hide();
+    ShowPhotos(false);
+    bSync_ = true;
+    syncCnt_ = 0;
+    LogInfo(kLog, QStringLiteral("synchronisation button pressed"));
+
+    // 2.
+    dm_.tStrings.Close();
+    dm_.tTrainSum1.Close();
+    ShowPage(tsConnecting);
+    ShowProgress(QString());
+
+    // 3. A fresh connection for this visit.
+    try {
+        dm_.cnctZVB.Disconnect();
+        LetPendingMessagesRun();
+        dm_.cnctZVB.Connect();
+        dm_.tStrings.Close();
+        dm_.tStrings.Open();
+    } catch (const std::exception& e) {
+        // Without the database nothing can be stored: say so and let the visit end by itself.
+        LogError(kLog, QStringLiteral("no database connection for the synchronisation: %1").arg(What(e)));
+        ShowPage(tsCheckin);
+        bInitial_ = false;
+        OxletInstructions1();
+        PCChange();
+        RestartTimer(10);
+        return;
+    }
+
+    // 4.
+    SetCaptions();
+
+    // 5.
+    if (FindReceiver())
+        Syncronize();
+}
+
+void TfrmMain::ScheduleReconnect()
+{
+    ShowPage(tsCheckin);
+    bInitial_ = false;
+    bReconnect_ = true;
+    modeOxlet_ = 3;
+    OxletInstructions1();
+    PCChange();
+}
+
+void TfrmMain::Syncronize()
+{
+    BusyScope busy(*this);
+
+    // 1.
+    MFPID_ = 0;
+    btSyncronize->hide();
+    btSyncronizeNew->hide();
+    for (QLabel* l : {lbInstr6, lbAfterCheckin1, lbAfter1, lbAfter2, lbAfter4})
+        l->clear();
+    LetPendingMessagesRun();
+    RestartTimer1(0);
+    Tavo_->OnlineID_ = 0;
+
+    // 2.
+    if (bSync_) {
+        lbConnecting1->setText(Translate(1557));
+        lbConnecting1->show();
+        lbConnecting1->repaint();
+    }
+
+    // 3.
+    LbCheckin->clear();
+    repaint();
+    if (!bReconnect_)
+        RestartTimer(0);
+
+    // 4. Whatever happens from here, the synchronisation ends as below.
+    try {
+        bool skipRewriteCheck = false;
+        // 5. The Oxlet.
+        ShowProgress(Translate(kTextSearching));
+        if (!Tavo_->ConnectTOOxlet()) {
+            ++syncCnt_;
+            LogInfo(kLog, QStringLiteral("no Oxlet linked (attempt %1)").arg(syncCnt_));
+            if (bSync_ && !StopAsked())
+                ScheduleReconnect();
+        } else if (!StopAsked()) {
+            // 6. The member.
+            MFPID_ = Tavo_->MFPID_;
+            lbConnecting1->hide();
+            lbConnecting1->repaint();
+            ShowProgress(Translate(kTextLoadingMember));
+            if (!CheckInByOxlet()) {
+                if (ActivePage() == tsAfterLogin)
+                    ShowPage(tsCheckin);
+                ++syncCnt_;
+                bInitial_ = false;
+                bReconnect_ = false;
+                RestartTimer(3);
+                skipRewriteCheck = true;
+            } else {
+                // 7.
+                if (ActivePage() == tsAfterLogin)
+                    ShowPage(tsCheckin);
+                LetPendingMessagesRun();
+
+                // 8. Trainings, programme and the status screen.
+                if (Tavo_->SN_ > 0 && Train_ && Train_->TrainBegdate_.Value() > 0 && !StopAsked()) {
+                    ShowProgress(FormatText(Translate(kTextReading), QStringLiteral("0/%1").arg(Tavo_->TrainingsCount_)));
+                    if (!Tavo_->PerformGetTrainingData()) {
+                        ++syncCnt_;
+                        LogInfo(kLog, QStringLiteral("trainings of Oxlet %1 not read (attempt %2)").arg(Tavo_->SN_).arg(syncCnt_));
+                        imNoOxlet->show();
+                        if (syncCnt_ < 3 && !StopAsked())
+                            ShowPage(tsCheckin);
+                        if (!StopAsked()) {
+                            bInitial_ = false;
+                            bReconnect_ = true;
+                            modeOxlet_ = 3;
+                            OxletInstructions1();
+                            PCChange();
+                        }
+                    } else if (!StopAsked()) {
+                        // 8.2 The Oxlet knows only the start day: compare days, or a stored start
+                        // with a time of day would rewrite and erase the Oxlet on every visit.
+                        if (Train_->TrainBegdate_.DateOnly() != Tavo_->TavoStartTraindate_.DateOnly()) {
+                            ShowProgress(Translate(kTextWriting));
+                            if (Tavo_->PerformWatchFullUpload()) {
+                                Tavo_->PerformEraseTrainingData();
+                                SetFontColour(lbAfter4, lbAfter2->palette().color(QPalette::WindowText));
+                                lbAfter4->setText(Translate(903));
+                                LogInfo(kLog, QStringLiteral("Oxlet %1 rewritten with programme %2").arg(Tavo_->SN_).arg(Train_->ID_));
+                            } else {
+                                ++syncCnt_;
+                                LogWarning(kLog, QStringLiteral("Oxlet %1 not rewritten (attempt %2)").arg(Tavo_->SN_).arg(syncCnt_));
+                                ScheduleReconnect();
+                            }
+                        }
+                        ShowVisitStart(Tavo_->MFPID_);
+                    }
+                }
+            }
+        }
+        // 9.
+        if (!skipRewriteCheck && !StopAsked() && Train_ && Train_->ToRewrite(1)) {
+            ShowProgress(Translate(kTextWriting));
+            Tavo_->PerformWatchFullUpload();
+        }
+    } catch (const std::exception& e) {
+        // A database or engine error: nothing half-done stays (the engine rolls its
+        // transaction back), the member gets the failure instructions and a new attempt.
+        LogError(kLog, QStringLiteral("synchronisation failed: %1").arg(What(e)));
+        ++syncCnt_;
+        if (!StopAsked())
+            ScheduleReconnect();
+    }
+    EndOfSynchronisation();
+}
+
+void TfrmMain::ShowVisitStart(int32_t memberId)
+{
+    // 8.3
+    if (Today() > Train_->TrainEndDate_) {
+        SetFontColour(lbAfter4, WarningColor_);
+        lbAfter4->setText(Translate(1093));
+    }
+    // 8.4
+    const QString greeting = LbCheckin->text();
+    lbAfterCheckin1->setText(greeting);
+    lbTrainStatusCheckin->setText(greeting);
+    lbcheckinselact->setText(greeting);
+    LetPendingMessagesRun();
+    // 8.5
+    lbAfter1->setText(Translate(Tavo_->PointsRegistered_ ? 887 : 888));
+    lbAfter2->setText(Translate(889));
+    lbAfter3->setText(Translate(883));
+    // 8.6
+    MFPID_ = memberId;
+    btShowTrStatusClick();
+    LetPendingMessagesRun();
+    RestartTimer(60);
+}
+
+void TfrmMain::EndOfSynchronisation()
+{
+    if (StopAsked()) {
+        // The member closed or logged off meanwhile: that runs as soon as this step returns.
+        bReconnect_ = false;
+        TimerReconnect.stop();
+        return;
+    }
+    if (syncCnt_ > 2 && ActivePage() == tsCheckin) {
+        LogInfo(kLog, QStringLiteral("synchronisation given up after %1 failed attempts").arg(syncCnt_));
+        syncCnt_ = 0;
+        lbFail->setText(Translate(881));
+        lbFail1->setText(Translate(882));
+        lbFail2->setText(Translate(883));
+        imNoOxlet->show();
+        TimerRestart.stop();
+        TimerReconnect.stop();
+        ShowPage(tsConnFail);
+        for (QLabel* l : {lbInstr3, lbInstr4, lbInstr5, lbInstr6, lbConnecting1})
+            l->clear();
+        btSyncronize->hide();
+        btSyncronizeNew->hide();
+        LetPendingMessagesRun();
+        bReconnect_ = false;
+        WaitSteps(timing_.failPageSteps);
+        bInitial_ = false;
+        RestartApp();
+        return;
+    }
+    bReconnect_ = false;
+}
+
+void TfrmMain::TimerReconnectTimer()
+{
+    btConnectOxlet1Click();
+}
+
+void TfrmMain::btConnectOxlet1Click()
+{
+    TimerReconnect.stop();
+    if (Busy())
+        return;
+    RestartTimer(0);
+    switch (modeOxlet_) {
+    case 0:
+        ShowPage(tsConnected);
+        btConnectOxletClick();
+        RestartTimer(60);
+        break;
+    case 2:
+        ShowPage(tsNewSelAct);
+        btSyncActClick();
+        RestartTimer(60);
+        break;
+    case 3:
+        ShowPage(tsCheckin);
+        if (bSync_) {
+            ShowPage(tsConnecting);
+            Syncronize();
+            RestartTimer(3);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmMain::btConnectOxletClick()
+{
+    BusyScope busy(*this);
+    RestartTimer(0);
+    lbPress->hide();
+    lbConnecting->show();
+    lbConnecting->repaint();
+    MFPID_ = 0;
+    bReconnect_ = false;
+    if (!Tavo_->ConnectTOOxlet()) {
+        ShowPage(tsToConnect);
+        modeOxlet_ = 0;
+        RestartTimer(0);
+        bReconnect_ = true;
+    } else {
+        if (Tavo_->OnlineID_ != 0)
+            lbAnother->show();
+        RestartTimer(0);
+    }
+    PCChange();
+}
+
+void TfrmMain::btLinkNewOxletClick()
+{
+    RestartTimer(0);
+    for (QLineEdit* edit : {edVnx, edDay, edMonth, edyear})
+        edit->setText(QStringLiteral(" "));
+    ShowPage(tsLogin);
+    RestartTimer(0);
+    PCChange();
+}
+
+void TfrmMain::Button2Click()
+{
+    std::optional<QString> answer;
+    {
+        BusyScope busy(*this);
+        if (AskMemberNumber) {
+            answer = AskMemberNumber();
+        } else {
+            bool ok = false;
+            const QString text = QInputDialog::getText(this, QString(), QString(), QLineEdit::Normal, QString(), &ok);
+            if (ok)
+                answer = text;
+        }
+    }
+    if (!answer)
+        return;
+    bool isNumber = false;
+    const int32_t id = answer->trimmed().toInt(&isNumber);
+    if (isNumber && id != 0)
+        CheckInByNumber(id);
+}
+
+void TfrmMain::CheckInByNumber(int32_t id)
+{
+    BusyScope busy(*this);
+    // 1.
+    MFPID_ = 0;
+    btSyncronize->hide();
+    btSyncronizeNew->hide();
+    for (QLabel* l : {lbInstr6, lbAfterCheckin1, lbAfter1, lbAfter2, lbAfter4})
+        l->clear();
+    LetPendingMessagesRun();
+    RestartTimer1(0);
+    Tavo_->OnlineID_ = 0;
+    // 2.
+    if (bSync_)
+        lbConnecting1->setText(Translate(1557));
+    LbCheckin->clear();
+    repaint();
+    if (!bReconnect_)
+        RestartTimer(0);
+    // 3.
+    MFPID_ = id;
+    lbConnecting1->hide();
+    if (ActivePage() == tsAfterLogin)
+        ShowPage(tsCheckin);
+    LetPendingMessagesRun();
+    try {
+        // 4.
+        if (LoadMemberByID(id) && Train_->TrainBegdate_.Value() > 0) {
+            LogInfo(kLog, QStringLiteral("member %1 checked in by number").arg(id));
+            ShowVisitStart(id);
+        } else {
+            // The same end as a failed check-in by Oxlet: the message stays 3 s, then idle.
+            bInitial_ = false;
+            RestartTimer(3);
+        }
+        // 5.
+        if (Train_ && Train_->ToRewrite(1))
+            Tavo_->PerformWatchFullUpload();
+    } catch (const std::exception& e) {
+        LogError(kLog, QStringLiteral("check-in of member %1 failed: %2").arg(id).arg(What(e)));
+        ShowPage(tsCheckin);
+        bInitial_ = false;
+        RestartTimer(3);
+    }
+    // 6.
+    EndOfSynchronisation();
+}
+
+void TfrmMain::ShowProgress(const QString& text)
+{
+    lbProgress->setText(text);
+    lbProgress->repaint();
+}
+
+void TfrmMain::OnLinkStateChanged()
+{
+    if (ActivePage() != tsConnecting || !Busy())
+        return;
+    if (Tavo_->m_fDownload_) {
+        const int announced = Tavo_->TrainingsCount_;
+        const int received = std::min(announced, Tavo_->DownloadedTrainings());
+        ShowProgress(FormatText(Translate(kTextReading), QStringLiteral("%1/%2").arg(received).arg(announced)));
+    }
+}
+
+} // namespace oxlet

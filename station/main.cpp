@@ -1,0 +1,165 @@
+// oxletsync: the self-service station. The data module connects first, then the main window
+// finds its receiver and waits for a member; the event loop runs until the window closes.
+//
+//   oxletsync [host[:port]] [--config FILE]
+//
+// SIGTERM and SIGINT close the window as its close button does, so systemd stops a kiosk
+// cleanly (language stored, Oxlet link stopped, receiver closed, exit code 0).
+#include "HarbexHome.h"
+
+#include "data/DataModule.h"
+#include "data/StationLog.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kVersion = "1.30";
+int gSignalFds[2] = {-1, -1};
+
+void PrintUsage()
+{
+    std::printf("Usage: oxletsync [host[:port]] [--config FILE]\n"
+                "\n"
+                "The Oxlet station: members synchronise their Oxlet at the receiver.\n"
+                "\n"
+                "  host[:port]     database server (local login); without it the master server\n"
+                "                  and login of the station config are used\n"
+                "  --config FILE   station config (default $OXLETSYNC_CONFIG, else\n"
+                "                  /etc/oxletsync/station.conf)\n"
+                "  --help          this text\n"
+                "  --version       the station's version\n");
+}
+
+// Answers --help and --version, refuses unknown options. -1: go on.
+int AnswerWithoutStarting(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            PrintUsage();
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("oxletsync %s\n", kVersion);
+            return 0;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--config") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "oxletsync: --config needs a file name\n");
+                return 2;
+            }
+            ++i;
+        } else if (arg.rfind("--config=", 0) == 0) {
+        } else if (arg.rfind("-", 0) == 0 && arg.find(':') == std::string::npos) {
+            // Qt's own options (-platform, -style, ...) are taken by QApplication.
+            if (arg.rfind("--", 0) == 0) {
+                std::fprintf(stderr, "oxletsync: unknown option %s (see --help)\n", arg.c_str());
+                return 2;
+            }
+        }
+    }
+    return -1;
+}
+
+void OnSignal(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe work here; the event loop does the rest.
+    [[maybe_unused]] ssize_t n = ::write(gSignalFds[0], &byte, 1);
+}
+
+bool InstallSignalHandlers()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalFds) != 0)
+        return false;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+// The start-up failure box closes by itself: nobody may be at a kiosk to press OK.
+void ShowStartupFailure(const QString& text, const QString& detail)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Oxlet Sync"), text, QMessageBox::Ok);
+    if (!detail.isEmpty())
+        box.setInformativeText(detail);
+    bool ok = false;
+    int timeoutMs = qEnvironmentVariableIntValue("OXLETSYNC_MESSAGE_TIMEOUT_MS", &ok);
+    if (!ok || timeoutMs <= 0)
+        timeoutMs = 30000;
+    QTimer::singleShot(timeoutMs, &box, &QMessageBox::accept);
+    box.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (const int answered = AnswerWithoutStarting(argc, argv); answered >= 0)
+        return answered;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("oxletsync"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Oxlet Sync"));
+    QApplication::setApplicationVersion(QLatin1String(kVersion));
+
+    if (!InstallSignalHandlers())
+        oxlet::LogWarning(QStringLiteral("station"), QStringLiteral("SIGTERM and SIGINT cannot close the window cleanly"));
+    bool stopAsked = false;
+    oxlet::TfrmMain* form = nullptr;
+    QSocketNotifier signalNotifier(gSignalFds[1], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
+        char byte = 0;
+        [[maybe_unused]] ssize_t n = ::read(gSignalFds[1], &byte, 1);
+        oxlet::LogInfo(QStringLiteral("station"), QStringLiteral("stop signal received"));
+        stopAsked = true;
+        if (form)
+            form->btCloseClick();
+    });
+
+    try {
+        oxlet::TdmData dm;
+        QString failure;
+        dm.OnNoServerConnection = [&failure](const QString& text) { failure = text; };
+        if (!dm.DataModuleCreate(QApplication::arguments())) {
+            const QString reason = dm.ConnectFailureReason_;
+            oxlet::LogError(QStringLiteral("station"), QStringLiteral("%1: %2").arg(failure, reason));
+            ShowStartupFailure(failure.isEmpty() ? oxlet::TdmData::kNoServerConnection : failure, reason);
+            return 1;
+        }
+
+        oxlet::TfrmMain window(dm);
+        form = &window;
+        if (stopAsked) {
+            window.btCloseClick();
+            return 0;
+        }
+        window.show();
+        const int code = app.exec();
+        form = nullptr;
+        return code;
+    } catch (const std::exception& e) {
+        // Whatever escaped the event loop ends the program quietly, with a line in the log.
+        oxlet::LogError(QStringLiteral("station"), QStringLiteral("stopped by an error: %1").arg(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        oxlet::LogError(QStringLiteral("station"), QStringLiteral("stopped by an unknown error"));
+    }
+    return 0;
+}

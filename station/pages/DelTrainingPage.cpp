@@ -1,0 +1,31 @@
+// tsDelTraining: the trainings the member entered by hand, to delete one.
+#include "pages/PageKit.h"
+#include "pages/Pages.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+
+namespace oxlet::pages {
+
+void BuildDelTrainingPage(TfrmMainControls& c)
+{
+    QWidget* page = c.tsDelTraining = AddPage(c.PC, "tsDelTraining");
+    Background(page, "imDelTrainingBackground");
+    c.lbCheckinDelTr = TextBlock(page, "lbCheckinDelTr", QRect(24, 10, 960, 40), 16);
+    c.DBGridTrain = new QTableView(page);
+    c.DBGridTrain->setObjectName(QStringLiteral("DBGridTrain"));
+    c.DBGridTrain->setGeometry(24, 60, 910, 440);
+    c.DBGridTrain->setSelectionBehavior(QAbstractItemView::SelectRows);
+    c.DBGridTrain->setSelectionMode(QAbstractItemView::SingleSelection);
+    c.DBGridTrain->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    c.DBGridTrain->verticalHeader()->hide();
+    c.DBGridTrain->horizontalHeader()->setFixedHeight(29);
+    c.DBGridTrain->setFont(ArialFont(12));
+    c.btDelPoints1 = Button(page, "btDelPoints1", QRect(744, 526, 250, 48));
+    c.btMainmenueNew4 = MainMenuButton(page, "btMainmenueNew4");
+}
+
+} // namespace oxlet::pages

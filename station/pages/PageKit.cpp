@@ -1,0 +1,96 @@
+#include "pages/PageKit.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStackedWidget>
+
+namespace oxlet::pages {
+
+QFont ArialFont(int pointSize, bool bold)
+{
+    QFont font(QStringLiteral("Arial"), pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+QWidget* AddPage(QStackedWidget* pc, const char* name)
+{
+    auto* page = new QWidget(pc);
+    page->setObjectName(QLatin1String(name));
+    page->setProperty("page", true);
+    pc->addWidget(page);
+    return page;
+}
+
+QLabel* Background(QWidget* page, const char* name)
+{
+    QLabel* image = Picture(page, name, QRect(0, 0, kPageWidth, kPageHeight), picture::kBackground);
+    image->setScaledContents(true);
+    image->lower();
+    return image;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const QRect& r, int pointSize, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(r);
+    label->setFont(ArialFont(pointSize));
+    return label;
+}
+
+QLabel* TextBlock(QWidget* parent, const char* name, const QRect& r, int pointSize, const QString& text)
+{
+    QLabel* label = Label(parent, name, r, pointSize, text);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QLabel* Picture(QWidget* parent, const char* name, const QRect& r, const QString& resource)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(r);
+    label->setPixmap(QPixmap(resource));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QRect& r, const QString& text)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(r);
+    button->setFont(ArialFont(13, true));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QComboBox* Combo(QWidget* parent, const char* name, const QRect& r)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QLatin1String(name));
+    combo->setGeometry(r);
+    combo->setFont(ArialFont(13));
+    return combo;
+}
+
+QPushButton* MainMenuButton(QWidget* page, const char* name)
+{
+    QPushButton* button = Button(page, name, QRect(24, 526, 220, 48));
+    button->setProperty("role", QStringLiteral("secondary"));
+    return button;
+}
+
+QPushButton* CloseButton(QWidget* page, const char* name)
+{
+    QPushButton* button = Button(page, name, QRect(kPageWidth - 24 - 160, 526, 160, 48));
+    button->setProperty("role", QStringLiteral("secondary"));
+    return button;
+}
+
+} // namespace oxlet::pages
