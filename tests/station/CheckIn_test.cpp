@@ -1,0 +1,206 @@
+// The member's check-in by the Oxlet's serial number and by member number, against the linked
+// devices of "gadgets", the demo members and the simulated demo Oxlet (serial 7300451, which
+// carries member 1001 and twelve trainings).
+#include "StationFixture.h"
+
+#include "data/DataModule.h"
+#include "data/StationLog.h"
+#include "data/TextFormat.h"
+#include "model/CardioTraindata.h"
+#include "model/VantrelData.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+
+using namespace oxlet;
+using namespace oxlet::test;
+
+namespace {
+
+constexpr int kDemoSerial = 7300451;
+
+class CheckInTest : public StationWindowTest {
+protected:
+    // The window started with the simulated receiver, and the Oxlet linked by the engine.
+    TfrmMain& LinkedWindow()
+    {
+        StartSimulator();
+        TfrmMain& f = OpenWindow();
+        EXPECT_TRUE(f.Tavo().ConnectTOOxlet());
+        EXPECT_EQ(f.Tavo().SN_, kDemoSerial);
+        EXPECT_EQ(f.Tavo().MFPID_, 1001);
+        return f;
+    }
+    // Replaces the links of the demo Oxlet by these rows (idgadgets, ClientID, LinkType).
+    static void LinkDemoOxlet(std::initializer_list<std::array<int, 3>> rows)
+    {
+        QString sql = QStringLiteral("DELETE FROM gadgets WHERE SerialNr = %1;").arg(kDemoSerial);
+        for (const auto& r : rows)
+            sql += QStringLiteral("INSERT INTO gadgets (idgadgets, ClientID, SerialNr, Status, LinkType) "
+                                  "VALUES (%1, %2, %3, 0, %4);")
+                       .arg(r[0]).arg(r[1]).arg(kDemoSerial).arg(r[2]);
+        RunRootSql(sql);
+    }
+    int OxletTrainings() { return Sim().Dump("trainings").toArray().size(); }
+    int OxletMember() { return Sim().Dump("memory").toObject()["personal"].toObject()["member_id"].toInt(); }
+    QString CheckinText() { return Control<QLabel>("LbCheckin")->text(); }
+};
+
+TEST_F(CheckInTest, TheOxletChecksInItsMemberAndStoresItsVersions)
+{
+    TfrmMain& f = LinkedWindow();
+    RunRootSql("UPDATE gadgets SET beltSerialNr = 0 WHERE idgadgets = 1001");
+    ASSERT_TRUE(f.CheckInByOxlet());
+    EXPECT_FALSE(f.bLoggingIn_);
+    EXPECT_EQ(f.MFPID_, 1001);
+    EXPECT_FALSE(f.FullName_.isEmpty());
+    EXPECT_EQ(CheckinText(), FormatText(Text(884), f.FullName_));
+    ASSERT_NE(f.Train_, nullptr);
+    EXPECT_GT(f.Train_->ID_, 0);
+    EXPECT_TRUE(f.Train_->ISVantrelTraining());
+    EXPECT_GT(f.Vtrel_->DeflSpeed(), 0.0L);
+    const QString versions = QStringLiteral("%1.%2\t%3.%4")
+                                 .arg(f.Tavo().hardwareversion_[0]).arg(f.Tavo().hardwareversion_[1])
+                                 .arg(f.Tavo().softwareversion_[0]).arg(f.Tavo().softwareversion_[1]);
+    EXPECT_EQ(RunRootSql("SELECT hardwareVersion, SoftwareVersion FROM gadgets WHERE idgadgets = 1001").trimmed(), versions);
+    EXPECT_EQ(RunRootSql("SELECT beltSerialNr FROM gadgets WHERE idgadgets = 1001").trimmed().toInt(),
+              f.Tavo().beltID_ > 0 ? f.Tavo().beltID_ : 0);
+    // The photo of the demo member is shown.
+    EXPECT_TRUE(Control<QLabel>("imPhoto")->isVisibleTo(f.tsTrainStatus));
+    f.ShowPage(f.tsCheckin);
+    Grab(QStringLiteral("tsCheckin-greeting-nl"));
+}
+
+TEST_F(CheckInTest, OfTwoLinkedRowsTheOneOfTheOxletsMemberIsTaken)
+{
+    LinkDemoOxlet({{{5001, 1002, 0}}, {{5002, 1001, 0}}});
+    TfrmMain& f = LinkedWindow();
+    ASSERT_TRUE(f.CheckInByOxlet());
+    EXPECT_EQ(f.MFPID_, 1001);
+    EXPECT_FALSE(RunRootSql("SELECT hardwareVersion FROM gadgets WHERE idgadgets = 5002").trimmed().isEmpty());
+    EXPECT_EQ(RunRootSql("SELECT hardwareVersion FROM gadgets WHERE idgadgets = 5001").trimmed(), QStringLiteral("NULL"));
+}
+
+TEST_F(CheckInTest, AnOxletLinkedToAnotherMemberFollowsItsLinkType)
+{
+    const struct {
+        int linkType;
+        bool checkedIn;
+        int oxletMemberAfter;
+        bool trainingsKept;
+    } cases[] = {
+        {0, false, 1001, true},  // must carry the linked member's number: refused
+        {1, true, 1002, false},  // the link decides, the Oxlet is rewritten and erased
+        {2, true, 1001, true},   // the link decides, the Oxlet is left as it is
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.linkType);
+        LinkDemoOxlet({{{5001, 1002, c.linkType}}});
+        TfrmMain& f = LinkedWindow();
+        const int trainingsBefore = OxletTrainings();
+        ASSERT_GT(trainingsBefore, 0);
+        EXPECT_EQ(f.CheckInByOxlet(), c.checkedIn);
+        if (c.checkedIn) {
+            EXPECT_EQ(f.MFPID_, 1002);
+            EXPECT_EQ(f.Tavo().MFPID_, 1002);
+        } else {
+            EXPECT_EQ(CheckinText(), Text(863));
+        }
+        EXPECT_EQ(OxletMember(), c.oxletMemberAfter);
+        EXPECT_EQ(OxletTrainings(), c.trainingsKept ? trainingsBefore : 0);
+        CloseWindow();
+        StopSimulator();
+    }
+}
+
+TEST_F(CheckInTest, UnknownOxletsAndMembersAreRefusedWith863)
+{
+    const struct {
+        const char* what;
+        const char* sql;
+    } cases[] = {
+        {"not linked", "DELETE FROM gadgets WHERE SerialNr = 7300451"},
+        {"only an unlinked row", "UPDATE gadgets SET Status = 1 WHERE SerialNr = 7300451"},
+        {"member missing", "UPDATE gadgets SET ClientID = 9999, LinkType = 2 WHERE SerialNr = 7300451"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkDemoOxlet({{{1001, 1001, 0}}});
+        RunRootSql(QString::fromLatin1(c.sql));
+        TfrmMain& f = LinkedWindow();
+        EXPECT_FALSE(f.CheckInByOxlet());
+        EXPECT_FALSE(f.bLoggingIn_);
+        EXPECT_EQ(CheckinText(), Text(863));
+        CloseWindow();
+        StopSimulator();
+    }
+}
+
+TEST_F(CheckInTest, AMemberWithoutProgrammeIsToldSoAndTheSearchStops)
+{
+    RunRootSql("DELETE FROM CardioTrainings WHERE ClientID = 1001");
+    TfrmMain& f = LinkedWindow();
+    EXPECT_FALSE(f.CheckInByOxlet());
+    EXPECT_EQ(PageName(), QStringLiteral("tsCheckin"));
+    EXPECT_EQ(CheckinText(), FormatText(Text(871), f.FullName_));
+    EXPECT_FALSE(f.Tavo().bFoundOnce_);
+}
+
+TEST_F(CheckInTest, PhotosShowOnlyForAReadablePicture)
+{
+    const struct {
+        const char* what;
+        const char* sql;
+        bool shown;
+    } cases[] = {
+        {"demo photo", "SELECT 1", true},
+        {"no photo row", "DELETE FROM Photos WHERE ClientID = 1001", false},
+        {"empty image", "INSERT INTO Photos (ClientID, Image) VALUES (1001, NULL)", false},
+        {"corrupt image", "UPDATE Photos SET Image = X'89504E470D0A1A0A00000000DEADBEEF' WHERE ClientID = 1001", false},
+    };
+    StartSimulator();
+    TfrmMain& f = OpenWindow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunRootSql(QString::fromLatin1(c.sql));
+        ASSERT_TRUE(f.LoadMemberByID(1001));
+        EXPECT_EQ(Control<QLabel>("imPhoto")->isVisibleTo(f.tsTrainStatus), c.shown);
+        EXPECT_EQ(Control<QLabel>("imPhoto1")->isVisibleTo(f.tsAfterLogin), c.shown);
+    }
+    QFile log(CurrentLogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("photo of member 1001 is not a picture"));
+}
+
+TEST_F(CheckInTest, LoadMemberByNumber)
+{
+    StartSimulator();
+    TfrmMain& f = OpenWindow();
+    EXPECT_FALSE(f.LoadMemberByID(424242));
+    EXPECT_EQ(CheckinText(), Text(863));
+    ASSERT_TRUE(f.LoadMemberByID(1002));
+    EXPECT_EQ(f.MFPID_, 1002);
+    EXPECT_TRUE(f.Train_->ISTMVTraining());
+    EXPECT_EQ(CheckinText(), FormatText(Text(884), f.FullName_));
+}
+
+TEST(MemberFullNameTest, ParticleSitsBetweenNamesWithSingleBlanks)
+{
+    const struct {
+        const char* first;
+        const char* particle;
+        const char* last;
+        const char* full;
+    } cases[] = {
+        {"Anna", "", "Jansen", "Anna Jansen"},
+        {"Anna", "van", "Dijk", "Anna van Dijk"},
+        {"Anna", "  de", "Vries", "Anna de Vries"},
+        {"Anna", "van der", "Berg", "Anna van der Berg"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MemberFullName(c.first, c.particle, c.last), QLatin1String(c.full));
+}
+
+} // namespace
