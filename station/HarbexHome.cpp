@@ -195,6 +195,10 @@ void TfrmMain::ConnectHandlers()
     for (QPushButton* load : {btSyncAct1, btSyncAct})
         connect(load, &QPushButton::clicked, this, &TfrmMain::btSyncActClick);
     connect(btChangeAct, &QPushButton::clicked, this, &TfrmMain::btChangeActClick);
+    ConnectStatusHandlers();
+    ConnectDetailsHandlers();
+    ConnectManualEntryHandlers();
+    ConnectDeletionHandlers();
 }
 
 void TfrmMain::FormCreate()

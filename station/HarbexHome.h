@@ -123,9 +123,15 @@ public:
     // How Button2Click asks for the member number (tests answer it); nullopt: cancelled.
     std::function<std::optional<QString>()> AskMemberNumber;
 
-    // --- training status ------------------------------------------------------------------------
+    // --- training status (TrainingStatus.cpp) -----------------------------------------------------
     void btShowTrStatusClick();
     void btMainmenueClick();
+
+    // --- training details (TrainingDetails.cpp) ----------------------------------------------------
+
+    // --- manual training entry (ManualEntry.cpp) ---------------------------------------------------
+
+    // --- deleting hand-entered points (DeleteTraining.cpp) -----------------------------------------
 
     // --- activities -----------------------------------------------------------------------------
     void btChangeTrActClick();
@@ -221,6 +227,11 @@ protected:
 
 private:
     void BuildWindow();
+    // Each screen's file wires its own controls.
+    void ConnectStatusHandlers();
+    void ConnectDetailsHandlers();
+    void ConnectManualEntryHandlers();
+    void ConnectDeletionHandlers();
     // The failure path of an attempt: instructions on tsCheckin and a new attempt 7 s later.
     void ScheduleReconnect();
     // The end every synchronisation takes, whatever happened in it.

@@ -5,6 +5,8 @@
 
 namespace oxlet {
 
+void TfrmMain::ConnectStatusHandlers() {}
+
 void TfrmMain::btShowTrStatusClick()
 {
     RestartTimer(60);
