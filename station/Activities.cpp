@@ -98,17 +98,7 @@ void TfrmMain::btSyncActClick()
                                            : 0;
     }
     // 4.
-    TDbConnection& connection = dm_.cnctZVB;
-    try {
-        connection.StartTransaction();
-        if (!Train_->SaveToDB())
-            throw std::runtime_error("the programme was not saved");
-        connection.Commit();
-    } catch (const std::exception& e) {
-        if (connection.InTransaction())
-            connection.Rollback();
-        LogError(kLog, QStringLiteral("activities of member %1 not saved: %2").arg(MFPID_).arg(QString::fromLocal8Bit(e.what())));
-    }
+    SaveProgramme();
     LogInfo(kLog, QStringLiteral("member %1 chose activities %2, %3, %4")
                       .arg(MFPID_)
                       .arg(Train_->PWActivities_[0])
@@ -118,7 +108,8 @@ void TfrmMain::btSyncActClick()
     modeOxlet_ = 2;
     ShowActivityMessage(Translate(901), 60000);
     // 6.
-    if (!Tavo_->ConnectTOOxlet()) {
+    const bool linked = Tavo_->ConnectTOOxlet();
+    if (!linked) {
         ++syncCnt_;
         LogInfo(kLog, QStringLiteral("Oxlet not reached for the new activities; a synchronisation follows"));
         ShowPage(tsCheckin);
@@ -128,9 +119,35 @@ void TfrmMain::btSyncActClick()
         OxletInstructions1();
         PCChange();
     }
-    // 7.
-    if (Tavo_->PerformTrainUpload(false))
+    // 7. Without a link the receiver may still take the writes, but no Oxlet gets them.
+    if (linked && Tavo_->PerformTrainUpload(false)) {
         ShowActivityMessage(Translate(900), 5000);
+    } else {
+        // The choice is stored but not on the Oxlet: mark the programme so that the next
+        // synchronisation writes it (a synchronisation rewrites only a marked programme).
+        if (Train_->DevRewrites_.isEmpty())
+            Train_->DevRewrites_ = QStringLiteral("0");
+        Train_->DevRewrites_[0] = QLatin1Char('1');
+        SaveProgramme();
+        LogInfo(kLog, QStringLiteral("activities of member %1 not loaded; the programme is marked for the Oxlet").arg(MFPID_));
+    }
+}
+
+bool TfrmMain::SaveProgramme()
+{
+    TDbConnection& connection = dm_.cnctZVB;
+    try {
+        connection.StartTransaction();
+        if (!Train_->SaveToDB())
+            throw std::runtime_error("the programme was not saved");
+        connection.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        if (connection.InTransaction())
+            connection.Rollback();
+        LogError(kLog, QStringLiteral("programme of member %1 not saved: %2").arg(MFPID_).arg(QString::fromLocal8Bit(e.what())));
+        return false;
+    }
 }
 
 void TfrmMain::ShowActivityMessage(const QString& text, int milliseconds)

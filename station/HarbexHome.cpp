@@ -66,6 +66,8 @@ QPushButton[role="header"]:pressed { background: #263238; }
 QComboBox {
     background: white; color: #333333; border: 1px solid #90a4ae; border-radius: 6px; padding: 2px 8px;
 }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 28px; border: none; }
+QComboBox::down-arrow { image: url(:/pictures/combo-arrow.png); width: 14px; height: 9px; }
 QComboBox QAbstractItemView { background: white; color: #333333; selection-background-color: #1b6a7a; }
 QLineEdit { background: white; color: #333333; border: 1px solid #90a4ae; border-radius: 4px; }
 QTableView { background: white; color: #333333; gridline-color: #cfd8dc; border: 1px solid #b0bec5; }

@@ -142,6 +142,8 @@ public:
     // Fills an activity box: the empty entry, then the standard activities (Vantrel) or the
     // location's custom activities in use, whose identifiers go to ActCustom_.
     void FillActivityBox(QComboBox* box);
+    // Saves Train_ in a transaction of its own; false (logged) when it was not saved.
+    bool SaveProgramme();
 
     // Lets pending events run (the window repaints, timers and clicks are served).
     void LetPendingMessagesRun();

@@ -161,9 +161,9 @@ void TfrmMain::RestartTimer1(int secs)
 void TfrmMain::TimerRestartTimer()
 {
     // A visit left alone ends here, so that no member's data stays on a shared screen. A running
-    // synchronisation, load or dialog, a pending reconnection and the receiver page are left
-    // to their own flow.
-    if (Busy() || bLoggingIn_ || bReconnect_ || bInit_)
+    // synchronisation, load or dialog, a retry that is due (its timer runs) and the receiver
+    // page are left to their own flow.
+    if (Busy() || bLoggingIn_ || bReconnect_ || bInit_ || TimerReconnect.isActive())
         return;
     QWidget* page = ActivePage();
     if (page == tsSetCom || page == tsConnFail)

@@ -5,6 +5,7 @@
 // Two pixels are read by the station: (300, 10) of the logo is the header colour and (10, 10)
 // of the warning sample is the colour of warning texts.
 #include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -49,11 +50,14 @@ QImage Logo()
     QFont font(QStringLiteral("Arial"), 26, QFont::Bold);
     p.setFont(font);
     p.setPen(kCharcoal);
-    p.drawText(QRect(74, 8, 120, 56), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Oxlet"));
+    const QString brand = QStringLiteral("Oxlet");
+    p.drawText(QRect(74, 8, 140, 56), Qt::AlignVCenter | Qt::AlignLeft, brand);
+    const int brandWidth = QFontMetrics(font).horizontalAdvance(brand);
     font.setBold(false);
     p.setFont(font);
     p.setPen(kTeal);
-    p.drawText(QRect(184, 8, 100, 56), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Sync"));
+    // (300, 10) stays the header colour: the sample pixel of the header.
+    p.drawText(QRect(74 + brandWidth + 6, 8, 120, 56), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Sync"));
     return image;
 }
 
@@ -169,6 +173,19 @@ QImage WeekMarker()
     return image;
 }
 
+QImage ComboArrow()
+{
+    QImage image = Canvas(14, 9);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kCharcoal);
+    QPolygonF arrow;
+    arrow << QPointF(1, 1) << QPointF(13, 1) << QPointF(7, 8);
+    p.drawPolygon(arrow);
+    return image;
+}
+
 QImage Message()
 {
     QImage image = Canvas(250, 190);
@@ -201,7 +218,7 @@ int main(int argc, char** argv)
     const std::pair<const char*, QImage> pictures[] = {
         {"logo.png", Logo()},           {"background.png", Background()},  {"warning-sample.png", WarningSample()},
         {"receiver.png", Receiver()},   {"oxlet.png", Oxlet(false)},       {"no-oxlet.png", Oxlet(true)},
-        {"week-marker.png", WeekMarker()}, {"message.png", Message()},
+        {"week-marker.png", WeekMarker()}, {"message.png", Message()},   {"combo-arrow.png", ComboArrow()},
     };
     for (const auto& [name, image] : pictures) {
         if (!image.save(dir.filePath(QLatin1String(name)))) {

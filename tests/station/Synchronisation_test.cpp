@@ -1,0 +1,335 @@
+// The one-button synchronisation from the real window: the demo Oxlet (7300451, member 1001,
+// twelve trainings) on tarnwave-sim, the real receiver library, the private MariaDB server.
+#include "StationFixture.h"
+
+#include "data/DataModule.h"
+#include "data/TextFormat.h"
+#include "model/CardioTraindata.h"
+#include "model/MemberSession.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QStackedWidget>
+
+using namespace oxlet;
+using namespace oxlet::test;
+
+namespace {
+
+class SynchronisationTest : public StationWindowTest {
+protected:
+    // Timers at a tenth: the restart delay (55 s) stays well above a retry (7 s) and a search.
+    TfrmMain& Open()
+    {
+        TfrmMainOptions options = DefaultOptions();
+        options.timing = FastStationTiming(0.1);
+        TfrmMain& f = OpenWindow(options);
+        QObject::connect(f.PC, &QStackedWidget::currentChanged, &f,
+                         [this, &f](int index) { shown_ << f.PC->widget(index)->objectName(); });
+        rowsBefore_ = StoredRows();
+        return f;
+    }
+    bool WaitForPage(const char* name, int timeoutMs = 20000)
+    {
+        return WaitUntil([&] { return PageName() == QLatin1String(name) && !Form().Busy(); }, timeoutMs);
+    }
+    static int StoredRows() { return RunRootSql("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = 1001").trimmed().toInt(); }
+    // The points of member 1001's current programme, as stored.
+    static QString StoredCounters()
+    {
+        return RunRootSql("SELECT HEX(FITUnits) FROM CardioTrainings WHERE ClientID = 1001 "
+                          "ORDER BY SessionID DESC LIMIT 1").trimmed();
+    }
+    int OxletTrainings() { return Sim().Dump("trainings").toArray().size(); }
+    QString LabelText(const char* name) { return Control<QLabel>(name)->text(); }
+
+    // Rows the synchronisations of this test added.
+    int NewRows() const { return StoredRows() - rowsBefore_; }
+
+    QStringList shown_;
+    int rowsBefore_ = 0;
+};
+
+TEST_F(SynchronisationTest, WithoutReceiverTheButtonShowsTheReceiverPageAndLeavesTheOxletAlone)
+{
+    StartSimulator();
+    TfrmMain& f = Open();
+    Sim().Command("clear-frames");
+    Sim().Command("unplug");
+    const int trainings = OxletTrainings();
+    Click("btSyncronizeNew");
+    EXPECT_EQ(PageName(), QStringLiteral("tsSetCom"));
+    EXPECT_EQ(LabelText("lbDetect"), Text(862));
+    EXPECT_TRUE(f.bNoDongle_);
+    EXPECT_EQ(OxletTrainings(), trainings);
+    EXPECT_EQ(NewRows(), 0);
+}
+
+TEST_F(SynchronisationTest, TheButtonStoresAndCreditsOnceAndTheNextVisitNothing)
+{
+    StartSimulator();
+    TfrmMain& f = Open();
+    const QString countersBefore = StoredCounters();
+    QString progress;
+    QObject::connect(&f.Tavo(), &TfrmTavo::LinkStateChanged, &f, [&] {
+        if (PageName() == QLatin1String("tsConnecting") && f.Tavo().m_fDownload_ && f.Tavo().DownloadedTrainings() > 0
+            && progress.isEmpty()) {
+            progress = LabelText("lbProgress");
+            Grab(QStringLiteral("tsConnecting-progress-nl"));
+        }
+    });
+    Click("btSyncronizeNew");
+    ASSERT_TRUE(WaitForPage("tsTrainStatus"));
+    EXPECT_TRUE(shown_.contains(QStringLiteral("tsConnecting")));
+    // While the trainings arrive the page counts them against the announced number.
+    EXPECT_TRUE(progress.startsWith(FormatText(Text(1701), QString()))) << progress.toStdString();
+    EXPECT_TRUE(progress.endsWith(QStringLiteral("/12"))) << progress.toStdString();
+    EXPECT_EQ(f.MFPID_, 1001);
+    EXPECT_EQ(NewRows(), 12);
+    const QString countersAfterFirst = StoredCounters();
+    EXPECT_NE(countersAfterFirst, countersBefore);
+    EXPECT_EQ(LabelText("lbAfter1"), Text(887));
+    EXPECT_EQ(LabelText("lbAfter2"), Text(889));
+    EXPECT_EQ(LabelText("lbTrainStatusCheckin"), FormatText(Text(884), f.FullName_));
+    EXPECT_TRUE(Control<QWidget>("btLogoff3")->isVisible());
+    // The demo Oxlet carries the current programme: not rewritten, its trainings stay.
+    EXPECT_TRUE(LabelText("lbAfter4").isEmpty());
+    EXPECT_EQ(OxletTrainings(), 12);
+
+    Click("btLogoff3");
+    ASSERT_EQ(PageName(), QStringLiteral("tsCheckin"));
+    Click("btSyncronizeNew");
+    ASSERT_TRUE(WaitForPage("tsTrainStatus"));
+    EXPECT_EQ(NewRows(), 12);
+    EXPECT_EQ(StoredCounters(), countersAfterFirst);
+    EXPECT_EQ(LabelText("lbAfter1"), Text(888));
+}
+
+TEST_F(SynchronisationTest, AChangedProgrammeStartRewritesAndErasesTheOxlet)
+{
+    RunRootSql("UPDATE CardioTrainings SET TrainBegDate = '2026-11-30 09:30:00' WHERE ClientID = 1001");
+    StartSimulator();
+    Open();
+    Click("btSyncronizeNew");
+    ASSERT_TRUE(WaitForPage("tsTrainStatus"));
+    EXPECT_EQ(LabelText("lbAfter4"), Text(903));
+    const QJsonObject personal = Sim().Dump("memory").toObject()["personal"].toObject();
+    EXPECT_EQ(personal["start_date"].toString(), QStringLiteral("2026-11-30"));
+    EXPECT_EQ(OxletTrainings(), 0);
+    // Trainings of the old programme start are not stored for the new one.
+    EXPECT_EQ(NewRows(), 0);
+
+    // The next visit finds the Oxlet up to date: nothing rewritten.
+    Click("btLogoff3");
+    Sim().Command("clear-frames");
+    Click("btSyncronizeNew");
+    ASSERT_TRUE(WaitForPage("tsTrainStatus"));
+    EXPECT_TRUE(LabelText("lbAfter4").isEmpty());
+}
+
+TEST_F(SynchronisationTest, AnEndedProgrammeIsShownInTheWarningColour)
+{
+    RunRootSql("UPDATE CardioTrainings SET TrainEndDate = '2026-12-01' WHERE ClientID = 1001");
+    StartSimulator();
+    TfrmMain& f = Open();
+    Click("btSyncronizeNew");
+    ASSERT_TRUE(WaitForPage("tsTrainStatus"));
+    EXPECT_EQ(LabelText("lbAfter4"), Text(1093));
+    EXPECT_EQ(Control<QLabel>("lbAfter4")->palette().color(QPalette::WindowText), f.WarningColor_);
+}
+
+TEST_F(SynchronisationTest, ThreeFailedAttemptsShowTheFailurePageThenIdle)
+{
+    StartSimulator();
+    TfrmMain& f = Open();
+    // The failure page shows while the flow waits; what it shows is taken when it appears.
+    QStringList failureTexts;
+    QObject::connect(f.PC, &QStackedWidget::currentChanged, &f, [&](int) {
+        if (PageName() == QLatin1String("tsConnFail") && failureTexts.isEmpty()) {
+            failureTexts << LabelText("lbFail") << LabelText("lbFail1") << LabelText("lbFail2");
+            Grab(QStringLiteral("tsConnFail-nl"));
+        }
+    });
+    Sim().Command("range out");
+    Click("btSyncronizeNew");
+    // The first failure: instructions and a new attempt 7 s later.
+    ASSERT_TRUE(WaitUntil([&] { return f.syncCnt_ == 1 && !f.Busy(); }));
+    EXPECT_EQ(PageName(), QStringLiteral("tsCheckin"));
+    EXPECT_EQ(LabelText("LbCheckin"), Text(865) + Text(870));
+    EXPECT_EQ(LabelText("lbInstr1"), Text(866));
+    EXPECT_TRUE(Control<QWidget>("imNoOxlet")->isVisible());
+    EXPECT_EQ(f.modeOxlet_, 3);
+    EXPECT_TRUE(f.TimerReconnect.isActive());
+    Grab(QStringLiteral("tsCheckin-failed-attempt-nl"));
+
+    // The third failure: the failure page, then idle.
+    ASSERT_TRUE(WaitUntil([&] { return shown_.contains(QStringLiteral("tsConnFail")) && PageName() == QLatin1String("tsCheckin")
+                                       && !f.Busy(); },
+                          30000));
+    EXPECT_EQ(failureTexts, (QStringList{Text(881), Text(882), Text(883)}));
+    EXPECT_TRUE(f.bInitial_);
+    EXPECT_EQ(f.syncCnt_, 0);
+    EXPECT_FALSE(f.TimerReconnect.isActive());
+    EXPECT_TRUE(Control<QWidget>("btSyncronizeNew")->isVisible());
+    EXPECT_EQ(NewRows(), 0);
+}
+
+TEST_F(SynchronisationTest, ALinkLostMidDownloadIsRetriedAndStoresEverythingOnce)
+{
+    StartSimulator();
+    Open();
+    Sim().Command("lose-link-after 3");
+    Click("btSyncronizeNew");
+    ASSERT_TRUE(WaitForPage("tsTrainStatus", 30000));
+    EXPECT_TRUE(shown_.contains(QStringLiteral("tsCheckin"))); // the failed first attempt
+    EXPECT_EQ(NewRows(), 12);
+    EXPECT_EQ(RunRootSql("SELECT COUNT(*) FROM (SELECT TraindateTime FROM OxletTrainings WHERE ClientID = 1001 "
+                         "GROUP BY TraindateTime HAVING COUNT(*) > 1) d").trimmed(), QStringLiteral("0"));
+    EXPECT_EQ(LabelText("lbAfter1"), Text(887));
+}
+
+TEST_F(SynchronisationTest, ADownloadFailingOnTheThirdAttemptLeavesThePageWhereItWas)
+{
+    StartSimulator();
+    TfrmMain& f = Open();
+    Sim().Command("range out");
+    Click("btSyncronizeNew");
+    ASSERT_TRUE(WaitUntil([&] { return f.syncCnt_ == 2 && !f.Busy(); }, 30000));
+    Sim().Command("range in");
+    Sim().Command("lose-link-after 2");
+    // The third attempt links the member but loses the download: no failure page, the page
+    // stays, and the next attempt completes.
+    ASSERT_TRUE(WaitForPage("tsTrainStatus", 30000));
+    EXPECT_FALSE(shown_.contains(QStringLiteral("tsConnFail")));
+    EXPECT_EQ(NewRows(), 12);
+}
+
+TEST_F(SynchronisationTest, CheckInByMemberNumber)
+{
+    StartSimulator();
+    TfrmMain& f = Open();
+    f.AskMemberNumber = [] { return std::optional<QString>(QStringLiteral(" 1002 ")); };
+    f.Button2Click();
+    ASSERT_TRUE(WaitForPage("tsTrainStatus"));
+    EXPECT_EQ(f.MFPID_, 1002);
+    EXPECT_EQ(LabelText("lbTrainStatusCheckin"), FormatText(Text(884), f.FullName_));
+
+    Click("btLogoff3");
+    for (const char* answer : {"abc", "0", ""}) {
+        f.AskMemberNumber = [answer] { return std::optional<QString>(QLatin1String(answer)); };
+        f.Button2Click();
+        EXPECT_EQ(PageName(), QStringLiteral("tsCheckin")) << answer;
+    }
+    f.AskMemberNumber = [] { return std::optional<QString>(); };
+    f.Button2Click();
+    EXPECT_EQ(PageName(), QStringLiteral("tsCheckin"));
+}
+
+TEST_F(SynchronisationTest, CloseDuringASynchronisationEndsItCleanly)
+{
+    StartSimulator();
+    TfrmMain& f = Open();
+    Sim().Command("range out");
+    bool clicked = false;
+    QObject::connect(f.PC, &QStackedWidget::currentChanged, &f, [&](int) {
+        if (PageName() == QLatin1String("tsConnecting") && !clicked) {
+            clicked = true;
+            QTimer::singleShot(50, &f, [&f] { f.btCloseim->click(); });
+        }
+    });
+    Click("btSyncronizeNew");
+    ASSERT_TRUE(WaitUntil([&] { return !f.isVisible(); }, 20000));
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(NewRows(), 0);
+    EXPECT_FALSE(f.TimerReconnect.isActive());
+}
+
+// --- activities -----------------------------------------------------------------------------
+
+class ActivitiesTest : public SynchronisationTest {
+protected:
+    TfrmMain& SynchronisedWindow()
+    {
+        StartSimulator();
+        TfrmMain& f = Open();
+        Click("btSyncronizeNew");
+        EXPECT_TRUE(WaitForPage("tsTrainStatus"));
+        Click("btTrainActNew");
+        EXPECT_EQ(PageName(), QStringLiteral("tsNewSelAct"));
+        return f;
+    }
+    void Choose(int a, int b, int c)
+    {
+        Control<QComboBox>("cbact1")->setCurrentIndex(a);
+        Control<QComboBox>("cbact2")->setCurrentIndex(b);
+        Control<QComboBox>("cbact3")->setCurrentIndex(c);
+    }
+    // The activities of member 1001's programme as the database holds them.
+    std::array<int, 3> StoredActivities()
+    {
+        MemberSession stored(&dm());
+        stored.MFPID_ = 1001;
+        stored.CreateMemberObjects();
+        EXPECT_TRUE(stored.Train_->ReadFromDB());
+        return {stored.Train_->PWActivities_[0], stored.Train_->PWActivities_[1], stored.Train_->PWActivities_[2]};
+    }
+    QJsonArray OxletActivities()
+    {
+        const char* table = Form().Tavo().bNewversion_ ? "activities_new" : "activities_old";
+        return Sim().Dump("memory").toObject()[QLatin1String(table)].toArray();
+    }
+};
+
+TEST_F(ActivitiesTest, GapsAreRefusedAndNothingIsStored)
+{
+    TfrmMain& f = SynchronisedWindow();
+    const auto before = f.Train_->PWActivities_;
+    const std::array<int, 3> gaps[] = {{0, 2, 0}, {0, 0, 3}, {1, 0, 3}};
+    for (const auto& g : gaps) {
+        Choose(g[0], g[1], g[2]);
+        Click("btSyncAct1");
+        EXPECT_EQ(LabelText("lbcheckinselact"), Text(517));
+        EXPECT_TRUE(Control<QWidget>("lbcheckinselact")->isVisible());
+        EXPECT_EQ(f.Train_->PWActivities_, before);
+    }
+}
+
+TEST_F(ActivitiesTest, AChoiceIsSavedAndLoadedOntoTheOxletAtOnce)
+{
+    TfrmMain& f = SynchronisedWindow();
+    Choose(3, 0, 0); // only activity 1 is accepted
+    Click("btSyncAct1");
+    ASSERT_TRUE(WaitUntil([&] { return !f.Busy(); }));
+    EXPECT_EQ(LabelText("lbcheckinselact"), Text(900));
+    EXPECT_EQ(f.Train_->PWActivities_[0], 3);
+    EXPECT_EQ(f.Train_->PWActivities_[1], 0);
+    EXPECT_EQ(StoredActivities(), (std::array<int, 3>{3, 0, 0}));
+    const QJsonArray activities = OxletActivities();
+    ASSERT_FALSE(activities.isEmpty());
+    EXPECT_EQ(activities[0].toObject()["code"].toInt(), 3);
+    Grab(QStringLiteral("tsNewSelAct-loaded-nl"));
+    // The message goes away by itself.
+    ASSERT_TRUE(WaitUntil([&] { return !Control<QWidget>("lbcheckinselact")->isVisible(); }));
+}
+
+TEST_F(ActivitiesTest, AnOxletOutOfRangeAfterTheChoiceGetsAFullSynchronisationLater)
+{
+    TfrmMain& f = SynchronisedWindow();
+    Sim().Command("range out");
+    Choose(2, 5, 0);
+    Click("btSyncAct1");
+    ASSERT_TRUE(WaitUntil([&] { return !f.Busy(); }, 20000));
+    EXPECT_EQ(f.Train_->PWActivities_[0], 2);
+    EXPECT_EQ(f.Train_->PWActivities_[1], 5);
+    EXPECT_EQ(StoredActivities(), (std::array<int, 3>{2, 5, 0}));
+    EXPECT_EQ(f.modeOxlet_, 3);
+    EXPECT_TRUE(f.TimerReconnect.isActive());
+    EXPECT_EQ(PageName(), QStringLiteral("tsCheckin"));
+    Sim().Command("range in");
+    ASSERT_TRUE(WaitForPage("tsTrainStatus", 30000));
+    EXPECT_EQ(OxletActivities()[1].toObject()["code"].toInt(), 5);
+}
+
+} // namespace
