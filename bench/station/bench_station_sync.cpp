@@ -1,0 +1,221 @@
+// bench_station_sync: the member's press of the synchronisation button until the status screen
+// shows, in the real window offscreen, with the station's own timings, through the real
+// receiver library against the simulator with line pacing on, on a private MariaDB server with
+// the demo data that the benchmark starts and stops itself. Two Oxlets of member 1001: the demo
+// Oxlet (twelve trainings) and one holding 254 trainings.
+//
+// Prints, for each:
+//   figure station_sync_overhead_ratio_<case> X   wall time / the protocol's own time, as the
+//                                                 engine accounts it (pauses, waits until the
+//                                                 tick took the answer, receiver exchanges)
+// and the wall and protocol times; last the larger ratio as figure station_sync_overhead_ratio.
+#include "HarbexHome.h"
+
+#include "data/DataModule.h"
+#include "data/StationConfig.h"
+#include "data/StationLog.h"
+#include "demo/DemoData.h"
+
+#include <tarnwave_sim/simulator.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+using namespace oxlet;
+
+namespace {
+
+QString RunDbScript(const QString& command, const QString& dir)
+{
+    QProcess p;
+    p.start(QStringLiteral(OXLET_SOURCE_DIR "/scripts/db"), {command, dir});
+    if (!p.waitForFinished(180000) || p.exitCode() != 0)
+        throw std::runtime_error("scripts/db " + command.toStdString() + " failed: " + p.readAllStandardError().toStdString());
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+int PortOf(const QString& dir)
+{
+    QFile env(dir + QStringLiteral("/conn.env"));
+    if (!env.open(QIODevice::ReadOnly))
+        throw std::runtime_error("no conn.env");
+    for (const QByteArray& line : env.readAll().split('\n'))
+        if (line.startsWith("port="))
+            return line.mid(5).trimmed().toInt();
+    throw std::runtime_error("no port in conn.env");
+}
+
+QJsonObject DemoScenario()
+{
+    QFile file(QStringLiteral(OXLET_SOURCE_DIR "/simulator/scenarios/demo.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("no demo scenario");
+    QJsonObject scenario = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonObject pacing = scenario.value(QStringLiteral("pacing")).toObject();
+    pacing[QStringLiteral("line_timing")] = true;
+    scenario[QStringLiteral("pacing")] = pacing;
+    return scenario;
+}
+
+// The demo Oxlet with 254 trainings of its programme (five a day from its start on).
+QJsonObject FullOxletScenario()
+{
+    QJsonObject scenario = DemoScenario();
+    QJsonObject oxlet = scenario.value(QStringLiteral("oxlet")).toObject();
+    QJsonArray trainings;
+    const QDate start(2026, 10, 19);
+    for (int i = 0; i < 254; ++i) {
+        const int day = i / 5;
+        QJsonObject t;
+        t[QStringLiteral("number")] = i + 1;
+        t[QStringLiteral("week")] = day / 7 + 1;
+        t[QStringLiteral("start")] = start.addDays(day).toString(Qt::ISODate) + QStringLiteral(" %1:10:00").arg(6 + 3 * (i % 5), 2, 10, QLatin1Char('0'));
+        t[QStringLiteral("hr_avg")] = 128;
+        t[QStringLiteral("hr_max")] = 166;
+        t[QStringLiteral("time_below")] = 240;
+        t[QStringLiteral("time_in")] = 1500;
+        t[QStringLiteral("time_above")] = 90;
+        t[QStringLiteral("energy")] = 310;
+        t[QStringLiteral("activities")] = QJsonArray{QJsonObject{{"code", 1}, {"points", 42}}, QJsonObject{{"code", 14}, {"points", 17}}};
+        trainings.append(t);
+    }
+    oxlet[QStringLiteral("trainings")] = trainings;
+    scenario[QStringLiteral("oxlet")] = oxlet;
+    return scenario;
+}
+
+void WriteRegistry(const QString& file, const QString& port)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the registry export");
+    const QString key = QStringLiteral("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_2047&PID_08BB\\BENCH01");
+    f.write(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                           "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"
+                           "\"\\\\Device\\\\USBSER000\"=\"%1\"\r\n\r\n"
+                           "[%2]\r\n\"DeviceDesc\"=\"Tarnwave USB Receiver\"\r\n\r\n"
+                           "[%2\\Device Parameters]\r\n\"PortName\"=\"%1\"\r\n")
+                .arg(port, key)
+                .toUtf8());
+}
+
+double RunCase(const char* name, const QJsonObject& scenario, const QString& dbDir, const QString& work, int expectedRows)
+{
+    RunDbScript(QStringLiteral("reset"), dbDir);
+    RunDbScript(QStringLiteral("demo"), dbDir);
+    TdmData dm;
+    if (!dm.DataModuleCreate(QStringLiteral("127.0.0.1:%1").arg(PortOf(dbDir)),
+                             LoadStationConfig(dbDir + QStringLiteral("/station.conf"))))
+        throw std::runtime_error("no database connection: " + dm.ConnectFailureReason_.toStdString());
+    demo::WriteDemoData(dm);
+    const int rowsBefore = dm.cnctZVB.Select(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings")).rows.at(0).at(0).toInt();
+
+    tarnwave_sim::SimulatorOptions options;
+    options.linkPath = (work + QStringLiteral("/tty-") + QLatin1String(name)).toStdString();
+    options.scenarioJson = QJsonDocument(scenario).toJson(QJsonDocument::Compact).toStdString();
+    auto sim = tarnwave_sim::Simulator::startChild(TARNWAVE_SIM_PROGRAM, options);
+    const QString reg = work + QStringLiteral("/receivers.reg");
+    WriteRegistry(reg, QString::fromStdString(sim->linkPath()));
+    ::setenv("RTX_REGISTRY_FILE", reg.toLocal8Bit().constData(), 1);
+
+    TfrmMainOptions windowOptions;
+    windowOptions.clock = [] { return TDateTime::FromDateTime(2026, 12, 14, 14, 24, 0); };
+    TfrmMain form(dm, windowOptions);
+    form.Tavo().Clock = windowOptions.clock;
+    form.show();
+    QCoreApplication::processEvents();
+    if (form.PC->currentWidget() != form.tsCheckin)
+        throw std::runtime_error("the station is not idle");
+
+    form.Tavo().ProtocolTime_ = {};
+    bool statusShown = false;
+    qint64 statusMs = -1;
+    QElapsedTimer wall;
+    QObject::connect(form.PC, &QStackedWidget::currentChanged, &form, [&](int) {
+        if (form.PC->currentWidget() == form.tsTrainStatus && !statusShown) {
+            statusShown = true;
+            statusMs = wall.elapsed();
+        }
+    });
+    wall.start();
+    form.btSyncronizeNew->click();
+    // The click runs the whole synchronisation; the status screen was shown within it.
+    while ((!statusShown || form.Busy()) && wall.elapsed() < 120000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    if (!statusShown)
+        throw std::runtime_error(std::string(name) + ": the status screen was not shown");
+    const auto& p = form.Tavo().ProtocolTime_;
+    const qint64 protocolMs = p.delayMs + p.awaitedMs + p.receiverMs;
+    const int stored = dm.cnctZVB.Select(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings")).rows.at(0).at(0).toInt() - rowsBefore;
+    if (stored != expectedRows)
+        throw std::runtime_error(std::string(name) + ": stored " + std::to_string(stored) + " trainings, not "
+                                 + std::to_string(expectedRows));
+    const double ratio = static_cast<double>(statusMs) / static_cast<double>(protocolMs);
+    std::printf("figure station_sync_wall_ms_%s %lld\n", name, static_cast<long long>(statusMs));
+    std::printf("figure station_sync_protocol_ms_%s %lld\n", name, static_cast<long long>(protocolMs));
+    std::printf("figure station_sync_overhead_ratio_%s %.3f\n", name, ratio);
+    std::fflush(stdout);
+    form.close();
+    sim->stop();
+    ::unsetenv("RTX_REGISTRY_FILE");
+    return ratio;
+}
+
+int Run()
+{
+    QTemporaryDir work;
+    if (!work.isValid())
+        throw std::runtime_error("no temporary folder");
+    qputenv("XDG_CONFIG_HOME", work.path().toLocal8Bit());
+    const QString dbDir = work.path() + QStringLiteral("/db");
+    SetLogEcho(false);
+    SetLogFolder(work.path() + QStringLiteral("/log"));
+    RunDbScript(QStringLiteral("start"), dbDir);
+    struct StopDb {
+        QString dir;
+        ~StopDb()
+        {
+            try {
+                RunDbScript(QStringLiteral("stop"), dir);
+            } catch (...) {
+            }
+        }
+    } stopDb{dbDir};
+
+    const double demoRatio = RunCase("demo", DemoScenario(), dbDir, work.path(), 12);
+    const double fullRatio = RunCase("254", FullOxletScenario(), dbDir, work.path(), 254);
+    std::printf("figure station_sync_overhead_ratio %.3f\n", std::max(demoRatio, fullRatio));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    try {
+        return Run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_station_sync: %s\n", e.what());
+        return 1;
+    }
+}
