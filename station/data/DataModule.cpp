@@ -101,8 +101,11 @@ std::vector<TFieldDef> ActivitySummaryFields()
     TFieldDef ffit6 = TFieldDef::Calc("FFIT6", T::Float);
     ffit6.displayFormat = QStringLiteral("###.0");
 
+    // Location and InUse are what the status screen filters the table by.
     std::vector<TFieldDef> fields = {
         TFieldDef::Data("ID", T::Integer),
+        TFieldDef::Data("Location", T::Integer),
+        TFieldDef::Data("InUse", T::LargeInt),
         TFieldDef::Calc("Name", T::WideString, 64),
         hrZone,
         TFieldDef::Calc("HRMin", T::Integer),

@@ -1,0 +1,58 @@
+#pragma once
+// Calculated fields of the datasets that show the member's programme: the weekly summary of the
+// status screen (tTrainSum1, seven lines), the per-activity table of custom programmes
+// (tPersAct1) and the list of trainings offered for deletion (qDelOxlet). They read the visit's
+// programme and write display texts only; nothing goes back into the programme.
+//
+// The data module's datasets are attached by the main window, which hands in its programme:
+//
+//   dm.tTrainSum1.SetOnCalcFields([this](TDbDataSet& row) {
+//       tTrainSum1CalcFields(row, Train_.get(), [this](int column, const TColor& c) { ... });
+//   });
+//
+// Numbers are written by FormatRounded (a point as decimal mark, halves away from zero); the
+// fields the member reads in his locale's notation pass through NormalizeDecimalSeparator.
+
+#include "model/CardioTraindata.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace oxlet {
+
+class TDbDataSet;
+
+// x with d decimals after a point whatever the locale, rounded to d decimals with halves away
+// from zero, right-aligned with blanks to at least w characters (a longer text is not cut).
+// The rounding works on the decimal expansion of x, so 1.15 (stored just below) gives 1.2.
+QString FormatRounded(long double x, int w, int d);
+
+// Seconds as hours and minutes, both whole (minutes = s div 60, hours = minutes div 60), each
+// at least two digits: 3725 -> "01:02", 36000 -> "10:00".
+QString FormatWholeHHMM(int64_t seconds);
+
+// The column of the weekly summary grid whose colour line 5 sets (counted from 0).
+constexpr int kSubTotalColumn = 13;
+// Receives a column colour computed by a calculated field (the grid's owner paints it).
+using TColumnColourSink = std::function<void(int column, const TColor& colour)>;
+
+// Colour of the SubTotal column for an overall percentage: below 70, below 95, below 130, else.
+TColor SubTotalColour(long double percentage);
+
+// One line of the weekly summary, chosen by the row's ID (1..7). Does nothing without a
+// programme. Line 5 hands the SubTotal column's colour to columnColour (when set): white
+// without a target, else the band of the overall percentage.
+void tTrainSum1CalcFields(TDbDataSet& row, const TCardioTraindata* train, const TColumnColourSink& columnColour = {});
+
+// One custom activity's points of a REZ or RedeVev programme: names from the matching row of
+// custAct (the station's custom activities in use, whose position there is the activity's slot
+// in the programme's counters), per-week units (REZ), totals and the percentage of the
+// scheduled time. Does nothing without a programme or for other programme kinds.
+void tPersAct1CalcFields(TDbDataSet& row, const TCardioTraindata* train, TDbDataSet& custAct);
+
+// A stored training's activity name (Vantrel: the standard name of Code1; otherwise the name
+// of the persAct1 row with ID = Code1) and its units Units1 with one decimal, localised.
+void qDelOxletCalcFields(TDbDataSet& row, const TCardioTraindata* train, TDbDataSet& persAct1);
+
+} // namespace oxlet
