@@ -277,6 +277,7 @@ void TfrmMain::FormCreate()
         Tavo_->SetTiming(*tavoTiming_);
     connect(Tavo_.get(), &TfrmTavo::LinkStateChanged, this, &TfrmMain::OnLinkStateChanged);
     dm_.tCustAct.SetOnCalcFields(tCustActCalcFields);
+    AttachProgrammeFields(dm_);
     tAct_ = TTxtTable::Open(QStringLiteral("A.hbx"), QStringLiteral(";"), true);
     tActNames_ = TTxtTable::Open(QStringLiteral("AN.hbx"), QStringLiteral(","), true);
     tcaps_ = TTxtTable::Open(QStringLiteral("Str.hbx"), QStringLiteral(";"), true);

@@ -126,8 +126,31 @@ public:
     // --- training status (TrainingStatus.cpp) -----------------------------------------------------
     void btShowTrStatusClick();
     void btMainmenueClick();
+    // The page-shown step of tsTrainStatus: the unit caption in the member's language.
+    void TrainStatusShown();
+    // ISO day of the week of a date, Monday 1 to Sunday 7; the translated name of such a day.
+    static int IsoDayOfWeek(TDateTime date);
+    static QString WeekdayName(int isoDay);
+    // Attaches the calculated fields of the weekly summary, the custom activities' points and
+    // the deletion list to the data module's datasets; they read the main window's programme.
+    static void AttachProgrammeFields(TdmData& dm);
+    // The colour a column of dbgTrainsum1 is painted in (window background for a WindowBackground
+    // colour); the SubTotal column's is set by the weekly summary's line 5.
+    void SetTrainSumColumnColour(int column, const TColor& colour);
+    QColor TrainSumColumnColour(int column) const;
+    // The grid model over tTrainSum1.
+    class TDataSetTableModel* TrainSumModel_ = nullptr;
+    // Background of each column of dbgTrainsum1 (invalid: the grid's own).
+    std::array<QColor, 15> TrainSumColours_{};
 
     // --- training details (TrainingDetails.cpp) ----------------------------------------------------
+    void btTrainingDetailsClick();
+    // Background of a cell of sgCardioresults, rows counted with the header as row 0 (invalid for
+    // the header: it keeps its colour).
+    QColor sgCardioresultsGetCellColor(int row, int column) const;
+    // Ordinal of the training (1 = newest) each grid row belongs to, indexed by grid row (the
+    // header is row 0); as long as the grid has rows.
+    std::vector<int32_t> Trainings_;
 
     // --- manual training entry (ManualEntry.cpp) ---------------------------------------------------
 
@@ -234,6 +257,10 @@ private:
     void ConnectDetailsHandlers();
     void ConnectManualEntryHandlers();
     void ConnectDeletionHandlers();
+    // --- training status and details: helpers ---
+    void ShowTrainStatusValues(int32_t week);
+    void FillTrainingDetails(bool rez);
+    void ClearTrainingDetails();
     // The failure path of an attempt: instructions on tsCheckin and a new attempt 7 s later.
     void ScheduleReconnect();
     // The end every synchronisation takes, whatever happened in it.
