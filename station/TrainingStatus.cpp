@@ -90,6 +90,7 @@ void TfrmMain::ConnectStatusHandlers()
     header->resizeSection(kSubTotalColumn, kSubTotalWidth);
     header->resizeSection(kSubTotalColumn + 1, kTotalsWidth);
     header->setDefaultAlignment(Qt::AlignCenter);
+    header->setFixedHeight(28);
     dbgTrainsum1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     dbgTrainsum1->verticalHeader()->setDefaultSectionSize(kTrainSumRowHeight);
     dbgTrainsum1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

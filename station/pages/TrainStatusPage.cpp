@@ -31,12 +31,14 @@ void BuildTrainStatusPage(TfrmMainControls& c)
     c.lbVAchieved = Label(page, "lbVAchieved", QRect(230, 140, 300, 26), 12);
     for (QLabel* value : {c.lbVStDate, c.lbVWeek, c.lbvWeektargets, c.lbVAchieved})
         value->setFont(ArialFont(12, true));
-    c.lbTotals = Label(page, "lbTotals", QRect(540, 140, 300, 26), 12);
+    // The grid's caption, left of the week marker's row.
+    c.lbTotals = Label(page, "lbTotals", QRect(24, 170, 160, 24), 12);
 
     // The grid: name, twelve weeks, sub-total and totals.
     c.dbgTrainsum1 = new QTableView(page);
     c.dbgTrainsum1->setObjectName(QStringLiteral("dbgTrainsum1"));
-    c.dbgTrainsum1->setGeometry(24, 196, 880, 290);
+    // Name 170, twelve weeks of 48, sub-total 65, totals 63, a header and seven lines of 36.
+    c.dbgTrainsum1->setGeometry(24, 196, 874 + 2, 28 + 7 * 36 + 2);
     c.dbgTrainsum1->setSelectionMode(QAbstractItemView::NoSelection);
     c.dbgTrainsum1->setFocusPolicy(Qt::NoFocus);
     c.dbgTrainsum1->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -5,6 +5,7 @@
 
 #include "data/ActivityNames.h"
 #include "data/Formatting.h"
+#include "data/Settings.h"
 #include "data/Translations.h"
 #include "model/CardioTraindata.h"
 
@@ -107,6 +108,12 @@ TEST_F(TrainingDetailsTest, VantrelTrainingsNewestFirstWithActivitiesSourcesAndC
     EXPECT_FALSE(f.sgCardioresultsGetCellColor(0, 1).isValid()); // the header keeps its own
     EXPECT_EQ(Grid()->selectionMode(), QAbstractItemView::NoSelection);
     Grab(QStringLiteral("tsShowTrainDet-vantrel-nl"));
+    WorkLanguage = QStringLiteral("English");
+    f.SelectLanguageItem();
+    f.SetCaptions();
+    f.btTrainingDetailsClick();
+    EXPECT_EQ(Column(15)[5], Text(163, "English"));
+    Grab(QStringLiteral("tsShowTrainDet-vantrel-en"));
 }
 
 TEST_F(TrainingDetailsTest, RezSourcesHeadersAndCustomActivities)
@@ -131,6 +138,7 @@ TEST_F(TrainingDetailsTest, RezSourcesHeadersAndCustomActivities)
     EXPECT_EQ(Cell(6, 12), "Rowing ergometer");
     EXPECT_EQ(Cell(6, 13), " 30.0");
     EXPECT_EQ(Cell(6, 14), FormatSecondsHHMM(static_cast<int32_t>(30 / perMinute.Value() * 60)));
+    Grab(QStringLiteral("tsShowTrainDet-rez-nl"));
 }
 
 TEST_F(TrainingDetailsTest, WithoutTrainingsTheHeaderAndOneEmptyRow)

@@ -241,6 +241,7 @@ TEST_F(TrainingStatusTest, Screens)
                     days = f.Train_->TrainEndDate_.Value() + 3 - today;
                 Member(m.member, days);
                 WorkLanguage = QLatin1String(language);
+                f.SelectLanguageItem();
                 f.SetCaptions();
                 f.lbTrainStatusCheckin->setText(f.FullName_);
                 f.btShowTrStatusClick();
