@@ -12,12 +12,12 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
-class QTableWidget;
 class QWidget;
 
 namespace oxlet {
 
 class TNumEdit;
+class TTrainingDetailsModel;
 class TSpinButton;
 
 struct TfrmMainControls {
@@ -173,7 +173,8 @@ struct TfrmMainControls {
     QLabel* Image23 = nullptr;
     QLabel* lb20 = nullptr;
     QLabel* lbTraindet = nullptr;
-    QTableWidget* sgCardioresults = nullptr;
+    QTableView* sgCardioresults = nullptr;
+    TTrainingDetailsModel* sgCardioresultsLines = nullptr; // the grid's lines
     QPushButton* btMainmenue = nullptr;
 
     // tsNewSelAct

@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextCursor>
 
 namespace oxlet {
@@ -247,7 +247,7 @@ void TfrmMain::SetCaptions()
     QStringList headers;
     for (int id : detailTitles)
         headers << Translate(id);
-    sgCardioresults->setHorizontalHeaderLabels(headers);
+    ApplyTitles(sgCardioresults->model(), headers);
 
     lbSelAct1->setText(Translate(897));
     lbOxletActivities->setText(Translate(454));

@@ -14,7 +14,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
+
+#include "TrainingDetailsModel.h"
 
 #include <cmath>
 #include <unordered_map>
@@ -25,14 +27,8 @@ namespace {
 
 const QString kLog = QStringLiteral("station");
 
-constexpr int kColumns = 16;
 const QColor kMoneyGreen(192, 220, 192);
-
-// Columns of a grid line (0-based: column 1 of the screen is index 0).
-enum Column {
-    cWeek = 0, cDate, cTime, cTotalTime, cTotalPoints, cTimeIn, cTimeLo, cTimeHi, cHRAverage, cHRmax, cCalories,
-    cActivity, cActivityPoints, cTimeEquivalent, cSource, cEnteredAt
-};
+using Lines = TTrainingDetailsModel;
 
 // Paints every cell's background by its row's training, whether the cell holds text or not.
 class TrainingRowsDelegate : public QStyledItemDelegate {
@@ -52,16 +48,6 @@ private:
     const TfrmMain& form_;
 };
 
-// The texts of one grid line before it goes into the grid.
-struct GridLine {
-    int32_t training = 0;
-    std::array<QString, kColumns> cells;
-};
-
-QString Number(const QVariant& v)
-{
-    return v.isNull() ? QString() : QString::number(v.toLongLong());
-}
 
 } // namespace
 
@@ -86,8 +72,7 @@ QColor TfrmMain::sgCardioresultsGetCellColor(int row, int /*column*/) const
 void TfrmMain::ClearTrainingDetails()
 {
     // The header and one empty row.
-    sgCardioresults->clearContents();
-    sgCardioresults->setRowCount(1);
+    sgCardioresultsLines->Clear();
     Trainings_.assign(2, 0);
 }
 
@@ -125,30 +110,29 @@ void TfrmMain::FillTrainingDetails(bool rez)
 {
     const TCardioTraindata& t = *Train_;
 
-    // The member's trainings of the current programme, in the order they were trained. The
-    // visit's member number: a member checked in by number has no Oxlet in the engine.
-    TDbQuery& q = dm_.qOxletTraining;
-    q.Close();
-    q.SetSQL({QStringLiteral("Select * FROM OxletTrainings"),
-              QStringLiteral("Where ClientID= :ClientID AND TrainID= :TrainID")});
-    q.ParamByName(QStringLiteral("ClientID")).SetAsInteger(MFPID_);
-    q.ParamByName(QStringLiteral("TrainID")).SetAsInteger(t.ID_);
-    q.Prepare();
-    q.Open();
+    // The member's trainings of the current programme, newest first, in one query of the
+    // columns the grid shows. The visit's member number: a member checked in by number has no
+    // Oxlet in the engine.
+    const TResultSet result = dm_.cnctZVB.Select(
+        QStringLiteral("SELECT Week, Traindate, TrainTime, TimeLo, TimeIn, TimeHi, HRAverage, HRmax, Calories, "
+                       "Units1, Units2, Units3, Code1, Code2, Code3, EnterType, Oxlet, EnteredAt "
+                       "FROM OxletTrainings WHERE ClientID = ? AND TrainID = ? "
+                       "ORDER BY TraindateTime DESC, idOxletTrainings DESC"),
+        {MFPID_, t.ID_});
+    enum Field { fWeek, fDate, fTime, fLo, fIn, fHi, fHRAvg, fHRMax, fCal, fUnits1, fUnits2, fUnits3, fCode1, fCode2,
+                 fCode3, fType, fOxlet, fAt };
 
     if (rez) {
-        auto* header = sgCardioresults->horizontalHeaderItem(cTotalPoints);
-        if (header)
-            header->setText(TranslateNative(1277));
-        if (auto* activity = sgCardioresults->horizontalHeaderItem(cActivityPoints))
-            activity->setText(TranslateNative(1278));
+        sgCardioresultsLines->setHeaderData(Lines::cTotalPoints, Qt::Horizontal, TranslateNative(1277));
+        sgCardioresultsLines->setHeaderData(Lines::cActivityPoints, Qt::Horizontal, TranslateNative(1278));
     }
 
     // Names of the activities: the standard names, and for a REZ programme the location's
     // custom activities (their identifiers lie above the standard codes).
-    std::unordered_map<int32_t, QString> names;
-    auto activityName = [&](int32_t code) -> QString {
-        if (auto it = names.find(code); it != names.end())
+    std::unordered_map<int32_t, int32_t> nameIndex;
+    QStringList names;
+    auto activityName = [&](int32_t code) -> int32_t {
+        if (auto it = nameIndex.find(code); it != nameIndex.end())
             return it->second;
         QString name = ActivityName(code);
         if (name.isEmpty() && rez && dm_.tCustAct.Active()) {
@@ -160,120 +144,77 @@ void TfrmMain::FillTrainingDetails(bool rez)
             if (recNo > 0)
                 custom.SetRecNo(recNo);
         }
-        names.emplace(code, name);
-        return name;
+        names << name;
+        nameIndex.emplace(code, static_cast<int32_t>(names.size() - 1));
+        return static_cast<int32_t>(names.size() - 1);
     };
-    auto timeEquivalent = [&](int32_t units, int32_t code) -> QString {
+    // Seconds of the time equivalent; -1 when none is shown.
+    std::unordered_map<int32_t, long double> customValues;
+    auto timeEquivalent = [&](int32_t units, int32_t code) -> int32_t {
         if (!rez) {
             const long double value =
                 TCardioTraindata::ActivityValues::Contains(code) ? t.FITTUnitValue_[code].Value() : 0.0L;
             if (value == 0)
-                return {};
-            return FormatSecondsHHMM(static_cast<int32_t>(std::trunc(units / value * 60)));
+                return -1;
+            return static_cast<int32_t>(std::trunc(units / value * 60));
         }
-        int32_t hrMin = 0;
-        int32_t hrMax = 0;
-        Real6 perMinute;
-        t.GetCustomActivity(code, hrMin, hrMax, perMinute);
+        auto known = customValues.find(code);
+        if (known == customValues.end()) {
+            int32_t hrMin = 0;
+            int32_t hrMax = 0;
+            Real6 perMinute;
+            t.GetCustomActivity(code, hrMin, hrMax, perMinute);
+            known = customValues.emplace(code, perMinute.Value()).first;
+        }
         // Units are tenths of a point, the custom value whole points per minute.
-        const long double value = perMinute.Value();
+        const long double value = known->second;
         const int32_t seconds = value > 0 ? static_cast<int32_t>(std::trunc(units / value * 6)) : 0;
-        return seconds < 1 ? QString() : FormatSecondsHHMM(seconds);
+        return seconds < 1 ? -1 : seconds;
     };
-    auto source = [&](int32_t enterType, const QVariant& oxlet) -> QString {
-        switch (enterType) {
-        case 0:
-            return QStringLiteral("Oxlet ") + Number(oxlet);
-        case 1:
-            return rez ? QString() : Translate(163);
-        case 2:
-            return rez ? TranslateNative(163) : Translate(1391);
-        case 3:
-            return rez ? QString() : QStringLiteral("CMC");
-        case 4:
-            return QStringLiteral("VNX");
-        default:
-            return {};
-        }
-    };
+    // Texts of the sources, looked up once.
+    sgCardioresultsLines->SetSourceTexts(rez, rez ? QString() : Translate(163), rez ? TranslateNative(163) : Translate(1391));
 
-    // Column positions, found once.
-    auto col = [&](const char* name) { return q.FieldByName(QLatin1String(name)).Index(); };
-    const int fWeek = col("Week"), fDate = col("Traindate"), fTime = col("TrainTime"), fLo = col("TimeLo"),
-              fIn = col("TimeIn"), fHi = col("TimeHi"), fHRAvg = col("HRAverage"), fHRMax = col("HRmax"),
-              fCal = col("Calories"), fType = col("EnterType"), fOxlet = col("Oxlet"), fAt = col("EnteredAt");
-    const int fUnits[3] = {col("Units1"), col("Units2"), col("Units3")};
-    const int fCodes[3] = {col("Code1"), col("Code2"), col("Code3")};
-
-    std::vector<GridLine> lines;
-    lines.reserve(static_cast<std::size_t>(q.RecordCount()) * 2);
+    std::vector<Lines::TrainingLine> trainings;
+    std::vector<Lines::ActivityLine> activities;
+    std::vector<Lines::Line> lines;
+    trainings.reserve(result.rows.size());
+    lines.reserve(result.rows.size() * 2);
     int32_t n = 0;
-    for (q.Last(); !q.Bof(); q.Prior()) {
+    for (const QVector<QVariant>& row : result.rows) {
         ++n;
-        auto integer = [&](int field) { return q.Fields(field).AsInteger(); };
-        const int32_t lo = integer(fLo), in = integer(fIn), hi = integer(fHi);
-        int32_t units[3];
-        int32_t codes[3];
-        for (int k = 0; k < 3; ++k) {
-            units[k] = integer(fUnits[k]);
-            codes[k] = integer(fCodes[k]);
-        }
-        GridLine line;
-        line.training = n;
-        auto& c = line.cells;
-        c[cWeek] = q.Fields(fWeek).AsString();
-        c[cDate] = q.Fields(fDate).AsString();
-        c[cTime] = q.Fields(fTime).AsString();
-        c[cTotalTime] = FormatSecondsHHMM(lo + in + hi);
-        c[cTotalPoints] = FormatTenths(units[0] + units[1] + units[2]);
-        c[cTimeIn] = FormatSecondsHHMM(in);
-        c[cTimeLo] = FormatSecondsHHMM(lo);
-        c[cTimeHi] = FormatSecondsHHMM(hi);
-        c[cHRAverage] = q.Fields(fHRAvg).AsString();
-        c[cHRmax] = q.Fields(fHRMax).AsString();
-        c[cCalories] = QString::number(integer(fCal) / 10);
-        c[cSource] = source(integer(fType), q.Fields(fOxlet).Value());
-        c[cEnteredAt] = q.Fields(fAt).AsString();
-        lines.push_back(std::move(line));
+        auto integer = [&](Field field) { return row.at(field).toInt(); };
+        Lines::TrainingLine training;
+        training.week = row.at(fWeek);
+        training.date = row.at(fDate);
+        training.time = row.at(fTime);
+        training.timeLo = integer(fLo);
+        training.timeIn = integer(fIn);
+        training.timeHi = integer(fHi);
+        training.hrAverage = row.at(fHRAvg);
+        training.hrMax = row.at(fHRMax);
+        training.calories = integer(fCal);
+        training.enterType = integer(fType);
+        training.oxlet = row.at(fOxlet);
+        training.enteredAt = row.at(fAt);
+        const int32_t units[3] = {integer(fUnits1), integer(fUnits2), integer(fUnits3)};
+        const int32_t codes[3] = {integer(fCode1), integer(fCode2), integer(fCode3)};
+        training.points = units[0] + units[1] + units[2];
+        lines.push_back({n, false, static_cast<int32_t>(trainings.size())});
+        trainings.push_back(std::move(training));
 
         for (int k = 0; k < 3; ++k) {
             if (units[k] > 0 && codes[k] > 0) {
-                GridLine activity;
-                activity.training = n;
-                activity.cells[cActivity] = activityName(codes[k]);
-                activity.cells[cActivityPoints] = FormatTenths(units[k]);
-                activity.cells[cTimeEquivalent] = timeEquivalent(units[k], codes[k]);
-                lines.push_back(std::move(activity));
+                lines.push_back({n, true, static_cast<int32_t>(activities.size())});
+                activities.push_back({activityName(codes[k]), units[k], timeEquivalent(units[k], codes[k])});
             }
         }
     }
 
-    // Into the grid in one go: the rows first, then the texts without a repaint per cell.
-    sgCardioresults->setUpdatesEnabled(false);
-    sgCardioresults->clearContents();
-    const int rows = std::max<int>(1, static_cast<int>(lines.size()));
-    sgCardioresults->setRowCount(rows);
-    Trainings_.assign(static_cast<std::size_t>(rows) + 1, 0);
-    QAbstractItemModel* model = sgCardioresults->model();
-    const bool blocked = model->blockSignals(true);
-    for (std::size_t r = 0; r < lines.size(); ++r) {
+    // The row marks: the training each grid row belongs to (row 0 is the header).
+    Trainings_.assign(std::max<std::size_t>(1, lines.size()) + 1, 0);
+    for (std::size_t r = 0; r < lines.size(); ++r)
         Trainings_[r + 1] = lines[r].training;
-        for (int column = 0; column < kColumns; ++column) {
-            const QString& text = lines[r].cells[static_cast<std::size_t>(column)];
-            if (text.isEmpty())
-                continue;
-            auto* item = new QTableWidgetItem(text);
-            item->setTextAlignment(column == cDate || column == cTime || column == cActivity || column == cSource
-                                           || column == cEnteredAt
-                                       ? Qt::AlignLeft | Qt::AlignVCenter
-                                       : Qt::AlignRight | Qt::AlignVCenter);
-            sgCardioresults->setItem(static_cast<int>(r), column, item);
-        }
-    }
-    model->blockSignals(blocked);
-    // The view learns of every text at once.
-    emit model->dataChanged(model->index(0, 0), model->index(rows - 1, kColumns - 1));
-    sgCardioresults->setUpdatesEnabled(true);
+    sgCardioresultsLines->SetLines(std::move(trainings), std::move(activities), std::move(lines), std::move(names));
     sgCardioresults->scrollToTop();
 }
 

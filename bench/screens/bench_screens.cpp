@@ -20,7 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -152,21 +152,21 @@ int Run(int argc, char** argv)
     CheckIn(f, vantrel.member);
     AddTrainings(dm, vantrel.member, vantrel.programmeId, 1, 1000, 1, 4);
     const double details1000 = Measure(f, [&] { f.btTrainingDetailsClick(); });
-    if (f.sgCardioresults->rowCount() != 3000)
-        throw std::runtime_error("details grid has " + std::to_string(f.sgCardioresults->rowCount()) + " rows");
+    if (f.sgCardioresults->model()->rowCount() != 3000)
+        throw std::runtime_error("details grid has " + std::to_string(f.sgCardioresults->model()->rowCount()) + " rows");
 
     AddTrainings(dm, vantrel.member, vantrel.programmeId, 1001, 10000, 1, 4);
     const double status = Measure(f, [&] { f.btShowTrStatusClick(); });
     const double details = Measure(f, [&] { f.btTrainingDetailsClick(); });
-    if (f.sgCardioresults->rowCount() != 30000)
-        throw std::runtime_error("details grid has " + std::to_string(f.sgCardioresults->rowCount()) + " rows");
+    if (f.sgCardioresults->model()->rowCount() != 30000)
+        throw std::runtime_error("details grid has " + std::to_string(f.sgCardioresults->model()->rowCount()) + " rows");
 
     CheckIn(f, rez.member);
     AddTrainings(dm, rez.member, rez.programmeId, 1, 10000, 20, 21);
     const double statusRez = Measure(f, [&] { f.btShowTrStatusClick(); });
     const double detailsRez = Measure(f, [&] { f.btTrainingDetailsClick(); });
-    if (f.sgCardioresults->rowCount() != 30000)
-        throw std::runtime_error("REZ details grid has " + std::to_string(f.sgCardioresults->rowCount()) + " rows");
+    if (f.sgCardioresults->model()->rowCount() != 30000)
+        throw std::runtime_error("REZ details grid has " + std::to_string(f.sgCardioresults->model()->rowCount()) + " rows");
 
     std::printf("figure status_ms %.1f\n", status);
     std::printf("figure status_ms_rez %.1f\n", statusRez);

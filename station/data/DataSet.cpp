@@ -164,9 +164,8 @@ bool TDbField::AsBoolean() const
     return AsLargeInt() != 0;
 }
 
-QString TDbField::AsString() const
+QString ValueText(const QVariant& v)
 {
-    const QVariant v = Value();
     if (IsNullValue(v))
         return {};
     switch (v.metaType().id()) {
@@ -186,6 +185,11 @@ QString TDbField::AsString() const
     default:
         return v.toString();
     }
+}
+
+QString TDbField::AsString() const
+{
+    return ValueText(Value());
 }
 
 TDateTime TDbField::AsDateTime() const

@@ -66,6 +66,10 @@ class TDbDataSet;
 
 // One field of the current row. A light handle: it stays valid while the dataset keeps its
 // field list (until the next Open).
+// A value as a field shows it as text (AsString): empty for NULL, dates "yyyy-MM-dd", times
+// "HH:mm:ss", date-times "yyyy-MM-dd HH:mm:ss", reals with up to 15 digits.
+QString ValueText(const QVariant& value);
+
 class TDbField {
 public:
     TDbField(TDbDataSet* dataSet, int index) : dataSet_(dataSet), index_(index) {}

@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
+
+#include "TrainingDetailsModel.h"
 
 namespace oxlet::pages {
 
@@ -58,11 +60,12 @@ void BuildShowTrainDetPage(TfrmMainControls& c)
     c.lbTraindet = Label(page, "lbTraindet", QRect(730, 10, 260, 34), 12);
     c.lbTraindet->hide();
 
-    auto* grid = c.sgCardioresults = new QTableWidget(page);
+    auto* grid = c.sgCardioresults = new QTableView(page);
     grid->setObjectName(QStringLiteral("sgCardioresults"));
     grid->setGeometry(24, 52, 970, 460);
     grid->setHorizontalHeader(new WrappingHeader(grid));
-    grid->setColumnCount(16);
+    c.sgCardioresultsLines = new TTrainingDetailsModel(grid);
+    grid->setModel(c.sgCardioresultsLines);
     // Sized so that all sixteen columns fit beside the scroll bar, dates and sources whole.
     static const int widths[16] = {40, 66, 52, 44, 44, 44, 44, 44, 46, 46, 52, 100, 52, 48, 118, 112};
     for (int i = 0; i < 16; ++i)

@@ -11,7 +11,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
 
 using namespace oxlet;
 using namespace oxlet::test;
@@ -51,16 +51,17 @@ protected:
                        .arg(r.codes[0]).arg(r.codes[1]).arg(r.codes[2])
                        .arg(r.enterType));
     }
-    QTableWidget* Grid() { return Control<QTableWidget>("sgCardioresults"); }
+    QTableView* Grid() { return Control<QTableView>("sgCardioresults"); }
+    int Rows() { return Grid()->model()->rowCount(); }
+    QString Header(int column) { return Grid()->model()->headerData(column, Qt::Horizontal).toString(); }
     QString Cell(int gridRow, int column) // rows and columns as the screen counts them, from 1
     {
-        const QTableWidgetItem* item = Grid()->item(gridRow - 1, column - 1);
-        return item ? item->text() : QString();
+        return Grid()->model()->index(gridRow - 1, column - 1).data().toString();
     }
     QStringList Column(int column)
     {
         QStringList texts;
-        for (int row = 1; row <= Grid()->rowCount(); ++row)
+        for (int row = 1; row <= Rows(); ++row)
             texts << Cell(row, column);
         return texts;
     }
@@ -85,7 +86,7 @@ TEST_F(TrainingDetailsTest, VantrelTrainingsNewestFirstWithActivitiesSourcesAndC
     EXPECT_EQ(PageName(), "tsShowTrainDet");
     EXPECT_EQ(Control<QLabel>("lbTraindet")->text(), Text(896));
 
-    ASSERT_EQ(Grid()->rowCount(), 9);
+    ASSERT_EQ(Rows(), 9);
     EXPECT_EQ(Column(15), (QStringList{"", "VNX", "CMC", Text(1391), "", Text(163), "Oxlet 7300451", "", ""}));
     EXPECT_EQ(Column(2), (QStringList{"2026-11-07", "2026-11-06", "2026-11-05", "2026-11-04", "", "2026-11-03",
                                       "2026-11-02", "", ""}));
@@ -128,8 +129,8 @@ TEST_F(TrainingDetailsTest, RezSourcesHeadersAndCustomActivities)
     Insert(1002, programme, {"2026-11-14 07:00:00", 4, {0, 0, 0}, {0, 0, 0}});
     f.btTrainingDetailsClick();
     EXPECT_EQ(Column(15), (QStringList{"VNX", "", TranslateNative(163), "", "Oxlet 7300451", ""}));
-    EXPECT_EQ(Grid()->horizontalHeaderItem(4)->text(), TranslateNative(1277));
-    EXPECT_EQ(Grid()->horizontalHeaderItem(12)->text(), TranslateNative(1278));
+    EXPECT_EQ(Header(4), TranslateNative(1277));
+    EXPECT_EQ(Header(12), TranslateNative(1278));
     // The location's custom activity 20 by its name; 30.0 units at its points per minute.
     int32_t hrMin = 0, hrMax = 0;
     Real6 perMinute;
@@ -145,19 +146,19 @@ TEST_F(TrainingDetailsTest, WithoutTrainingsTheHeaderAndOneEmptyRow)
 {
     TfrmMain& f = Member(1001);
     f.btTrainingDetailsClick();
-    ASSERT_GT(Grid()->rowCount(), 1); // the demo trainings
+    ASSERT_GT(Rows(), 1); // the demo trainings
     ClearTrainings(1001);
     f.btTrainingDetailsClick();
-    EXPECT_EQ(Grid()->rowCount(), 1);
+    EXPECT_EQ(Rows(), 1);
     EXPECT_EQ(Column(2), QStringList{""});
-    EXPECT_EQ(Grid()->horizontalHeaderItem(1)->text(), Text(490));
+    EXPECT_EQ(Header(1), Text(490));
 
     // An RedeVev programme shows no trainings, and nothing of the member before.
     Member(1001);
     f.btTrainingDetailsClick();
     Member(1003);
     f.btTrainingDetailsClick();
-    EXPECT_EQ(Grid()->rowCount(), 1);
+    EXPECT_EQ(Rows(), 1);
     EXPECT_EQ(PageName(), "tsShowTrainDet");
 }
 
@@ -174,7 +175,7 @@ TEST_F(TrainingDetailsTest, ThreeHundredTrainingsFillTheGrid)
     }
     RunRootSql(sql);
     f.btTrainingDetailsClick();
-    ASSERT_EQ(Grid()->rowCount(), 900);
+    ASSERT_EQ(Rows(), 900);
     ASSERT_GE(f.Trainings_.size(), 901u);
     EXPECT_EQ(f.Trainings_[1], 1);
     EXPECT_EQ(f.Trainings_[900], 300);
