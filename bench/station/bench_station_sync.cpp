@@ -186,7 +186,8 @@ int Run()
         throw std::runtime_error("no temporary folder");
     qputenv("XDG_CONFIG_HOME", work.path().toLocal8Bit());
     const QString dbDir = work.path() + QStringLiteral("/db");
-    SetLogEcho(false);
+    // BENCH_VERBOSE=1 shows the station's log lines with their times, to see where time goes.
+    SetLogEcho(!qEnvironmentVariableIsEmpty("BENCH_VERBOSE"));
     SetLogFolder(work.path() + QStringLiteral("/log"));
     RunDbScript(QStringLiteral("start"), dbDir);
     struct StopDb {
