@@ -112,12 +112,7 @@ void TfrmMain::btSyncActClick()
     if (!linked) {
         ++syncCnt_;
         LogInfo(kLog, QStringLiteral("Oxlet not reached for the new activities; a synchronisation follows"));
-        ShowPage(tsCheckin);
-        bInitial_ = false;
-        bReconnect_ = true;
-        modeOxlet_ = 3;
-        OxletInstructions1();
-        PCChange();
+        ScheduleReconnect();
     }
     // 7. Without a link the receiver may still take the writes, but no Oxlet gets them.
     if (linked && Tavo_->PerformTrainUpload(false)) {

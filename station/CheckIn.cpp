@@ -90,12 +90,7 @@ bool TfrmMain::CheckInByOxlet()
         return false;
     }
 
-    TDbQuery& clients = dm_.qClients;
-    clients.Close();
-    clients.SetSQL({QStringLiteral("Select * FROM Clients"), QStringLiteral("Where ID = :id")});
-    clients.ParamByName(QStringLiteral("id")).SetAsInteger(clientId);
-    clients.Open();
-    if (clients.IsEmpty()) {
+    if (!OpenClient(clientId)) {
         LogWarning(kLog, QStringLiteral("Oxlet %1 is linked to member %2, who is not in Clients").arg(Tavo_->SN_).arg(clientId));
         LbCheckin->setText(Translate(863));
         return false;
@@ -133,12 +128,7 @@ bool TfrmMain::LoadMemberByID(int32_t id)
     BusyScope busy(*this);
     LbCheckin->clear();
 
-    TDbQuery& clients = dm_.qClients;
-    clients.Close();
-    clients.SetSQL({QStringLiteral("Select * FROM Clients"), QStringLiteral("Where ID = :id")});
-    clients.ParamByName(QStringLiteral("id")).SetAsInteger(id);
-    clients.Open();
-    if (clients.IsEmpty()) {
+    if (!OpenClient(id)) {
         LogInfo(kLog, QStringLiteral("member number %1 not found").arg(id));
         LbCheckin->setText(Translate(863));
         return false;
@@ -147,6 +137,16 @@ bool TfrmMain::LoadMemberByID(int32_t id)
     repaint();
     MFPID_ = id;
     return LoadPhotoAndProgramme(id);
+}
+
+bool TfrmMain::OpenClient(int32_t id)
+{
+    TDbQuery& clients = dm_.qClients;
+    clients.Close();
+    clients.SetSQL({QStringLiteral("Select * FROM Clients"), QStringLiteral("Where ID = :id")});
+    clients.ParamByName(QStringLiteral("id")).SetAsInteger(id);
+    clients.Open();
+    return !clients.IsEmpty();
 }
 
 void TfrmMain::TakeClientRow()

@@ -261,6 +261,10 @@ private:
     void ShowTrainStatusValues(int32_t week);
     void FillTrainingDetails(bool rez);
     void ClearTrainingDetails();
+    // What a check-in by Oxlet and by number begin with: no member, no greeting, no buttons.
+    void PrepareCheckIn();
+    // A fresh database connection, with the translated texts opened again.
+    void ReconnectDatabase();
     // The failure path of an attempt: instructions on tsCheckin and a new attempt 7 s later.
     void ScheduleReconnect();
     // The end every synchronisation takes, whatever happened in it.
@@ -276,6 +280,8 @@ private:
     void ApplyColours();
     QColor ConfiguredColour(const QString& key, const QColor& sampled) const;
     void RunDeferredClose();
+    // The member's row of Clients on qClients; false when there is none.
+    bool OpenClient(int32_t id);
     // Member fields and photos from the current row of qClients.
     void TakeClientRow();
     bool LoadPhoto(int32_t id);

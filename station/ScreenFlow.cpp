@@ -314,11 +314,7 @@ void TfrmMain::cbLangCloseUp()
         return;
     BusyScope busy(*this);
     try {
-        dm_.cnctZVB.Disconnect();
-        LetPendingMessagesRun();
-        dm_.cnctZVB.Connect();
-        dm_.tStrings.Close();
-        dm_.tStrings.Open();
+        ReconnectDatabase();
     } catch (const std::exception& e) {
         LogError(kLog, QStringLiteral("texts of the new language not loaded: %1").arg(QString::fromLocal8Bit(e.what())));
     }
@@ -327,6 +323,15 @@ void TfrmMain::cbLangCloseUp()
     SetCaptions();
     WriteSettingString(QStringLiteral("Settings"), QStringLiteral("WorkLang"), WorkLanguage);
     LogInfo(kLog, QStringLiteral("language %1 chosen").arg(WorkLanguage));
+}
+
+void TfrmMain::ReconnectDatabase()
+{
+    dm_.cnctZVB.Disconnect();
+    LetPendingMessagesRun();
+    dm_.cnctZVB.Connect();
+    dm_.tStrings.Close();
+    dm_.tStrings.Open();
 }
 
 void TfrmMain::btCloseClick()

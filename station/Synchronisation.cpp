@@ -62,11 +62,7 @@ void TfrmMain::btSyncronizeClick()
 
     // 3. A fresh connection for this visit.
     try {
-        dm_.cnctZVB.Disconnect();
-        LetPendingMessagesRun();
-        dm_.cnctZVB.Connect();
-        dm_.tStrings.Close();
-        dm_.tStrings.Open();
+        ReconnectDatabase();
     } catch (const std::exception& e) {
         // Without the database nothing can be stored: say so and let the visit end by itself.
         LogError(kLog, QStringLiteral("no database connection for the synchronisation: %1").arg(What(e)));
@@ -96,11 +92,8 @@ void TfrmMain::ScheduleReconnect()
     PCChange();
 }
 
-void TfrmMain::Syncronize()
+void TfrmMain::PrepareCheckIn()
 {
-    BusyScope busy(*this);
-
-    // 1.
     MFPID_ = 0;
     btSyncronize->hide();
     btSyncronizeNew->hide();
@@ -109,6 +102,14 @@ void TfrmMain::Syncronize()
     LetPendingMessagesRun();
     RestartTimer1(0);
     Tavo_->OnlineID_ = 0;
+}
+
+void TfrmMain::Syncronize()
+{
+    BusyScope busy(*this);
+
+    // 1.
+    PrepareCheckIn();
 
     // 2.
     if (bSync_) {
@@ -355,14 +356,7 @@ void TfrmMain::CheckInByNumber(int32_t id)
 {
     BusyScope busy(*this);
     // 1.
-    MFPID_ = 0;
-    btSyncronize->hide();
-    btSyncronizeNew->hide();
-    for (QLabel* l : {lbInstr6, lbAfterCheckin1, lbAfter1, lbAfter2, lbAfter4})
-        l->clear();
-    LetPendingMessagesRun();
-    RestartTimer1(0);
-    Tavo_->OnlineID_ = 0;
+    PrepareCheckIn();
     // 2.
     if (bSync_)
         lbConnecting1->setText(Translate(1557));

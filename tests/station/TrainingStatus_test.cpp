@@ -157,8 +157,9 @@ TEST_F(TrainingStatusTest, MarkerAndColumnsThroughTheProgramme)
         f.btShowTrStatusClick();
         auto* marker = Control<QLabel>("imWeek");
         EXPECT_EQ(marker->isVisible(), c.marker);
-        if (c.marker)
+        if (c.marker) {
             EXPECT_EQ(marker->x(), (c.week - 1) * 48 + Control<QLabel>("lbweekpos")->x());
+        }
         EXPECT_EQ(LabelText("lbVWeek"), c.finished ? Text(909) : QString::number(c.week));
         EXPECT_EQ(LabelText("lbvWeektargets"), c.finished ? QString() : QStringLiteral("40"));
         EXPECT_EQ(LabelText("lbVAchieved"), "30.0 ( 75.0%)");
