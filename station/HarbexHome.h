@@ -153,8 +153,40 @@ public:
     std::vector<int32_t> Trainings_;
 
     // --- manual training entry (ManualEntry.cpp) ---------------------------------------------------
+    void btAddPointsClick();
+    // Rebuilds the day list of the chosen week and selects its last day.
+    void edweekChange();
+    void btminus1Click();
+    void btplus1Click();
+    void bminustrtimehrClick();
+    void bplustrtimehrClick();
+    void bminustrtimeminClick();
+    void bplustrtimeminClick();
+    // The activity-time spins; tag 1 to 3 is the activity row.
+    void SpinButton1DownClick(int tag);
+    void SpinButton1UpClick(int tag);
+    void SpinButton2DownClick(int tag);
+    void SpinButton2UpClick(int tag);
+    void btEnterClick();
+    void UnselectAddActivities();
+    // Points in tenths for minutes of a standard activity / of a custom activity (identifier).
+    int32_t VantrelPoints(int32_t code, int32_t minutes) const;
+    int32_t CustomPoints(int32_t id, int32_t minutes) const;
+    // Test seam: runs inside an entry's transaction, after the row is written and before the
+    // programme is saved.
+    std::function<void()> InsideEntryTransaction;
 
     // --- deleting hand-entered points (DeleteTraining.cpp) -----------------------------------------
+    void btDelPointsClick();
+    void btDelPoints1Click();
+    // The yes/no question (dialog "smoothdialog1"): mrYes or mrNo; no answer within 10 s
+    // (times secondsScale) is mrNo.
+    int AskYesNo(const QString& question);
+    static constexpr int mrYes = 6;
+    static constexpr int mrNo = 7;
+    // Test seam: runs inside a deletion's transaction, after the row is deleted and before the
+    // programme is saved.
+    std::function<void()> InsideDeletionTransaction;
 
     // --- activities -----------------------------------------------------------------------------
     void btChangeTrActClick();
@@ -265,6 +297,15 @@ private:
     void PrepareCheckIn();
     // A fresh database connection, with the translated texts opened again.
     void ReconnectDatabase();
+    // Manual entry and deletion: one activity row's minutes, the message of the entry page, the
+    // deletion page's own short message and the grid's row following the query.
+    int32_t ActivityMinutes(int row) const;
+    void ShowAddedMessage(const QString& text);
+    void ShowDeletionMessage(const QString& text);
+    void SelectDeletionRow();
+    void ReloadDeletionGrid();
+    QLabel* lbDelMessage_ = nullptr;
+    QTimer DelMessageTimer_;
     // The failure path of an attempt: instructions on tsCheckin and a new attempt 7 s later.
     void ScheduleReconnect();
     // The end every synchronisation takes, whatever happened in it.

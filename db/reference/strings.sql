@@ -185,3 +185,11 @@ INSERT INTO strings (idstrings, English, German, Dutch, French, Polish, Italian)
 (1704, 'Storing your trainings...', 'Ihre Trainings werden gespeichert...', 'Je trainingen worden opgeslagen...', 'Enregistrement de vos entraînements...', 'Zapisuję Twoje treningi...', 'Salvataggio dei tuoi allenamenti...')
 ON DUPLICATE KEY UPDATE English = VALUES(English), German = VALUES(German), Dutch = VALUES(Dutch),
   French = VALUES(French), Polish = VALUES(Polish), Italian = VALUES(Italian);
+
+-- A hand entry or a deletion that could not be stored (nothing of it was kept)
+INSERT INTO strings (idstrings, English, German, Dutch, French, Polish, Italian) VALUES
+(1720, 'Your training could not be saved. Please try again.', 'Ihr Training konnte nicht gespeichert werden. Bitte versuchen Sie es erneut.', 'Je training kon niet worden opgeslagen. Probeer het opnieuw.', 'Votre entraînement n''a pas pu être enregistré. Veuillez réessayer.', 'Nie udało się zapisać treningu. Spróbuj ponownie.', 'Non è stato possibile salvare l''allenamento. Riprova.'),
+(1721, 'The points could not be deleted. Please try again.', 'Die Punkte konnten nicht gelöscht werden. Bitte versuchen Sie es erneut.', 'De punten konden niet worden verwijderd. Probeer het opnieuw.', 'Les points n''ont pas pu être supprimés. Veuillez réessayer.', 'Nie udało się usunąć punktów. Spróbuj ponownie.', 'Non è stato possibile eliminare i punti. Riprova.')
+ON DUPLICATE KEY UPDATE English = VALUES(English), German = VALUES(German), Dutch = VALUES(Dutch),
+  French = VALUES(French), Polish = VALUES(Polish), Italian = VALUES(Italian);
+

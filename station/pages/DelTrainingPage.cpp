@@ -24,6 +24,10 @@ void BuildDelTrainingPage(TfrmMainControls& c)
     c.DBGridTrain->verticalHeader()->hide();
     c.DBGridTrain->horizontalHeader()->setFixedHeight(29);
     c.DBGridTrain->setFont(ArialFont(12));
+    // A short message when a deletion could not be stored.
+    QLabel* message = TextBlock(page, "lbDelMessage", QRect(24, 510, 700, 40), 13);
+    message->setStyleSheet(QStringLiteral("color: #c62828;"));
+    message->hide();
     c.btDelPoints1 = Button(page, "btDelPoints1", QRect(744, 526, 250, 48));
     c.btMainmenueNew4 = MainMenuButton(page, "btMainmenueNew4");
 }

@@ -1,0 +1,594 @@
+// Manual training entry on tsAddman and deleting hand-entered points on tsDelTraining, driven
+// through the real window against the demo members: 1001 (Vantrel, started Monday 19 October
+// 2026), 1002 (REZ) and 1003 (RedeVev), both at location 1, whose custom activities in use are,
+// in list order, by identifier: 1, 2 (both shown with the standard activity names), Rowing
+// ergometer (20), Treadmill (21), Strength circuit (22), Ergo - Mix (50).
+#include "StationFixture.h"
+
+#include "DataSetTableModel.h"
+#include "data/DataModule.h"
+#include "data/TextFormat.h"
+#include "model/CardioTraindata.h"
+#include "widgets/NumEdit.h"
+#include "widgets/SpinButton.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+using namespace oxlet;
+using namespace oxlet::test;
+
+// Texts read in failure messages.
+static void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// The counters a hand entry or a deletion changes, as one comparable value.
+struct Counters {
+    TCardioTraindata::WeekInts collected;
+    IndexedArray<int32_t, 1, 12> perActivity;
+    IndexedArray<uint16_t, 1, 12> oxlet;
+    TCardioTraindata::ActivityWeekInts activityWeek;
+
+    static Counters Of(const TCardioTraindata& t)
+    {
+        return {t.CollectedFitUnits_, t.CollectedUnitsPerActivity_, t.PWPointsAchieved_, t.ActWeekPoints_};
+    }
+    bool operator==(const Counters&) const = default;
+};
+
+class ManualEntryTest : public StationWindowTest {
+protected:
+    void TearDown() override
+    {
+        QLocale::setDefault(QLocale::c());
+        StationWindowTest::TearDown();
+    }
+
+    // The member checked in and his status screen shown.
+    TfrmMain& Visit(int member, std::function<TDateTime()> clock = StationNow)
+    {
+        StartSimulator();
+        TfrmMainOptions options = DefaultOptions();
+        options.clock = std::move(clock);
+        TfrmMain& f = OpenWindow(options);
+        EXPECT_TRUE(f.LoadMemberByID(member));
+        f.bInitial_ = false;
+        f.btShowTrStatusClick();
+        return f;
+    }
+    TfrmMain& EntryPage(int member, std::function<TDateTime()> clock = StationNow)
+    {
+        TfrmMain& f = Visit(member, std::move(clock));
+        Click("btAddPoints");
+        EXPECT_EQ(PageName(), QStringLiteral("tsAddman"));
+        return f;
+    }
+
+    void Spin(const char* name, bool up)
+    {
+        auto* spin = Control<TSpinButton>(name);
+        ASSERT_NE(spin, nullptr);
+        (up ? spin->UpButton() : spin->DownButton())->click();
+    }
+    QString TextOf(const char* name) { return Control<QLineEdit>(name)->text(); }
+    QComboBox* Box(const char* name) { return Control<QComboBox>(name); }
+
+    // Activity row (1 to 3): list position, hours and minutes, set through the spin buttons.
+    void FillActivity(int row, int position, int hours, int minutes)
+    {
+        static const char* boxes[] = {"ComboBox1", "ComboBox2", "ComboBox3"};
+        static const char* hourSpins[] = {"SpinButton1", "SpinButton3", "SpinButton5"};
+        static const char* minuteSpins[] = {"SpinButton2", "SpinButton4", "SpinButton6"};
+        Box(boxes[row - 1])->setCurrentIndex(position);
+        for (int i = 0; i < hours; ++i)
+            Spin(hourSpins[row - 1], true);
+        for (int i = 0; i < minutes; ++i)
+            Spin(minuteSpins[row - 1], true);
+    }
+
+    // The stored programme, read back from the database.
+    Counters StoredCounters()
+    {
+        auto stored = TCardioTraindata::CreateData(&Form());
+        EXPECT_TRUE(stored->ReadFromDB());
+        return Counters::Of(*stored);
+    }
+    static int ManualRows(int member)
+    {
+        return RunRootSql(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = %1 AND EnterType = 2")
+                              .arg(member))
+            .trimmed()
+            .toInt();
+    }
+    static QStringList ManualRow(int member)
+    {
+        return RunRootSql(QStringLiteral("SELECT Week, Traindate, TrainTime, Code1, Units1, Code2, Units2, Code3, Units3, "
+                                         "Training, EnterType, EnteredAt FROM OxletTrainings "
+                                         "WHERE ClientID = %1 AND EnterType = 2")
+                              .arg(member))
+            .trimmed()
+            .split(QLatin1Char('\t'));
+    }
+    QString Message() { return Control<QLabel>("lbAdded")->text(); }
+    // A day of the day list: short date, blank, weekday name.
+    static QString DayText(int year, int month, int day, int textId)
+    {
+        return QLocale().toString(QDate(year, month, day), QLocale::ShortFormat) + QLatin1Char(' ') + Text(textId);
+    }
+
+    // Answers the next yes/no question with the button named (btYes, btNo) once it shows;
+    // records that it was asked.
+    void AnswerQuestion(const char* button, bool* asked = nullptr)
+    {
+        auto* poll = new QTimer(Form().window());
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, button, asked] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || box->objectName() != QLatin1String("smoothdialog1") || !box->isVisible())
+                    continue;
+                if (asked)
+                    *asked = true;
+                if (auto* b = box->findChild<QPushButton*>(QLatin1String(button)))
+                    b->click();
+                poll->deleteLater();
+                return;
+            }
+        });
+        poll->start();
+    }
+    // Opens the deletion list and deletes its row `row` (from 0), answering yes.
+    void DeleteRow(int row)
+    {
+        Click("btmainmenuenew2");
+        Click("btDelPoints");
+        ASSERT_EQ(PageName(), QStringLiteral("tsDelTraining"));
+        auto* grid = Control<QTableView>("DBGridTrain");
+        ASSERT_GT(grid->model()->rowCount(), row);
+        grid->setCurrentIndex(grid->model()->index(row, 0));
+        AnswerQuestion("btYes");
+        Click("btDelPoints1");
+    }
+};
+
+TDateTime ThursdayOfWeek9()
+{
+    return TDateTime::FromDateTime(2026, 12, 17, 10, 0, 0);
+}
+
+
+TEST_F(ManualEntryTest, TheDayListEndsWithTodayInTheCurrentWeekAndHoldsSevenDaysInAPastOne)
+{
+    TfrmMain& f = EntryPage(1001, ThursdayOfWeek9);
+    EXPECT_EQ(f.MinWeek_, 1);
+    EXPECT_EQ(f.MaxWeek_, 9);
+    EXPECT_EQ(TextOf("edweek"), QStringLiteral("09"));
+    EXPECT_EQ(TextOf("edtrtimehr"), QStringLiteral("12"));
+    EXPECT_EQ(TextOf("edtrtimemin"), QStringLiteral("00"));
+    QComboBox* days = Box("cbDate");
+    // Week 9 began on Monday 14 December; today is Thursday the 17th.
+    ASSERT_EQ(days->count(), 4);
+    EXPECT_EQ(days->itemText(0), DayText(2026, 12, 14, 443));
+    EXPECT_EQ(days->itemText(3), DayText(2026, 12, 17, 446));
+    EXPECT_EQ(days->currentIndex(), 3);
+
+    Spin("sbWeek", false);
+    EXPECT_EQ(TextOf("edweek"), QStringLiteral("08"));
+    ASSERT_EQ(days->count(), 7);
+    EXPECT_EQ(days->itemText(0), DayText(2026, 12, 7, 443));
+    EXPECT_EQ(days->itemText(6), DayText(2026, 12, 13, 442));
+    EXPECT_EQ(days->currentIndex(), 6);
+}
+
+TEST_F(ManualEntryTest, EveryChangeOfWeekTimeOrActivityTimeRebuildsTheDayList)
+{
+    EntryPage(1001, ThursdayOfWeek9);
+    QComboBox* days = Box("cbDate");
+    for (const char* spin : {"sbWeek", "sbTimeHr", "sbTimeMin", "SpinButton1", "SpinButton2", "SpinButton3",
+                             "SpinButton4", "SpinButton5", "SpinButton6"}) {
+        days->setCurrentIndex(0);
+        Spin(spin, false);
+        EXPECT_EQ(days->currentIndex(), days->count() - 1) << spin;
+    }
+}
+
+TEST_F(ManualEntryTest, TheWeekSpinStopsAtItsBounds)
+{
+    EntryPage(1001, ThursdayOfWeek9);
+    Spin("sbWeek", true);
+    EXPECT_EQ(TextOf("edweek"), QStringLiteral("09"));
+    for (int i = 0; i < 8; ++i)
+        Spin("sbWeek", false);
+    EXPECT_EQ(TextOf("edweek"), QStringLiteral("01"));
+    Spin("sbWeek", false);
+    EXPECT_EQ(TextOf("edweek"), QStringLiteral("01"));
+    // Week 1: 19 to 25 October.
+    EXPECT_EQ(Box("cbDate")->count(), 7);
+    EXPECT_EQ(Box("cbDate")->itemText(0), DayText(2026, 10, 19, 443));
+}
+
+TEST_F(ManualEntryTest, TimeSpinsWrapAndWriteTwoDigits)
+{
+    EntryPage(1001);
+    const struct {
+        const char* spin;
+        const char* edit;
+        const char* from;
+        bool up;
+        const char* to;
+    } cases[] = {
+        {"sbTimeHr", "edtrtimehr", "12", true, "13"},   {"sbTimeHr", "edtrtimehr", "00", false, "23"},
+        {"sbTimeHr", "edtrtimehr", "23", true, "01"},   {"sbTimeHr", "edtrtimehr", "10", false, "09"},
+        {"sbTimeHr", "edtrtimehr", "x", true, "13"},    {"sbTimeMin", "edtrtimemin", "00", false, "55"},
+        {"sbTimeMin", "edtrtimemin", "55", true, "00"}, {"sbTimeMin", "edtrtimemin", "00", true, "05"},
+        {"sbTimeMin", "edtrtimemin", "x", true, "05"},
+    };
+    for (const auto& c : cases) {
+        Control<QLineEdit>(c.edit)->setText(QLatin1String(c.from));
+        Spin(c.spin, c.up);
+        EXPECT_EQ(TextOf(c.edit), QLatin1String(c.to)) << c.spin << " from " << c.from << (c.up ? " up" : " down");
+    }
+}
+
+TEST_F(ManualEntryTest, ActivityTimeSpinsWrapInTheirOwnRow)
+{
+    EntryPage(1001);
+    const char* hourEdits[] = {"NumEdit1", "NumEdit3", "NumEdit5"};
+    const char* minuteEdits[] = {"NumEdit2", "NumEdit4", "NumEdit6"};
+    const char* hourSpins[] = {"SpinButton1", "SpinButton3", "SpinButton5"};
+    const char* minuteSpins[] = {"SpinButton2", "SpinButton4", "SpinButton6"};
+    const struct {
+        bool hours;
+        const char* from;
+        bool up;
+        const char* to;
+    } cases[] = {{true, "00", false, "08"}, {true, "08", true, "01"}, {true, "00", true, "01"},
+                 {true, "05", false, "04"}, {false, "00", false, "59"}, {false, "59", true, "00"},
+                 {false, "09", true, "10"}, {false, "10", false, "09"}};
+    for (int row = 0; row < 3; ++row) {
+        for (const auto& c : cases) {
+            for (const char* e : {"NumEdit1", "NumEdit2", "NumEdit3", "NumEdit4", "NumEdit5", "NumEdit6"})
+                Control<QLineEdit>(e)->setText(QStringLiteral("00"));
+            const char* edit = c.hours ? hourEdits[row] : minuteEdits[row];
+            Control<QLineEdit>(edit)->setText(QLatin1String(c.from));
+            Spin(c.hours ? hourSpins[row] : minuteSpins[row], c.up);
+            EXPECT_EQ(TextOf(edit), QLatin1String(c.to)) << edit << " from " << c.from << (c.up ? " up" : " down");
+            // The other rows are left alone.
+            for (int other = 0; other < 3; ++other) {
+                if (other == row)
+                    continue;
+                EXPECT_EQ(TextOf(c.hours ? hourEdits[other] : minuteEdits[other]), QStringLiteral("00"));
+            }
+        }
+    }
+}
+
+TEST_F(ManualEntryTest, FortyFiveMinutesAtHalfAUnitGiveTwentyTwoTenthsShownWithTheLocalesSeparator)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TfrmMain& f = EntryPage(1001);
+    f.Train_->FITTUnitValue_[3] = Real6::FromValue(0.5L);
+    const Counters before = Counters::Of(*f.Train_);
+    const int week = f.MaxWeek_;
+    // A past week: its first day, at 07:30. Every change rebuilds the day list, so the day
+    // is chosen last.
+    FillActivity(1, 3, 0, 45);
+    Spin("sbWeek", false);
+    Control<QLineEdit>("edtrtimehr")->setText(QStringLiteral("07"));
+    Control<QLineEdit>("edtrtimemin")->setText(QStringLiteral("30"));
+    Box("cbDate")->setCurrentIndex(0);
+    Click("btEnter");
+
+    EXPECT_EQ(Message(), FormatText(Text(1331), QStringLiteral("2,2")));
+    EXPECT_TRUE(Control<QLabel>("lbAdded")->isVisible());
+    EXPECT_TRUE(Control<QLabel>("Imagemessages1")->isVisible());
+    // Week 8 of a programme that began on 19 October: Monday 7 December.
+    const QStringList row = ManualRow(1001);
+    ASSERT_EQ(row.size(), 12) << row.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(row.mid(0, 11), (QStringList{QString::number(week - 1), QStringLiteral("2026-12-07"),
+                                            QStringLiteral("07:30:00"), QStringLiteral("3"), QStringLiteral("22"),
+                                            QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                                            QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2")}));
+    EXPECT_EQ(row.at(11), QStringLiteral("2026-12-14 14:24:00"));
+
+    Counters expected = before;
+    expected.collected[week - 1] += 22;
+    expected.perActivity[week - 1] += 22;
+    expected.activityWeek[3][week - 1] += 22;
+    EXPECT_EQ(Counters::Of(*f.Train_), expected);
+    EXPECT_EQ(StoredCounters(), expected);
+    // The activity rows are cleared for the next entry; the message goes after its time.
+    EXPECT_EQ(Box("ComboBox1")->currentIndex(), 0);
+    EXPECT_EQ(TextOf("NumEdit2"), QStringLiteral("00"));
+    EXPECT_TRUE(WaitUntil([&] { return !Control<QLabel>("lbAdded")->isVisible(); }, 5000));
+}
+
+TEST_F(ManualEntryTest, TwoActivitiesGoIntoOneRowAndTheMessageShowsTheirTotal)
+{
+    TfrmMain& f = EntryPage(1001);
+    f.Train_->FITTUnitValue_[3] = Real6::FromValue(0.5L);
+    const Counters before = Counters::Of(*f.Train_);
+    const int week = f.MaxWeek_;
+    FillActivity(1, 3, 0, 45);  // 22
+    FillActivity(2, 1, 1, 10);  // 70 minutes at 1.5: 105
+    Grab(QStringLiteral("tsAddman-two-activities"));
+    Click("btEnter");
+
+    EXPECT_EQ(Message(), FormatText(Text(1331), QStringLiteral("12.7")));
+    EXPECT_EQ(ManualRows(1001), 1);
+    EXPECT_EQ(ManualRow(1001).mid(3, 6), (QStringList{QStringLiteral("3"), QStringLiteral("22"), QStringLiteral("1"),
+                                                      QStringLiteral("105"), QStringLiteral("0"), QStringLiteral("0")}));
+    Counters expected = before;
+    expected.collected[week] += 127;
+    expected.perActivity[week] += 127;
+    expected.activityWeek[3][week] += 22;
+    expected.activityWeek[1][week] += 105;
+    EXPECT_EQ(StoredCounters(), expected);
+    Grab(QStringLiteral("tsAddman-added"));
+}
+
+TEST_F(ManualEntryTest, WithoutAnActivityNothingIsStored)
+{
+    TfrmMain& f = EntryPage(1001);
+    const Counters before = Counters::Of(*f.Train_);
+    FillActivity(1, 0, 1, 30); // a time, but no activity
+    Click("btEnter");
+    EXPECT_EQ(Message(), Text(1431));
+    EXPECT_TRUE(Control<QLabel>("lbAdded")->isVisible());
+    EXPECT_EQ(ManualRows(1001), 0);
+    EXPECT_EQ(Counters::Of(*f.Train_), before);
+    EXPECT_EQ(StoredCounters(), before);
+}
+
+TEST_F(ManualEntryTest, CustomProgrammesStoreTheActivitysIdentifierAndCreditTheirOwnCounters)
+{
+    const struct {
+        int member;
+        int position;       // in the activity list
+        const char* name;   // shown there
+        int hours, minutes;
+        int code;           // stored: the custom activity's identifier
+        int units;
+        int textId;
+        const char* amount;
+        bool redeVev;
+    } cases[] = {
+        // REZ: 30 minutes at 1.2 points a minute, in tenths.
+        {1002, 4, "Treadmill", 0, 30, 21, 360, 1332, "36.0", false},
+        // RedeVev: minutes times points a minute (1.1), not in tenths.
+        {1003, 3, "Rowing ergometer", 0, 40, 20, 44, 1330, "4.4", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        TfrmMain& f = EntryPage(c.member);
+        EXPECT_EQ(Box("ComboBox1")->count(), 7);
+        EXPECT_EQ(Box("ComboBox1")->itemText(c.position), QLatin1String(c.name));
+        const Counters before = Counters::Of(*f.Train_);
+        const int week = f.MaxWeek_;
+        FillActivity(1, c.position, c.hours, c.minutes);
+        Click("btEnter");
+
+        EXPECT_EQ(Message(), FormatText(Text(c.textId), QLatin1String(c.amount)));
+        EXPECT_EQ(ManualRow(c.member).mid(3, 2), (QStringList{QString::number(c.code), QString::number(c.units)}));
+        Counters expected = before;
+        if (c.redeVev)
+            expected.oxlet[week] = static_cast<uint16_t>(expected.oxlet[week] + c.units);
+        else
+            expected.collected[week] += c.units;
+        expected.perActivity[week] += c.units;
+        expected.activityWeek[c.code][week] += c.units;
+        EXPECT_EQ(Counters::Of(*f.Train_), expected);
+        EXPECT_EQ(StoredCounters(), expected);
+        CloseWindow();
+        StopSimulator();
+    }
+}
+
+TEST_F(ManualEntryTest, DeletingAThreeActivityEntryTakesBackWhatItCredited)
+{
+    // Each kind of programme: the entry's credit and the deletion's debit use the same counters.
+    const struct {
+        int member;
+        int positions[3];
+    } cases[] = {{1001, {1, 4, 14}}, {1002, {3, 4, 5}}, {1003, {1, 2, 4}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        TfrmMain& f = EntryPage(c.member);
+        const Counters before = Counters::Of(*f.Train_);
+        FillActivity(1, c.positions[0], 0, 20);
+        FillActivity(2, c.positions[1], 0, 30);
+        FillActivity(3, c.positions[2], 1, 0);
+        Click("btEnter");
+        ASSERT_EQ(ManualRows(c.member), 1);
+        ASSERT_NE(Counters::Of(*f.Train_), before);
+
+        DeleteRow(0);
+        EXPECT_EQ(ManualRows(c.member), 0);
+        EXPECT_EQ(Counters::Of(*f.Train_), before);
+        EXPECT_EQ(StoredCounters(), before);
+        EXPECT_TRUE(WaitUntil([&] { return Control<QTableView>("DBGridTrain")->model()->rowCount() == 0; }));
+        CloseWindow();
+        StopSimulator();
+    }
+}
+
+TEST_F(ManualEntryTest, DeletionLeavesNoCounterBelowZero)
+{
+    const struct {
+        int member;
+        int code;
+    } cases[] = {{1001, 4}, {1002, 21}, {1003, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        TfrmMain& f = Visit(c.member);
+        const int week = f.Train_->week();
+        // A hand entry worth more than the counters hold.
+        RunRootSql(QStringLiteral("INSERT INTO OxletTrainings (ClientID, TrainID, TraindateTime, Traindate, TrainTime, Week, "
+                                  "Units1, Code1, EnterType) VALUES (%1, %2, '2026-12-14 09:00:00', '2026-12-14', '09:00:00', "
+                                  "%3, 60000, %4, 2)")
+                       .arg(c.member)
+                       .arg(f.Train_->ID_)
+                       .arg(week)
+                       .arg(c.code));
+        f.Train_->CollectedFitUnits_[week] = 100;
+        f.Train_->CollectedUnitsPerActivity_[week] = 100;
+        f.Train_->PWPointsAchieved_[week] = 100;
+        f.Train_->ActWeekPoints_[c.code][week] = 100;
+        const Counters before = Counters::Of(*f.Train_);
+        Click("btDelPoints");
+        auto* grid = Control<QTableView>("DBGridTrain");
+        ASSERT_EQ(grid->model()->rowCount(), 1);
+        AnswerQuestion("btYes");
+        Click("btDelPoints1");
+
+        EXPECT_EQ(ManualRows(c.member), 0);
+        Counters expected = before;
+        if (c.member == 1003)
+            expected.oxlet[week] = 0;
+        else
+            expected.collected[week] = 0;
+        expected.perActivity[week] = 0;
+        expected.activityWeek[c.code][week] = 0;
+        EXPECT_EQ(Counters::Of(*f.Train_), expected);
+        EXPECT_EQ(StoredCounters(), expected);
+        CloseWindow();
+        StopSimulator();
+    }
+}
+
+TEST_F(ManualEntryTest, AnEmptyListAsksAndDoesNothing)
+{
+    TfrmMain& f = Visit(1001);
+    const Counters before = Counters::Of(*f.Train_);
+    Click("btDelPoints");
+    ASSERT_EQ(PageName(), QStringLiteral("tsDelTraining"));
+    EXPECT_EQ(Control<QTableView>("DBGridTrain")->model()->rowCount(), 0);
+    bool asked = false;
+    AnswerQuestion("btYes", &asked);
+    Click("btDelPoints1");
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(Counters::Of(*f.Train_), before);
+    EXPECT_EQ(StoredCounters(), before);
+    EXPECT_EQ(PageName(), QStringLiteral("tsDelTraining"));
+}
+
+TEST_F(ManualEntryTest, NoAndTheTimeOutChangeNothing)
+{
+    TfrmMain& f = EntryPage(1001);
+    FillActivity(1, 2, 0, 40);
+    Click("btEnter");
+    ASSERT_EQ(ManualRows(1001), 1);
+    const Counters entered = Counters::Of(*f.Train_);
+    Click("btmainmenuenew2");
+    Click("btDelPoints");
+    ASSERT_EQ(Control<QTableView>("DBGridTrain")->model()->rowCount(), 1);
+
+    bool asked = false;
+    AnswerQuestion("btNo", &asked);
+    Click("btDelPoints1");
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(ManualRows(1001), 1);
+    EXPECT_EQ(Counters::Of(*f.Train_), entered);
+
+    // Nobody answers: the dialog closes by itself (10 s, scaled down here) and answers no.
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(f.AskYesNo(Text(694)), TfrmMain::mrNo);
+    EXPECT_LT(waited.elapsed(), 5000);
+    Click("btDelPoints1");
+    EXPECT_EQ(ManualRows(1001), 1);
+    EXPECT_EQ(Counters::Of(*f.Train_), entered);
+    EXPECT_EQ(StoredCounters(), entered);
+}
+
+TEST_F(ManualEntryTest, TheQuestionShowsItsTextAndButtons)
+{
+    TfrmMain& f = Visit(1001);
+    QString text, yes, no;
+    auto* poll = new QTimer(&f);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            text = box->text();
+            yes = box->findChild<QPushButton*>(QStringLiteral("btYes"))->text();
+            no = box->findChild<QPushButton*>(QStringLiteral("btNo"))->text();
+            box->findChild<QPushButton*>(QStringLiteral("btYes"))->click();
+            poll->stop();
+        }
+    });
+    poll->start();
+    EXPECT_EQ(f.AskYesNo(Text(694)), TfrmMain::mrYes);
+    EXPECT_EQ(text, QStringLiteral("   ") + Text(694));
+    EXPECT_EQ(yes, QStringLiteral("  ") + Text(1081) + QStringLiteral("  "));
+    EXPECT_EQ(no, QStringLiteral("  ") + Text(1082) + QStringLiteral("  "));
+}
+
+TEST_F(ManualEntryTest, AConnectionKilledDuringAnEntryKeepsNeitherRowNorCredit)
+{
+    TfrmMain& f = EntryPage(1002);
+    const Counters before = Counters::Of(*f.Train_);
+    f.InsideEntryTransaction = [this] {
+        RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId()));
+    };
+    FillActivity(1, 4, 0, 30);
+    Click("btEnter");
+    EXPECT_EQ(Message(), Text(1720));
+    EXPECT_EQ(ManualRows(1002), 0);
+    EXPECT_EQ(Counters::Of(*f.Train_), before);
+    EXPECT_EQ(StoredCounters(), before);
+    // The activities stay chosen; the next try stores the entry once.
+    f.InsideEntryTransaction = nullptr;
+    EXPECT_EQ(Box("ComboBox1")->currentIndex(), 4);
+    Click("btEnter");
+    EXPECT_EQ(Message(), FormatText(Text(1332), QStringLiteral("36.0")));
+    EXPECT_EQ(ManualRows(1002), 1);
+    Counters expected = before;
+    expected.collected[f.MaxWeek_] += 360;
+    expected.perActivity[f.MaxWeek_] += 360;
+    expected.activityWeek[21][f.MaxWeek_] += 360;
+    EXPECT_EQ(StoredCounters(), expected);
+}
+
+TEST_F(ManualEntryTest, AConnectionKilledDuringADeletionKeepsRowAndCredit)
+{
+    TfrmMain& f = EntryPage(1001);
+    FillActivity(1, 2, 0, 40);
+    FillActivity(2, 5, 0, 15);
+    Click("btEnter");
+    ASSERT_EQ(ManualRows(1001), 1);
+    const Counters entered = Counters::Of(*f.Train_);
+    f.InsideDeletionTransaction = [this] {
+        RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId()));
+    };
+    DeleteRow(0);
+    EXPECT_EQ(ManualRows(1001), 1);
+    EXPECT_EQ(Counters::Of(*f.Train_), entered);
+    EXPECT_EQ(StoredCounters(), entered);
+    auto* message = Control<QLabel>("lbDelMessage");
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), Text(1721));
+    EXPECT_EQ(Control<QTableView>("DBGridTrain")->model()->rowCount(), 1);
+
+    // The next try deletes it.
+    f.InsideDeletionTransaction = nullptr;
+    AnswerQuestion("btYes");
+    Click("btDelPoints1");
+    EXPECT_EQ(ManualRows(1001), 0);
+}
+
+} // namespace
