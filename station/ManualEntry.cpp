@@ -66,19 +66,6 @@ void SetSpun(QLineEdit* edit, int value)
     edit->setFocus();
 }
 
-// Monday 1 ... Sunday 7.
-int IsoDay(TDateTime date)
-{
-    return (date.DayOfWeek() + 5) % 7 + 1;
-}
-
-QString DayName(TDateTime date)
-{
-    // Texts 443 (Monday) to 448 (Saturday), 442 (Sunday).
-    const int iso = IsoDay(date);
-    return Translate(iso == 7 ? 442 : 442 + iso);
-}
-
 // The counters an entry or a deletion changes, kept to put them back when its transaction fails.
 struct EntryCounters {
     TCardioTraindata::WeekInts collectedFitUnits;
@@ -175,7 +162,7 @@ void TfrmMain::edweekChange()
     for (int n = 0; n < 7; ++n, day = day + 1.0) {
         if (n > 0 && day > today)
             break;
-        cbDate->addItem(QLocale().toString(day.ToQDate(), QLocale::ShortFormat) + QLatin1Char(' ') + DayName(day));
+        cbDate->addItem(QLocale().toString(day.ToQDate(), QLocale::ShortFormat) + QLatin1Char(' ') + WeekdayName(IsoDayOfWeek(day)));
     }
     cbDate->setCurrentIndex(cbDate->count() - 1);
 }
