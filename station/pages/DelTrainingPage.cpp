@@ -23,9 +23,11 @@ void BuildDelTrainingPage(TfrmMainControls& c)
     c.DBGridTrain->setEditTriggers(QAbstractItemView::NoEditTriggers);
     c.DBGridTrain->verticalHeader()->hide();
     c.DBGridTrain->horizontalHeader()->setFixedHeight(29);
+    c.DBGridTrain->horizontalHeader()->setFont(ArialFont(11, true));
     c.DBGridTrain->setFont(ArialFont(12));
     // A short message when a deletion could not be stored.
-    QLabel* message = TextBlock(page, "lbDelMessage", QRect(24, 510, 700, 40), 13);
+    QLabel* message = TextBlock(page, "lbDelMessage", QRect(260, 526, 470, 48), 13);
+    message->setAlignment(Qt::AlignCenter);
     message->setStyleSheet(QStringLiteral("color: #c62828;"));
     message->hide();
     c.btDelPoints1 = Button(page, "btDelPoints1", QRect(744, 526, 250, 48));

@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -396,6 +397,51 @@ TEST_F(ManualEntryTest, CustomProgrammesStoreTheActivitysIdentifierAndCreditThei
     }
 }
 
+TEST_F(ManualEntryTest, TheDeletionListAndTheDetailsReadAHandEntrysCustomActivityBack)
+{
+    TfrmMain& f = EntryPage(1002);
+    // Three entries on three days of the current week and the one before.
+    const struct {
+        int weekBack, position, hours, minutes;
+    } entries[] = {{1, 3, 0, 50}, {1, 5, 1, 15}, {0, 4, 0, 30}};
+    for (const auto& e : entries) {
+        FillActivity(1, e.position, e.hours, e.minutes);
+        for (int i = 0; i < e.weekBack; ++i)
+            Spin("sbWeek", false);
+        Box("cbDate")->setCurrentIndex(Box("cbDate")->count() - 1 - e.weekBack);
+        Click("btEnter");
+        if (e.weekBack > 0)
+            Spin("sbWeek", true);
+    }
+    ASSERT_EQ(ManualRows(1002), 3);
+
+    Click("btmainmenuenew2");
+    Click("btDelPoints");
+    auto* grid = Control<QTableView>("DBGridTrain");
+    QAbstractItemModel* model = grid->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("REZ"));
+    // Oldest first; names of the custom activities, points of the first activity.
+    const QStringList names = {QStringLiteral("Rowing ergometer"), QStringLiteral("Strength circuit"),
+                               QStringLiteral("Treadmill")};
+    const QStringList points = {QStringLiteral(" 55.0"), QStringLiteral(" 60.0"), QStringLiteral(" 36.0")};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(model->index(row, 2).data().toString(), names.at(row)) << row;
+        EXPECT_EQ(model->index(row, 3).data().toString(), points.at(row)) << row;
+    }
+    Grab(QStringLiteral("tsDelTraining-rez-entries"));
+
+    // The details name the newest entry's activity and give its points back as its 30 minutes.
+    f.btTrainingDetailsClick();
+    auto* details = Control<QTableWidget>("sgCardioresults");
+    ASSERT_GE(details->rowCount(), 2);
+    auto cell = [details](int row, int column) {
+        return details->item(row, column) ? details->item(row, column)->text() : QString();
+    };
+    EXPECT_EQ(cell(1, 11), QStringLiteral("Treadmill"));
+    EXPECT_EQ(cell(1, 13), QStringLiteral("00:30"));
+}
+
 TEST_F(ManualEntryTest, DeletingAThreeActivityEntryTakesBackWhatItCredited)
 {
     // Each kind of programme: the entry's credit and the deletion's debit use the same counters.
@@ -582,6 +628,7 @@ TEST_F(ManualEntryTest, AConnectionKilledDuringADeletionKeepsRowAndCredit)
     auto* message = Control<QLabel>("lbDelMessage");
     EXPECT_TRUE(message->isVisible());
     EXPECT_EQ(message->text(), Text(1721));
+    Grab(QStringLiteral("tsDelTraining-not-deleted"));
     EXPECT_EQ(Control<QTableView>("DBGridTrain")->model()->rowCount(), 1);
 
     // The next try deletes it.
