@@ -440,6 +440,18 @@ TEST_F(ManualEntryTest, TheDeletionListAndTheDetailsReadAHandEntrysCustomActivit
     };
     EXPECT_EQ(cell(1, 11), QStringLiteral("Treadmill"));
     EXPECT_EQ(cell(1, 13), QStringLiteral("00:30"));
+
+    // The row the member picks is the one deleted.
+    f.btMainmenueClick();
+    Click("btDelPoints");
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    AnswerQuestion("btYes");
+    Click("btDelPoints1");
+    EXPECT_EQ(RunRootSql(QStringLiteral("SELECT GROUP_CONCAT(Code1 ORDER BY Code1) FROM OxletTrainings "
+                                        "WHERE ClientID = 1002 AND EnterType = 2"))
+                  .trimmed(),
+              QStringLiteral("20,21"));
+    EXPECT_EQ(grid->model()->rowCount(), 2);
 }
 
 TEST_F(ManualEntryTest, DeletingAThreeActivityEntryTakesBackWhatItCredited)
