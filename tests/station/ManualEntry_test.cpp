@@ -18,7 +18,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -433,11 +432,10 @@ TEST_F(ManualEntryTest, TheDeletionListAndTheDetailsReadAHandEntrysCustomActivit
 
     // The details name the newest entry's activity and give its points back as its 30 minutes.
     f.btTrainingDetailsClick();
-    auto* details = Control<QTableWidget>("sgCardioresults");
-    ASSERT_GE(details->rowCount(), 2);
-    auto cell = [details](int row, int column) {
-        return details->item(row, column) ? details->item(row, column)->text() : QString();
-    };
+    auto* details = Control<QTableView>("sgCardioresults");
+    ASSERT_NE(details, nullptr);
+    ASSERT_GE(details->model()->rowCount(), 2);
+    auto cell = [details](int row, int column) { return details->model()->index(row, column).data().toString(); };
     EXPECT_EQ(cell(1, 11), QStringLiteral("Treadmill"));
     EXPECT_EQ(cell(1, 13), QStringLiteral("00:30"));
 
