@@ -260,3 +260,11 @@ CREATE TABLE IF NOT EXISTS strings (
   Polish    TEXT NULL,
   Italian   TEXT NULL
 ) ENGINE=InnoDB;
+
+-- The schema's version: the station checks it (oxletsync --check) and a release that changes
+-- the tables above raises it.
+CREATE TABLE IF NOT EXISTS SchemaVersion (
+  Version       INT          NOT NULL,
+  PRIMARY KEY (Version)
+) ENGINE=InnoDB;
+INSERT IGNORE INTO SchemaVersion (Version) VALUES (1);

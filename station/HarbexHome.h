@@ -17,6 +17,7 @@
 // moc needs none of these and cannot parse the C++20 library headers they pull in.
 #ifndef Q_MOC_RUN
 #include "MainControls.h"
+#include "SyncReport.h"
 #include "model/MemberSession.h"
 #include "watch/Tavo.h"
 #endif
@@ -122,6 +123,8 @@ public:
     void CheckInByNumber(int32_t id);
     // How Button2Click asks for the member number (tests answer it); nullopt: cancelled.
     std::function<std::optional<QString>()> AskMemberNumber;
+    // What the last synchronisation or check-in by number came to.
+    TSyncReport LastSync_;
 
     // --- training status (TrainingStatus.cpp) -----------------------------------------------------
     void btShowTrStatusClick();

@@ -52,6 +52,7 @@ void TfrmMain::btSyncronizeClick()
     ShowPhotos(false);
     bSync_ = true;
     syncCnt_ = 0;
+    LastSync_ = TSyncReport{};
     LogInfo(kLog, QStringLiteral("synchronisation button pressed"));
 
     // 2.
@@ -66,6 +67,7 @@ void TfrmMain::btSyncronizeClick()
     } catch (const std::exception& e) {
         // Without the database nothing can be stored: say so and let the visit end by itself.
         LogError(kLog, QStringLiteral("no database connection for the synchronisation: %1").arg(What(e)));
+        LastSync_.Fail(QStringLiteral("database"), What(e));
         ShowPage(tsCheckin);
         bInitial_ = false;
         OxletInstructions1();
@@ -80,6 +82,8 @@ void TfrmMain::btSyncronizeClick()
     // 5.
     if (FindReceiver())
         Syncronize();
+    else
+        LastSync_.Fail(QStringLiteral("receiver"), QStringLiteral("no receiver found"));
 }
 
 void TfrmMain::ScheduleReconnect()
@@ -110,6 +114,8 @@ void TfrmMain::Syncronize()
 
     // 1.
     PrepareCheckIn();
+    LastSync_ = TSyncReport{};
+    LastSync_.receiverReady = true;
 
     // 2.
     if (bSync_) {
@@ -132,15 +138,21 @@ void TfrmMain::Syncronize()
         if (!Tavo_->ConnectTOOxlet()) {
             ++syncCnt_;
             LogInfo(kLog, QStringLiteral("no Oxlet linked (attempt %1)").arg(syncCnt_));
+            LastSync_.Fail(QStringLiteral("oxlet"), QStringLiteral("no Oxlet answered at the receiver"));
             if (bSync_ && !StopAsked())
                 ScheduleReconnect();
         } else if (!StopAsked()) {
             // 6. The member.
             MFPID_ = Tavo_->MFPID_;
+            LastSync_.oxletLinked = true;
+            LastSync_.oxletSerial = Tavo_->SN_;
+            LastSync_.oxletMember = Tavo_->MFPID_;
+            LastSync_.trainingsOnOxlet = Tavo_->TrainingsCount_;
             lbConnecting1->hide();
             lbConnecting1->repaint();
             ShowProgress(Translate(kTextLoadingMember));
             if (!CheckInByOxlet()) {
+                LastSync_.Fail(QStringLiteral("member"), LbCheckin->text().simplified());
                 if (ActivePage() == tsAfterLogin)
                     ShowPage(tsCheckin);
                 ++syncCnt_;
@@ -150,9 +162,13 @@ void TfrmMain::Syncronize()
                 skipRewriteCheck = true;
             } else {
                 // 7.
+                LastSync_.checkedIn = true;
+                LastSync_.memberId = MFPID_;
                 if (ActivePage() == tsAfterLogin)
                     ShowPage(tsCheckin);
                 LetPendingMessagesRun();
+                if (!(Tavo_->SN_ > 0 && Train_ && Train_->TrainBegdate_.Value() > 0))
+                    LastSync_.Fail(QStringLiteral("member"), QStringLiteral("the member's programme has no start date"));
 
                 // 8. Trainings, programme and the status screen.
                 if (Tavo_->SN_ > 0 && Train_ && Train_->TrainBegdate_.Value() > 0 && !StopAsked()) {
@@ -160,6 +176,7 @@ void TfrmMain::Syncronize()
                     if (!Tavo_->PerformGetTrainingData()) {
                         ++syncCnt_;
                         LogInfo(kLog, QStringLiteral("trainings of Oxlet %1 not read (attempt %2)").arg(Tavo_->SN_).arg(syncCnt_));
+                        LastSync_.Fail(QStringLiteral("trainings"), QStringLiteral("the Oxlet's trainings were not read"));
                         imNoOxlet->show();
                         if (syncCnt_ < 3 && !StopAsked())
                             ShowPage(tsCheckin);
@@ -171,11 +188,16 @@ void TfrmMain::Syncronize()
                             PCChange();
                         }
                     } else if (!StopAsked()) {
+                        LastSync_.trainingsRead = true;
+                        LastSync_.stored = Tavo_->ProtocolTime_.storedTrainings;
+                        LastSync_.credited = Tavo_->ProtocolTime_.creditedPoints;
                         // 8.2 The Oxlet knows only the start day: compare days, or a stored start
                         // with a time of day would rewrite and erase the Oxlet on every visit.
                         if (Train_->TrainBegdate_.DateOnly() != Tavo_->TavoStartTraindate_.DateOnly()) {
                             ShowProgress(Translate(kTextWriting));
+                            LastSync_.rewriteNeeded = true;
                             if (Tavo_->PerformWatchFullUpload()) {
+                                LastSync_.rewritten = true;
                                 Tavo_->PerformEraseTrainingData();
                                 SetFontColour(lbAfter4, lbAfter2->palette().color(QPalette::WindowText));
                                 lbAfter4->setText(Translate(903));
@@ -183,6 +205,7 @@ void TfrmMain::Syncronize()
                             } else {
                                 ++syncCnt_;
                                 LogWarning(kLog, QStringLiteral("Oxlet %1 not rewritten (attempt %2)").arg(Tavo_->SN_).arg(syncCnt_));
+                                LastSync_.Fail(QStringLiteral("rewrite"), QStringLiteral("the programme was not written to the Oxlet"));
                                 ScheduleReconnect();
                             }
                         }
@@ -194,12 +217,17 @@ void TfrmMain::Syncronize()
         // 9.
         if (!skipRewriteCheck && !StopAsked() && Train_ && Train_->ToRewrite(1)) {
             ShowProgress(Translate(kTextWriting));
-            Tavo_->PerformWatchFullUpload();
+            LastSync_.rewriteNeeded = true;
+            if (Tavo_->PerformWatchFullUpload())
+                LastSync_.rewritten = true;
+            else
+                LastSync_.Fail(QStringLiteral("rewrite"), QStringLiteral("the programme was not written to the Oxlet"));
         }
     } catch (const std::exception& e) {
         // A database or engine error: nothing half-done stays (the engine rolls its
         // transaction back), the member gets the failure instructions and a new attempt.
         LogError(kLog, QStringLiteral("synchronisation failed: %1").arg(What(e)));
+        LastSync_.Fail(QStringLiteral("database"), What(e));
         ++syncCnt_;
         if (!StopAsked())
             ScheduleReconnect();
@@ -357,6 +385,9 @@ void TfrmMain::CheckInByNumber(int32_t id)
     BusyScope busy(*this);
     // 1.
     PrepareCheckIn();
+    LastSync_ = TSyncReport{};
+    LastSync_.receiverReady = !bNoDongle_;
+    LastSync_.memberId = id;
     // 2.
     if (bSync_)
         lbConnecting1->setText(Translate(1557));
@@ -374,17 +405,25 @@ void TfrmMain::CheckInByNumber(int32_t id)
         // 4.
         if (LoadMemberByID(id) && Train_->TrainBegdate_.Value() > 0) {
             LogInfo(kLog, QStringLiteral("member %1 checked in by number").arg(id));
+            LastSync_.checkedIn = true;
             ShowVisitStart(id);
         } else {
+            LastSync_.Fail(QStringLiteral("member"), QStringLiteral("member %1 not found or without a programme").arg(id));
             // The same end as a failed check-in by Oxlet: the message stays 3 s, then idle.
             bInitial_ = false;
             RestartTimer(3);
         }
         // 5.
-        if (Train_ && Train_->ToRewrite(1))
-            Tavo_->PerformWatchFullUpload();
+        if (Train_ && Train_->ToRewrite(1)) {
+            LastSync_.rewriteNeeded = true;
+            if (Tavo_->PerformWatchFullUpload())
+                LastSync_.rewritten = true;
+            else
+                LastSync_.Fail(QStringLiteral("rewrite"), QStringLiteral("the programme was not written to the Oxlet"));
+        }
     } catch (const std::exception& e) {
         LogError(kLog, QStringLiteral("check-in of member %1 failed: %2").arg(id).arg(What(e)));
+        LastSync_.Fail(QStringLiteral("database"), What(e));
         ShowPage(tsCheckin);
         bInitial_ = false;
         RestartTimer(3);

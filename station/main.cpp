@@ -2,10 +2,14 @@
 // finds its receiver and waits for a member; the event loop runs until the window closes.
 //
 //   oxletsync [host[:port]] [--config FILE]
+//   oxletsync --sync-once [--member N | --oxlet] [host[:port]] [--config FILE]
+//   oxletsync --check [host[:port]] [--config FILE]
+//   oxletsync --tour DIR [host[:port]] [--config FILE]
 //
 // SIGTERM and SIGINT close the window as its close button does, so systemd stops a kiosk
 // cleanly (language stored, Oxlet link stopped, receiver closed, exit code 0).
 #include "HarbexHome.h"
+#include "ServiceCommands.h"
 
 #include "data/DataModule.h"
 #include "data/StationLog.h"
@@ -15,9 +19,12 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <QTextStream>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,6 +37,9 @@ int gSignalFds[2] = {-1, -1};
 void PrintUsage()
 {
     std::printf("Usage: oxletsync [host[:port]] [--config FILE]\n"
+                "       oxletsync --sync-once [--member N | --oxlet] [host[:port]] [--config FILE]\n"
+                "       oxletsync --check [host[:port]] [--config FILE]\n"
+                "       oxletsync --tour DIR [host[:port]] [--config FILE]\n"
                 "\n"
                 "The Oxlet station: members synchronise their Oxlet at the receiver.\n"
                 "\n"
@@ -37,8 +47,108 @@ void PrintUsage()
                 "                  and login of the station config are used\n"
                 "  --config FILE   station config (default $OXLETSYNC_CONFIG, else\n"
                 "                  /etc/oxletsync/station.conf)\n"
+                "  --sync-once     one synchronisation without the window: link the Oxlet at the\n"
+                "                  receiver (--oxlet, the default) or check member N in by number\n"
+                "                  (--member N), store and credit, rewrite when needed; one line\n"
+                "                  per step, last \"stored=N credited=P rewritten=yes|no member=ID\";\n"
+                "                  exit code 0 only on success\n"
+                "  --check         check the installation: config, database with both logins,\n"
+                "                  receiver, log folder; exit code 0 only when all pass\n"
+                "  --tour DIR      play a member's visit through the window offscreen and write a\n"
+                "                  numbered PNG of every screen to DIR\n"
                 "  --help          this text\n"
                 "  --version       the station's version\n");
+}
+
+enum class Command { Kiosk, SyncOnce, Check, Tour };
+
+struct CommandLine {
+    Command command = Command::Kiosk;
+    std::optional<int32_t> member;
+    bool oxlet = false;
+    QString tourFolder;
+};
+CommandLine gCommandLine;
+
+// The options of the service commands, taken out of the arguments (see AnswerWithoutStarting).
+bool IsServiceOption(const std::string& arg)
+{
+    return arg == "--sync-once" || arg == "--check" || arg == "--oxlet" || arg == "--member" || arg == "--tour"
+        || arg.rfind("--member=", 0) == 0 || arg.rfind("--tour=", 0) == 0;
+}
+
+// Reads the service commands' options into gCommandLine; a message and false when they do not
+// go together.
+bool ReadServiceOptions(int argc, char** argv)
+{
+    int commands = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        std::optional<std::string> value;
+        if (arg == "--member" || arg == "--tour") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "oxletsync: %s needs a value\n", arg.c_str());
+                return false;
+            }
+            value = argv[++i];
+        } else if (arg.rfind("--member=", 0) == 0 || arg.rfind("--tour=", 0) == 0) {
+            value = arg.substr(arg.find('=') + 1);
+        }
+        if (arg == "--sync-once") {
+            gCommandLine.command = Command::SyncOnce;
+            ++commands;
+        } else if (arg == "--check") {
+            gCommandLine.command = Command::Check;
+            ++commands;
+        } else if (arg.rfind("--tour", 0) == 0) {
+            gCommandLine.command = Command::Tour;
+            gCommandLine.tourFolder = QString::fromLocal8Bit(value->c_str());
+            ++commands;
+        } else if (arg == "--oxlet") {
+            gCommandLine.oxlet = true;
+        } else if (arg.rfind("--member", 0) == 0) {
+            bool ok = false;
+            const int number = QString::fromLocal8Bit(value->c_str()).toInt(&ok);
+            if (!ok || number <= 0) {
+                std::fprintf(stderr, "oxletsync: --member needs a member number, not \"%s\"\n", value->c_str());
+                return false;
+            }
+            gCommandLine.member = number;
+        }
+    }
+    if (commands > 1) {
+        std::fprintf(stderr, "oxletsync: give one of --sync-once, --check, --tour\n");
+        return false;
+    }
+    if ((gCommandLine.member || gCommandLine.oxlet) && gCommandLine.command != Command::SyncOnce) {
+        std::fprintf(stderr, "oxletsync: --member and --oxlet go with --sync-once\n");
+        return false;
+    }
+    if (gCommandLine.member && gCommandLine.oxlet) {
+        std::fprintf(stderr, "oxletsync: give --member N or --oxlet, not both\n");
+        return false;
+    }
+    if (gCommandLine.command == Command::Tour && gCommandLine.tourFolder.isEmpty()) {
+        std::fprintf(stderr, "oxletsync: --tour needs a folder\n");
+        return false;
+    }
+    return true;
+}
+
+// The program's arguments without the service commands' options and their values.
+QStringList WithoutServiceOptions(const QStringList& arguments)
+{
+    QStringList kept;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const std::string arg = arguments[i].toStdString();
+        if (i > 0 && IsServiceOption(arg)) {
+            if (arg == "--member" || arg == "--tour")
+                ++i;
+            continue;
+        }
+        kept.append(arguments[i]);
+    }
+    return kept;
 }
 
 // Answers --help and --version, refuses unknown options. -1: go on.
@@ -64,6 +174,9 @@ int AnswerWithoutStarting(int argc, char** argv)
             }
             ++i;
         } else if (arg.rfind("--config=", 0) == 0) {
+        } else if (IsServiceOption(arg)) {
+            if (arg == "--member" || arg == "--tour")
+                ++i;
         } else if (arg.rfind("-", 0) == 0 && arg.find(':') == std::string::npos) {
             // Qt's own options (-platform, -style, ...) are taken by QApplication.
             if (arg.rfind("--", 0) == 0) {
@@ -72,7 +185,33 @@ int AnswerWithoutStarting(int argc, char** argv)
             }
         }
     }
+    if (!ReadServiceOptions(argc, argv))
+        return 2;
     return -1;
+}
+
+// The service commands: no window on a display, output on stdout.
+int RunServiceCommand(const QStringList& arguments)
+{
+    QTextStream out(stdout);
+    const QStringList kept = WithoutServiceOptions(arguments);
+    try {
+        switch (gCommandLine.command) {
+        case Command::SyncOnce:
+            return oxlet::RunSyncOnce(kept, gCommandLine.member, out);
+        case Command::Check:
+            return oxlet::RunInstallationCheck(kept, out);
+        case Command::Tour:
+            return oxlet::RunDemoTour(kept, gCommandLine.tourFolder, out);
+        case Command::Kiosk:
+            break;
+        }
+    } catch (const std::exception& e) {
+        out.flush();
+        std::fprintf(stderr, "oxletsync: stopped by an error: %s\n", e.what());
+        oxlet::LogError(QStringLiteral("station"), QStringLiteral("stopped by an error: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+    return 1;
 }
 
 void OnSignal(int)
@@ -115,10 +254,15 @@ int main(int argc, char** argv)
     if (const int answered = AnswerWithoutStarting(argc, argv); answered >= 0)
         return answered;
 
+    // The service commands never show a window: the offscreen platform needs no display.
+    if (gCommandLine.command != Command::Kiosk)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("oxletsync"));
     QApplication::setApplicationDisplayName(QStringLiteral("Oxlet Sync"));
     QApplication::setApplicationVersion(QLatin1String(kVersion));
+    if (gCommandLine.command != Command::Kiosk)
+        return RunServiceCommand(QApplication::arguments());
 
     if (!InstallSignalHandlers())
         oxlet::LogWarning(QStringLiteral("station"), QStringLiteral("SIGTERM and SIGINT cannot close the window cleanly"));

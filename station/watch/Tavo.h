@@ -171,6 +171,7 @@ public:
         qint64 receiverMs = 0;  // commands to the receiver outside waits and pauses
         qint64 storeMs = 0;     // writing, crediting and committing the last download
         int storedTrainings = 0; // rows the last download added
+        int creditedPoints = 0;  // tenths of a point the last download credited
     };
     ProtocolTime ProtocolTime_;
 
@@ -227,6 +228,7 @@ private:
     qint64 answeredAtMs_ = -1;
     int delayDepth_ = 0;
     uint32_t lastDownloadSize_ = 0;
+    int creditedTenths_ = 0; // what RegPoints credited since the download's storing began
 };
 
 // Times one receiver command for the engine's account of where the time went.

@@ -110,6 +110,9 @@ bool TfrmTavo::PerformGetTrainingData()
 {
     bSuccess_ = false;
     PointsRegistered_ = false;
+    // A download that stores nothing reports nothing stored, not the previous one's numbers.
+    ProtocolTime_.storedTrainings = 0;
+    ProtocolTime_.creditedPoints = 0;
 
     GetTrainingData();
     WaitForDownload();
@@ -157,6 +160,7 @@ bool TfrmTavo::PerformGetTrainingData()
         // its duplicate check sees these rows and its credit adds to this one.
         if (!train->LockRow())
             throw EDatabaseError(QStringLiteral("the programme's row is gone"));
+        creditedTenths_ = 0;
         const int added = StoreAndCreditTrainings();
         if (added > 0) {
             if (BeforeProgrammeSave)
@@ -171,6 +175,7 @@ bool TfrmTavo::PerformGetTrainingData()
         }
         ProtocolTime_.storeMs = storing.elapsed();
         ProtocolTime_.storedTrainings = added;
+        ProtocolTime_.creditedPoints = creditedTenths_;
     } catch (const ECommitUncertain& e) {
         // The server may have committed the rows and the credit. Undoing the credit in memory
         // would let a later save write the old counters over the committed ones: the programme
@@ -358,6 +363,7 @@ void TfrmTavo::RegPoints(int32_t pnt, int32_t code, int32_t weeknr, bool bNoColl
         return;
 
     PointsRegistered_ = true;
+    creditedTenths_ += pnt;
     if (!bNoOxlet)
         train->PWPointsAchieved_[weeknr] = static_cast<uint16_t>(train->PWPointsAchieved_[weeknr] + pnt);
     train->PWActWeekPoints_[code][weeknr] += pnt;

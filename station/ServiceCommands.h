@@ -1,0 +1,32 @@
+#pragma once
+// What oxletsync does besides the kiosk: one synchronisation without the window, a check of the
+// station's installation, and the demo tour through the real window. Each prints one line per
+// step on out and returns the program's exit code (0: everything succeeded).
+//
+// arguments: as QCoreApplication::arguments() gives them, with these commands' own options
+// already taken out, so the server argument and --config mean what they mean for the kiosk.
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cstdint>
+#include <optional>
+
+namespace oxlet {
+
+// The synchronisation button's path through the hidden window (link the Oxlet at the
+// receiver, check its member in, store and credit, rewrite when needed), or with member the
+// check-in by number. The last line is "stored=N credited=P rewritten=yes|no member=ID".
+int RunSyncOnce(const QStringList& arguments, std::optional<int32_t> member, QTextStream& out);
+
+// The station config, the database with both logins, the receiver and the log folder.
+int RunInstallationCheck(const QStringList& arguments, QTextStream& out);
+
+// A member's visit through the real window offscreen; a numbered PNG of every screen in folder.
+int RunDemoTour(const QStringList& arguments, const QString& folder, QTextStream& out);
+
+// The database schema version this station works with (table SchemaVersion of db/schema.sql).
+inline constexpr int kSchemaVersion = 1;
+
+} // namespace oxlet

@@ -1,0 +1,119 @@
+// oxletsync --sync-once: one synchronisation without anybody at the window. The kiosk's own
+// window runs hidden and its synchronisation button's handler does the work (or its check-in
+// by number), so service staff and load tests exercise exactly what a member does.
+#include "HarbexHome.h"
+#include "ServiceCommands.h"
+
+#include "data/DataModule.h"
+#include "data/StationLog.h"
+#include "model/CardioTraindata.h"
+
+namespace oxlet {
+
+namespace {
+
+QString Points(int tenths)
+{
+    return QStringLiteral("%1.%2").arg(tenths / 10).arg(std::abs(tenths % 10));
+}
+
+// What to do when a step failed, for the person at the terminal.
+QString Advice(const QString& step)
+{
+    if (step == QLatin1String("receiver"))
+        return QStringLiteral("plug the receiver in and check that this user may open it (oxletsync --check)");
+    if (step == QLatin1String("oxlet"))
+        return QStringLiteral("bring the Oxlet to the receiver (awake, within a metre) and run again");
+    if (step == QLatin1String("member"))
+        return QStringLiteral("link the Oxlet to the member and give the member a current programme");
+    if (step == QLatin1String("database"))
+        return QStringLiteral("check the server and the logins (oxletsync --check)");
+    return QStringLiteral("run again; the station's log has the details");
+}
+
+} // namespace
+
+int RunSyncOnce(const QStringList& arguments, std::optional<int32_t> member, QTextStream& out)
+{
+    TdmData dm;
+    if (!dm.DataModuleCreate(arguments)) {
+        out << "database:  FAILED " << TdmData::kNoServerConnection << ": " << dm.ConnectFailureReason_ << '\n';
+        out << "stored=0 credited=0.0 rewritten=no member=0\n";
+        out.flush();
+        return 1;
+    }
+    out << "database:  connected to " << dm.Server_.host << ':' << dm.Server_.port << " as " << dm.Server_.userName
+        << (dm.bmasterDB_ ? " (master login)" : " (local login)") << '\n';
+    out.flush();
+
+    int code = 1;
+    {
+        TfrmMain window(dm); // never shown: the same window, handlers and engine as the kiosk
+        TSyncReport report;
+        if (member) {
+            LogInfo(QStringLiteral("sync-once"), QStringLiteral("check-in of member %1 by number").arg(*member));
+            window.CheckInByNumber(*member);
+            report = window.LastSync_;
+        } else {
+            LogInfo(QStringLiteral("sync-once"), QStringLiteral("one synchronisation"));
+            window.btSyncronizeClick();
+            report = window.LastSync_;
+        }
+        const TfrmTavo& tavo = window.Tavo();
+
+        if (report.receiverReady)
+            out << "receiver:  " << QString::fromLocal8Bit(tavo.USBDeviceInfo_.DevDescr) << " on "
+                << QString::fromLocal8Bit(tavo.USBDeviceInfo_.PortName) << '\n';
+        else if (!member)
+            out << "receiver:  FAILED no receiver found\n";
+        else
+            out << "receiver:  none (not needed for a check-in by number)\n";
+
+        if (!member) {
+            if (report.oxletLinked)
+                out << "oxlet:     linked Oxlet " << report.oxletSerial << " (" << report.trainingsOnOxlet
+                    << " trainings, member " << report.oxletMember << " stored in it)\n";
+            else if (report.failedStep == QLatin1String("oxlet"))
+                out << "oxlet:     FAILED " << report.failure << '\n';
+        }
+        if (report.checkedIn)
+            out << "member:    " << report.memberId << ' ' << window.FullName_ << " checked in";
+        else if (report.failedStep == QLatin1String("member"))
+            out << "member:    FAILED " << report.failure;
+        if (report.checkedIn && window.Train_)
+            out << " (programme " << window.Train_->ID_ << ')';
+        if (report.checkedIn || report.failedStep == QLatin1String("member"))
+            out << '\n';
+
+        if (report.trainingsRead)
+            out << "trainings: " << report.stored << " stored, " << Points(report.credited) << " points credited\n";
+        else if (report.failedStep == QLatin1String("trainings"))
+            out << "trainings: FAILED " << report.failure << '\n';
+        else if (member && report.checkedIn)
+            out << "trainings: not read (check-in by number reads no Oxlet)\n";
+
+        if (report.rewritten)
+            out << "rewrite:   Oxlet rewritten with the member's programme\n";
+        else if (report.failedStep == QLatin1String("rewrite"))
+            out << "rewrite:   FAILED " << report.failure << '\n';
+        else if (report.checkedIn)
+            out << "rewrite:   not needed\n";
+
+        if (report.failedStep == QLatin1String("database"))
+            out << "database:  FAILED " << report.failure << '\n';
+
+        if (!report.Succeeded())
+            out << "FAILED at step " << report.failedStep << ": " << report.failure << "; " << Advice(report.failedStep)
+                << '\n';
+        out << "stored=" << report.stored << " credited=" << Points(report.credited)
+            << " rewritten=" << (report.rewritten ? "yes" : "no") << " member=" << report.memberId << '\n';
+        out.flush();
+        code = report.Succeeded() ? 0 : 1;
+
+        // Ends the Oxlet link and closes the receiver as the kiosk's close button does.
+        window.btCloseClick();
+    }
+    return code;
+}
+
+} // namespace oxlet
