@@ -14,10 +14,12 @@ function(tarnwave_add_legacy_library name)
   set(map ${CMAKE_CURRENT_SOURCE_DIR}/${name}.map)
   target_link_options(${name} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined)
   set_target_properties(${name} PROPERTIES
+    VERSION 1.0.0
+    SOVERSION 1
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${map})
 
-  install(TARGETS ${name} LIBRARY DESTINATION lib)
-  install(FILES include/${name}.h DESTINATION include)
+  install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES include/${name}.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 endfunction()

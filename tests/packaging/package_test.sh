@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# package_test.sh BUILD SCRATCH: builds the packages with cpack into SCRATCH, unpacks them with
+# dpkg -x and checks what a station installation needs; then installs with cmake --install into
+# a scratch prefix twice and checks that an edited station config survives the second install.
+set -uo pipefail
+build=$1
+scratch=$2
+
+command -v dpkg-deb >/dev/null 2>&1 || { echo "SKIP: dpkg-deb is not installed"; exit 77; }
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check() { local what=$1; shift; if "$@"; then echo "ok:   $what"; else fail "$what"; fi; }
+
+rm -rf "$scratch"
+mkdir -p "$scratch/packages" "$scratch/root" "$scratch/sim"
+(cd "$build" && cpack -G DEB -B "$scratch/packages" >"$scratch/cpack.log" 2>&1) \
+  || { tail -30 "$scratch/cpack.log"; echo "FAIL: cpack"; exit 1; }
+
+station_deb=$(ls "$scratch"/packages/oxletsync_*.deb 2>/dev/null | head -1)
+sim_deb=$(ls "$scratch"/packages/oxletsync-simulator_*.deb 2>/dev/null | head -1)
+[ -f "$station_deb" ] || { echo "FAIL: no oxletsync_*.deb in $scratch/packages"; ls "$scratch/packages"; exit 1; }
+[ -f "$sim_deb" ] || { echo "FAIL: no oxletsync-simulator_*.deb in $scratch/packages"; exit 1; }
+
+dpkg-deb -c "$station_deb" >"$scratch/station.list"
+dpkg-deb -c "$sim_deb" >"$scratch/sim.list"
+dpkg -x "$station_deb" "$scratch/root"
+dpkg -x "$sim_deb" "$scratch/sim"
+mkdir -p "$scratch/control"
+dpkg-deb -e "$station_deb" "$scratch/control"
+r=$scratch/root
+
+# The programs, libraries with their versions, and the header.
+check "oxletsync in /usr/bin" test -x "$r/usr/bin/oxletsync"
+for lib in rtxTarnwave32:2 rtxTarnwave:1 rxTarnwave:1; do
+  name=${lib%%:*} so=${lib##*:}
+  check "lib$name.so.$so is a link to the versioned file" \
+    bash -c "[ -L '$r/usr/lib/lib$name.so.$so' ] && [ -f \"\$(readlink -f '$r/usr/lib/lib$name.so.$so')\" ]"
+  check "lib$name.so leads to lib$name.so.$so" test "$(readlink "$r/usr/lib/lib$name.so")" = "lib$name.so.$so"
+done
+check "the library's real file carries version 2.12" test -f "$r/usr/lib/librtxTarnwave32.so.2.12.0"
+check "the library's soname is librtxTarnwave32.so.2" \
+  bash -c "readelf -d '$r/usr/lib/librtxTarnwave32.so.2.12.0' | grep -q 'SONAME.*\\[librtxTarnwave32.so.2\\]'"
+check "oxletsync needs librtxTarnwave32.so.2" \
+  bash -c "readelf -d '$r/usr/bin/oxletsync' | grep -q 'NEEDED.*\\[librtxTarnwave32.so.2\\]'"
+check "the unpacked oxletsync finds its own library" \
+  bash -c "ldd '$r/usr/bin/oxletsync' | grep -q 'librtxTarnwave32.so.2 => $r/usr/bin/../lib/librtxTarnwave32.so.2'"
+check "the unpacked oxletsync answers --version" test "$("$r/usr/bin/oxletsync" --version 2>&1)" = "oxletsync 1.30"
+check "header rtxTarnwave32.h" test -f "$r/usr/include/rtxTarnwave32.h"
+check "db/schema.sql" test -f "$r/usr/share/oxletsync/db/schema.sql"
+check "db/reference rows" test -f "$r/usr/share/oxletsync/db/reference/strings.sql"
+
+# The simulator lives in its own package only.
+check "tarnwave-sim in the simulator package" test -x "$scratch/sim/usr/bin/tarnwave-sim"
+check "the demo scenario in the simulator package" test -f "$scratch/sim/usr/share/oxletsync/simulator/demo.json"
+check "no tarnwave-sim in the station package" bash -c "! grep -q 'tarnwave-sim' '$scratch/station.list'"
+
+# The station config template: mode 0640, a conffile, no password in it.
+conf=$r/etc/oxletsync/station.conf
+check "station config template in /etc/oxletsync" test -f "$conf"
+check "station config mode 0640 in the package" grep -q '^-rw-r----- .* \./etc/oxletsync/station\.conf$' "$scratch/station.list"
+check "station config is a conffile" grep -qx '/etc/oxletsync/station.conf' "$scratch/control/conffiles"
+for key in MasterHost MasterPassword LocalPassword MasterUser LocalUser; do
+  check "template has key $key" grep -q "^$key=" "$conf"
+done
+check "template holds no password" bash -c "grep -E '^(Master|Local)Password=' '$conf' | grep -qvE '^[A-Za-z]+Password=\$' && exit 1 || exit 0"
+check "postinst gives the config to group oxletsync" grep -q 'chown root:oxletsync /etc/oxletsync/station.conf' "$scratch/control/postinst"
+check "package depends on the MySQL driver of Qt" bash -c "dpkg-deb -f '$station_deb' Depends | grep -q libqt6sql6-mysql"
+
+# The udev rule for the receivers.
+rule=$r/usr/lib/udev/rules.d/60-oxletsync-receivers.rules
+check "udev rule installed" test -f "$rule"
+check "udev rule names the USB serial receiver 2047:08bb" grep -q 'ATTR{idVendor}=="2047", ATTR{idProduct}=="08bb' "$rule"
+check "udev rule names the FTDI bridges" grep -q 'ATTR{idVendor}=="0403", ATTR{idProduct}=="db6d|db6c|6001"' "$rule"
+check "udev rule gives the seat's user access" grep -q 'TAG+="uaccess"' "$rule"
+check "udev rule keeps ModemManager away" grep -q 'ENV{ID_MM_DEVICE_IGNORE}="1"' "$rule"
+check "udev rule turns autosuspend off" grep -q 'ATTR{power/control}="on"' "$rule"
+if command -v udevadm >/dev/null 2>&1; then
+  check "udevadm verifies the rule" bash -c "udevadm verify --help >/dev/null 2>&1 || exit 0; udevadm verify '$rule' >/dev/null"
+fi
+
+# The systemd user unit.
+unit=$r/usr/lib/systemd/user/oxletsync.service
+check "systemd user unit installed" test -f "$unit"
+check "unit starts /usr/bin/oxletsync" grep -qx 'ExecStart=/usr/bin/oxletsync' "$unit"
+check "unit restarts the kiosk when it dies" grep -qx 'Restart=always' "$unit"
+check "unit belongs to the graphical session" grep -qx 'WantedBy=graphical-session.target' "$unit"
+if command -v systemd-analyze >/dev/null 2>&1; then
+  check "systemd-analyze verifies the unit" \
+    bash -c "sed 's|^ExecStart=.*|ExecStart=$r/usr/bin/oxletsync|' '$unit' >'$scratch/oxletsync.service' && systemd-analyze --user verify '$scratch/oxletsync.service' >/dev/null 2>&1 || systemd-analyze verify '$scratch/oxletsync.service'"
+fi
+
+# cmake --install into a scratch prefix: the config lands under the prefix with mode 0640, and a
+# second install keeps a config that was edited meanwhile.
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" --component station >"$scratch/install1.log" 2>&1 || fail "cmake --install (first)"
+pconf=$prefix/etc/oxletsync/station.conf
+check "cmake --install puts the config under the prefix" test -f "$pconf"
+check "cmake --install gives the config mode 0640" test "$(stat -c %a "$pconf")" = 640
+check "cmake --install unit starts the prefix's oxletsync" grep -qx "ExecStart=$prefix/bin/oxletsync" "$prefix/lib/systemd/user/oxletsync.service"
+echo "MasterHost=edited.example" >>"$pconf"
+cmake --install "$build" --prefix "$prefix" --component station >"$scratch/install2.log" 2>&1 || fail "cmake --install (second)"
+check "a second cmake --install keeps the edited config" grep -qx 'MasterHost=edited.example' "$pconf"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures checks failed"
+  exit 1
+fi
+echo "all package checks passed"
