@@ -49,6 +49,7 @@ check "the unpacked oxletsync answers --version" test "$("$r/usr/bin/oxletsync" 
 check "header rtxTarnwave32.h" test -f "$r/usr/include/rtxTarnwave32.h"
 check "db/schema.sql" test -f "$r/usr/share/oxletsync/db/schema.sql"
 check "db/reference rows" test -f "$r/usr/share/oxletsync/db/reference/strings.sql"
+check "the operators' documentation" test -f "$r/usr/share/doc/oxletsync/operating.md"
 
 # The simulator lives in its own package only.
 check "tarnwave-sim in the simulator package" test -x "$scratch/sim/usr/bin/tarnwave-sim"
