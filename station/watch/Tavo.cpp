@@ -40,6 +40,7 @@ TavoTiming TavoTiming::Scaled(double factor) const
     t.stepMs = ScaledMs(stepMs, factor);
     t.timerMs = ScaledMs(timerMs, factor);
     t.timer1Ms = ScaledMs(timer1Ms, factor);
+    t.queueCheckMs = ScaledMs(queueCheckMs, factor);
     t.replyLimitMs = ScaledMs(replyLimitMs, factor);
     t.downloadIdleLimitMs = ScaledMs(downloadIdleLimitMs, factor);
     t.endLinkLimitMs = ScaledMs(endLinkLimitMs, factor);
@@ -166,6 +167,17 @@ void TfrmTavo::WaitStep()
     step.setSingleShot(true);
     connect(&step, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(this, &TfrmTavo::LinkStateChanged, &loop, &QEventLoop::quit);
+    // The library offers no notification, only its queue flags; reading them costs a few
+    // uncontended locks, so a waiting loop reads them often and takes what is there at once
+    // instead of leaving it to the next timer tick (up to 500 ms later). The timers keep their
+    // periods for the rest of their work.
+    QTimer queueCheck;
+    connect(&queueCheck, &QTimer::timeout, this, [this] {
+        uint16_t flags = 0;
+        if (rtxRX_GetState(&flags))
+            ServeQueues();
+    });
+    queueCheck.start(timing_.queueCheckMs);
     step.start(timing_.stepMs);
     loop.exec();
 }
@@ -428,9 +440,20 @@ bool TfrmTavo::ConnectTOOxlet()
 
 void TfrmTavo::TimerServ()
 {
-    ++tickDepth_;
     try {
         QCoreApplication::processEvents();
+    } catch (const std::exception& e) {
+        LogWarning(kLogTag, QStringLiteral("Timer tick failed: %1").arg(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        LogWarning(kLogTag, QStringLiteral("Timer tick failed"));
+    }
+    ServeQueues();
+}
+
+void TfrmTavo::ServeQueues()
+{
+    ++tickDepth_;
+    try {
         uint16_t flags = 0;
         if (rtxRX_GetState(&flags)) {
             // A link that ended in this tick leaves replies and downloads for later ticks.

@@ -6,9 +6,11 @@
 // answer. Everything runs on the GUI thread.
 //
 // Waiting: every wait sleeps in steps (100 ms by default) while the event loop serves timers
-// and clicks. Each waiting loop also has a time limit; when it runs out the operation fails
-// as if the link had been lost, so a receiver that stops answering never hangs the station.
-// Tests scale the step, the timer periods and the limits through TavoTiming.
+// and clicks. While a wait runs, the library's queue flags are also looked at every few
+// milliseconds and whatever is queued is taken at once, so an answer does not sit in the
+// library until the next timer tick. Each waiting loop also has a time limit; when it runs out
+// the operation fails as if the link had been lost, so a receiver that stops answering never
+// hangs the station. Tests scale the step, the timer periods and the limits through TavoTiming.
 
 // moc needs none of these and cannot parse the C++20 library headers they pull in.
 #ifndef Q_MOC_RUN
@@ -39,6 +41,7 @@ struct TavoTiming {
     int stepMs = 100;             // one wait step: the unit of Delay and of every waiting loop
     int timerMs = 1000;           // Timer
     int timer1Ms = 500;           // Timer1
+    int queueCheckMs = 2;         // while a wait runs: how often the library's queue flags are read
     int searchSteps = 100;        // PerformSearch waits at most this many steps (about 10 s)
     int replyLimitMs = 15000;     // a reply that has not come by then will not come
     int downloadIdleLimitMs = 30000; // a download with no news for this long has stalled
@@ -187,6 +190,8 @@ private:
     void FormDestroy();
     void RouteLibraryLog();
     void ResetWatchData();
+    // Takes at most one record from each of the library's queues (the body of a tick).
+    void ServeQueues();
     bool TakeDataRecord(); // true when the record ended the link
     void TakeMessageRecord();
     void TakeDownloadNews();
@@ -201,7 +206,7 @@ private:
     friend class ReceiverExchange;
 
     // One wait step: the event loop runs for up to stepMs, ending early when a tick changed
-    // the link state.
+    // the link state. Meanwhile the queues are served as soon as their flags show a record.
     void WaitStep();
     // Waits while m_bMsgDataRequest_ equals code, within the reply limit. True when the
     // request was answered (code cleared); on time-out the request is dropped and false.
