@@ -498,8 +498,11 @@ bool TfrmTavo::TakeDataRecord()
             if (rtxRX_ChannelGetID(kWatchChannel, &id))
                 SN_ = static_cast<int32_t>(id);
         }
+        // The packet that links the channel answers the search; the Oxlet's later packets
+        // answer no other wait (a download or a reply still runs while they come).
+        if (channelStatus_ != 4)
+            MarkAnswered();
         channelStatus_ = 4;
-        MarkAnswered();
         emit LinkStateChanged();
         break;
     }
