@@ -8,7 +8,8 @@
 //                                  the answer (line and radio pacing, timer periods), and the
 //                                  receiver commands' exchanges over the paced line
 //   figure db_ms_per_training X    writing, crediting and committing, per stored training
-// and, for reference, the wall and protocol times and the simulator's own download time.
+// and, for reference, the wall and protocol times (in all and per phase: connect, download with
+// storing, upload) and the simulator's own download time.
 #include "data/DataModule.h"
 #include "data/StationConfig.h"
 #include "data/StationLog.h"
@@ -212,6 +213,14 @@ int Run()
     std::printf("figure sync_protocol_ms %lld\n", static_cast<long long>(protocolMs));
     std::printf("figure sync_delay_ms %lld\n", static_cast<long long>(tavo.ProtocolTime_.delayMs));
     std::printf("figure simulator_download_ms %lld\n", SimulatorDownloadMs(*sim));
+    const auto phase = [](const char* name, qint64 wallOfPhase, qint64 protocolOfPhase) {
+        std::printf("figure %s_wall_ms %lld\n", name, static_cast<long long>(wallOfPhase));
+        std::printf("figure %s_protocol_ms %lld\n", name, static_cast<long long>(protocolOfPhase));
+    };
+    phase("connect", connectMs, protocolOf(afterConnect));
+    phase("download", downloadMs, protocolOf(afterDownload) - protocolOf(afterConnect));
+    phase("upload", wallMs - connectMs - downloadMs, protocolOf(tavo.ProtocolTime_) - protocolOf(afterDownload));
+    std::printf("figure store_ms %lld\n", static_cast<long long>(afterDownload.storeMs));
     std::fflush(stdout);
     sim->stop();
     ::unsetenv("RTX_REGISTRY_FILE");
