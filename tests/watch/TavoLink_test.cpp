@@ -287,3 +287,30 @@ TEST(TavoLink, AFailedVersionReadLeavesNoVersionOfTheOxletBefore)
     EXPECT_EQ(tavo->hardwareversion_, (std::array<uint8_t, 2>{0, 0}));
     EXPECT_FALSE(tavo->bNewversion_) << "no version read: the old layouts";
 }
+
+TEST(TavoLink, WaitsTakeTheirAnswersWithoutATimerTick)
+{
+    // With both timers an hour apart no tick runs during the test: the waits alone must see
+    // what the library has queued, or each would run into its time limit.
+    SimulatedOxlet oxlet(kNewOxlet);
+    auto tavo = ConnectedEngine();
+    TavoTiming noTicks = tavo->Timing();
+    noTicks.timerMs = 3600 * 1000;
+    noTicks.timer1Ms = 3600 * 1000;
+    noTicks.replyLimitMs = 5000;
+    noTicks.endLinkLimitMs = 5000;
+    noTicks.searchSteps = 5000 / noTicks.stepMs;
+    tavo->SetTiming(noTicks);
+
+    tavo->softwareversion_ = {0, 0};
+    EXPECT_TRUE(tavo->PerformGetVersion());
+    EXPECT_EQ(tavo->softwareversion_, (std::array<uint8_t, 2>{2, 9}));
+    tavo->TavoWeight_ = 0;
+    EXPECT_TRUE(tavo->PerformGetPersonalInfo());
+    EXPECT_EQ(tavo->TavoWeight_, 64);
+
+    EXPECT_TRUE(tavo->StopSearching());
+    EXPECT_TRUE(tavo->PerformSearch(true)) << "the linking packet is taken by the search's own wait";
+    EXPECT_EQ(tavo->SN_, 7300451);
+    EXPECT_EQ(tavo->TimedOutWaits_, 0);
+}
