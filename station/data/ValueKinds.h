@@ -7,6 +7,12 @@
 
 namespace oxlet {
 
+// A field with no value: SQL NULL, or nothing read yet.
+inline bool IsNullValue(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
 // Whole numbers; bool counts as one.
 inline bool IsIntegerValue(const QVariant& v)
 {
