@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "DeviceDriver.h"
+#include "PseudoTerminal.h"
 #include "DriverLog.h"
 #include "FrameCodec.h"
 
@@ -60,22 +60,6 @@ double ParserVsLineRate() {
     return (double(stream.size()) * rounds / seconds) / kLineBytesPerSecond;
 }
 
-struct Pty {
-    int master = -1;
-    std::string path;
-    Pty() {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        ::grantpt(master);
-        ::unlockpt(master);
-        path = ::ptsname(master);
-        termios t{};
-        ::tcgetattr(master, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(master, TCSANOW, &t);
-    }
-    ~Pty() { ::close(master); }
-};
-
 // Plays a receiver that answers every command at once with an empty reply of the same code.
 void Answer(int fd, std::atomic<bool>& stop) {
     std::vector<uint8_t> pending;
@@ -105,15 +89,15 @@ int main() {
     SetLogSink([](const char*) {});
     std::printf("figure parser_vs_line_rate %.1f\n", ParserVsLineRate());
 
-    Pty pty;
+    oxlet_pty::PseudoTerminal pty;
     cDeviceDriver driver;
-    if (!driver.Open(3, pty.path)) {
-        std::fprintf(stderr, "bench_driver: could not open %s\n", pty.path.c_str());
+    if (!driver.Open(3, pty.Path())) {
+        std::fprintf(stderr, "bench_driver: could not open %s\n", pty.Path().c_str());
         return 1;
     }
     {
         std::atomic<bool> stop{false};
-        std::thread receiver(Answer, pty.master, std::ref(stop));
+        std::thread receiver(Answer, pty.Master(), std::ref(stop));
         std::vector<double> ms;
         for (int i = 0; i < 2000; ++i) {
             const auto begin = Clock::now();

@@ -1,5 +1,7 @@
 #include "pty_link.h"
 
+#include "PseudoTerminal.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -28,28 +30,13 @@ bool PtyLink::open(const std::string& linkPath, std::string& error)
         close();
         return false;
     };
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (master_ < 0)
-        return fail("posix_openpt");
-    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-        return fail("unlocking the pty");
-    char name[PATH_MAX];
-    if (::ptsname_r(master_, name, sizeof name) != 0)
-        return fail("ptsname");
-    slavePath_ = name;
+    oxlet_pty::PseudoTerminal pty(O_NONBLOCK);
+    if (!pty.IsOpen())
+        return fail(pty.FailedStep());
+    master_ = pty.Release();
+    slavePath_ = pty.Path();
+    const char* name = slavePath_.c_str();
 
-    // Raw from the start: a host that opens the port must not see its bytes echoed, or
-    // carriage returns turned into new lines, before it gets round to its own settings. On
-    // Linux the terminal calls on the master act on the slave side.
-    termios tio{};
-    if (::tcgetattr(master_, &tio) != 0)
-        return fail("tcgetattr");
-    ::cfmakeraw(&tio);
-    ::cfsetispeed(&tio, B115200);
-    ::cfsetospeed(&tio, B115200);
-    tio.c_cflag |= CLOCAL | CREAD;
-    if (::tcsetattr(master_, TCSANOW, &tio) != 0)
-        return fail("tcsetattr");
     int on = 1;
     if (::ioctl(master_, TIOCPKT, &on) != 0)
         return fail("TIOCPKT");

@@ -3,15 +3,15 @@
 // path like a serial port; the test reads the driver's bytes and writes the receiver's bytes
 // on the master, byte for byte.
 
+#include "PseudoTerminal.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
 #include <poll.h>
 #include <string>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -39,29 +39,16 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
 class ReceiverPty {
 public:
     ReceiverPty() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-            ADD_FAILURE() << "no pseudo-terminal";
-            return;
-        }
-        path_ = ::ptsname(master_);
-        // Raw from the start so nothing is echoed or translated before the driver sets it up.
-        termios t{};
-        ::tcgetattr(master_, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(master_, TCSANOW, &t);
-    }
-    ~ReceiverPty() {
-        if (master_ >= 0) ::close(master_);
+        if (!pty_.IsOpen()) ADD_FAILURE() << "no pseudo-terminal: " << pty_.FailedStep();
     }
 
-    const std::string& Path() const { return path_; }
-    int Master() const { return master_; }
+    const std::string& Path() const { return pty_.Path(); }
+    int Master() const { return pty_.Master(); }
 
     void Write(const Bytes& bytes) {
         size_t done = 0;
         while (done < bytes.size()) {
-            ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+            ssize_t n = ::write(pty_.Master(), bytes.data() + done, bytes.size() - done);
             ASSERT_GT(n, 0) << "writing to the pty master failed";
             done += size_t(n);
         }
@@ -75,10 +62,10 @@ public:
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
-            pollfd p{master_, POLLIN, 0};
+            pollfd p{pty_.Master(), POLLIN, 0};
             if (::poll(&p, 1, int(left.count())) <= 0) continue;
             uint8_t buf[256];
-            ssize_t got = ::read(master_, buf, std::min(sizeof buf, n - out.size()));
+            ssize_t got = ::read(pty_.Master(), buf, std::min(sizeof buf, n - out.size()));
             if (got > 0) out.insert(out.end(), buf, buf + got);
         }
         EXTRA_CHECK(out.size() == n);
@@ -87,14 +74,13 @@ public:
 
     // True when nothing arrives within the window (used to show a frame was never written).
     bool Silent(std::chrono::milliseconds window) {
-        pollfd p{master_, POLLIN, 0};
+        pollfd p{pty_.Master(), POLLIN, 0};
         return ::poll(&p, 1, int(window.count())) == 0;
     }
 
 private:
     static void EXTRA_CHECK(bool ok) { EXPECT_TRUE(ok) << "the driver wrote fewer bytes than expected"; }
-    int master_ = -1;
-    std::string path_;
+    oxlet_pty::PseudoTerminal pty_;
 };
 
 // Waits (without a fixed sleep) until pred holds or the time-out passes.

@@ -3,6 +3,7 @@
 #include "DeviceDiscovery.h"
 #include "linux/RegFileView.h"
 #include "linux/SysfsRegistryView.h"
+#include "PseudoTerminal.h"
 
 #include <gtest/gtest.h>
 
@@ -320,11 +321,9 @@ private:
 
 TEST(SysfsView, ReceiverOnAPseudoTerminalIsFoundAsType9)
 {
-    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const std::string ptyPath = ::ptsname(master);
+    oxlet_pty::PseudoTerminal pty;
+    ASSERT_TRUE(pty.IsOpen()) << pty.FailedStep();
+    const std::string ptyPath = pty.Path();
     ASSERT_EQ(ptyPath.rfind("/dev/", 0), 0u);
 
     FakeSysfs sysfs;
@@ -353,7 +352,6 @@ TEST(SysfsView, ReceiverOnAPseudoTerminalIsFoundAsType9)
                                                                       "Port_#0002.Hub_#1", 0x6001)});
     EXPECT_EQ(discovery.Discover(4096), std::vector<cDeviceEntry>{Boot(4096, 0x0206, "1-3", "Port_#0003.Hub_#1")});
     EXPECT_TRUE(discovery.Discover(3).empty());
-    ::close(master);
 }
 
 TEST(SysfsView, MachineWithoutUsbFindsNothing)

@@ -1,5 +1,7 @@
 #include "legacy_sim/PtyEndpoint.h"
 
+#include "PseudoTerminal.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -29,17 +31,12 @@ PtyEndpoint::~PtyEndpoint() {
 }
 
 void PtyEndpoint::open() {
-    int m = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (m < 0 || ::grantpt(m) != 0 || ::unlockpt(m) != 0) throw std::runtime_error("no pty");
-    std::string slave = ::ptsname(m);
+    oxlet_pty::PseudoTerminal pty;
+    if (!pty.IsOpen()) throw std::runtime_error("no pty");
+    const std::string slave = pty.Path();
     int s = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (s < 0) throw std::runtime_error("cannot open " + slave);
-    // Raw from the start, so nothing the stand-in writes is echoed or translated before the
-    // host has configured the line.
-    termios tio{};
-    ::tcgetattr(s, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(s, TCSANOW, &tio);
+    const int m = pty.Release();
     std::lock_guard lock(mutex_);
     master_ = m;
     slaveHold_ = s;

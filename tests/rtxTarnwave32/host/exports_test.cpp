@@ -3,6 +3,8 @@
 
 #include "rtxTarnwave32.h"
 
+#include "PseudoTerminal.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,23 +25,7 @@
 namespace {
 
 // A pseudo-terminal whose slave end stands in for a receiver's serial port.
-class Pty {
-public:
-    Pty()
-    {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) path_ = ::ptsname(master_);
-    }
-    ~Pty()
-    {
-        if (master_ >= 0) ::close(master_);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    int master_ = -1;
-    std::string path_;
-};
+using Pty = oxlet_pty::PseudoTerminal;
 
 // A temporary folder with a registry export describing one type-9 receiver on `port`, named in
 // RTX_REGISTRY_FILE, and the path for RTX_UEVENT_SOCKET.
