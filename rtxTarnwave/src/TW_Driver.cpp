@@ -22,8 +22,8 @@ void TW_Driver::afterFrameWritten(std::uint8_t code, const std::uint8_t* payload
     }
 }
 
-void TW_Driver::onFrame(const FrameParser::Frame& f) {
-    const std::uint8_t* p = f.payload.data();
+void TW_Driver::onFrame(const Frame& f) {
+    const std::uint8_t* p = f.payload;
     // Until the receiver has reported its channels, nothing but that report is meaningful.
     if (mode_ <= 2 && f.code != 1) return;
     switch (f.code) {
@@ -96,8 +96,8 @@ void TW_Driver::onFrame(const FrameParser::Frame& f) {
     }
 }
 
-void TW_Driver::onDownloadEvent(const FrameParser::Frame& f) {
-    const std::uint8_t* p = f.payload.data();
+void TW_Driver::onDownloadEvent(const Frame& f) {
+    const std::uint8_t* p = f.payload;
     // A download event names at least its channel and its kind; a data chunk also its
     // 3-byte address. Anything shorter cannot be placed and is dropped whole.
     if (f.length < 2 || (p[1] >= 3 && f.length < 5)) {

@@ -36,7 +36,7 @@ public:
     bool getInfo(rtxDevInfo& info);
     void stateFlags(std::uint16_t& flags);
     // Reply payload of the last successful exchange.
-    const FrameParser::Frame& reply() const { return lastReply_; }
+    const Frame& reply() const { return lastReply_; }
     bool channelState(std::uint8_t channel, std::uint8_t& link, std::uint8_t& message,
                       std::uint8_t& download);
     void clearChannelRecords(std::uint8_t channel);
@@ -46,18 +46,18 @@ public:
                       std::uint32_t* start, std::uint32_t* size, std::uint8_t* data);
 
 private:
-    void onFrame(const FrameParser::Frame& frame) override;
+    void onFrame(const Frame& frame) override;
     void afterFrameWritten(std::uint8_t code, const std::uint8_t* payload,
                            std::size_t length) override;
     bool waitReply(std::uint8_t code);
-    void onDownloadEvent(const FrameParser::Frame& frame);
+    void onDownloadEvent(const Frame& frame);
 
     std::uint8_t mode_ = 0;  // 2 while initialising, 3 when initialised, 1 after a bad count
     std::uint8_t channelCount_ = 0;
 
-    FrameParser::Frame replySlot_;
+    Frame replySlot_;
     bool replyWaiting_ = false;
-    FrameParser::Frame lastReply_;
+    Frame lastReply_;
 
     rtxDevInfo info_{};
     bool infoValid_ = false;

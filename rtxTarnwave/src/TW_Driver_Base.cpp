@@ -5,66 +5,12 @@
 #include "tarnwave/OpenLine.h"
 #include "tarnwave/PortName.h"
 
+#include <span>
 #include <vector>
 
 namespace rtx_legacy {
 
 bool acceptedCode(std::uint8_t code) { return code <= 35 || (code >= 64 && code <= 76); }
-
-void FrameParser::reset() {
-    state_ = State::Idle;
-    frame_ = Frame{};
-    count_ = 0;
-    check_ = 0;
-}
-
-bool FrameParser::feed(std::uint8_t b, Frame& out) {
-    switch (state_) {
-    case State::Idle:
-        if (b == kStartByte) {
-            check_ = kStartByte;
-            state_ = State::Code;
-        }
-        return false;
-    case State::Code:
-        if (!acceptedCode(b)) {
-            ++dropped_;
-            reset();
-            return false;
-        }
-        check_ ^= b;
-        frame_.code = b;
-        count_ = 0;
-        state_ = State::Length;
-        return false;
-    case State::Length:
-        if (b > kMaxPayload) {
-            ++dropped_;
-            reset();
-            return false;
-        }
-        check_ ^= b;
-        frame_.length = b;
-        state_ = State::Payload;
-        return false;
-    case State::Payload:
-        if (count_ < frame_.length) {
-            check_ ^= b;
-            frame_.payload[count_++] = b;
-            return false;
-        }
-        {
-            bool good = b == check_;
-            if (good)
-                out = frame_;
-            else
-                ++dropped_;
-            reset();
-            return good;
-        }
-    }
-    return false;
-}
 
 TW_Driver_Base::TW_Driver_Base(bool bridge) : bridge_(bridge) {}
 
@@ -144,21 +90,14 @@ void TW_Driver_Base::readerLoop() {
 }
 
 bool TW_Driver_Base::sendFrame(std::uint8_t code, const std::uint8_t* payload, std::size_t length) {
-    if (length > kMaxPayload || (length > 0 && !payload)) return false;
-    std::uint8_t frame[kMaxPayload + 4];
-    frame[0] = kStartByte;
-    frame[1] = code;
-    frame[2] = static_cast<std::uint8_t>(length);
-    std::uint8_t check = kStartByte ^ code ^ static_cast<std::uint8_t>(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        frame[3 + i] = payload[i];
-        check ^= payload[i];
-    }
-    frame[3 + length] = check;
+    if (length > 0 && !payload) return false;
+    const std::vector<std::uint8_t> frame =
+        rtx::BuildCommandFrame(code, std::span<const std::uint8_t>(payload, length), kMaxPayload);
+    if (frame.empty()) return false;
     bool written;
     {
         std::lock_guard lock(portLock_);
-        written = line_ && line_->write(frame, length + 4);
+        written = line_ && line_->write(frame.data(), frame.size());
     }
     transferFailed_ = !written;
     if (!written) {
@@ -181,12 +120,10 @@ void TW_Driver_Base::processFrames() {
 
 void TW_Driver_Base::processBytes(const std::uint8_t* bytes, std::size_t count) {
     std::lock_guard frameLock(frameLock_);
-    FrameParser::Frame frame;
-    std::uint32_t droppedBefore = parser_.droppedFrames();
-    for (std::size_t i = 0; i < count; ++i)
-        if (parser_.feed(bytes[i], frame)) onFrame(frame);
-    if (parser_.droppedFrames() != droppedBefore)
-        logLine("dropped " + std::to_string(parser_.droppedFrames() - droppedBefore) +
+    const std::uint64_t droppedBefore = parser_.Dropped();
+    parser_.Feed(std::span<const std::uint8_t>(bytes, count), [this](const Frame& frame) { onFrame(frame); });
+    if (parser_.Dropped() != droppedBefore)
+        logLine("dropped " + std::to_string(parser_.Dropped() - droppedBefore) +
                 " malformed frame(s) from the receiver");
 }
 
@@ -197,7 +134,7 @@ void TW_Driver_Base::waitForBytes(Clock::time_point deadline) {
 
 void TW_Driver_Base::resetParser() {
     std::lock_guard frameLock(frameLock_);
-    parser_.reset();
+    parser_.Reset();
 }
 
 }  // namespace rtx_legacy

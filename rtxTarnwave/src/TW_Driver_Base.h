@@ -2,6 +2,7 @@
 // bytes into the byte queue, the frame parser (run on the caller's thread) and the frame writer.
 #pragma once
 
+#include "FrameCodec.h"
 #include "tarnwave/LinePort.h"
 
 #include <array>
@@ -17,33 +18,15 @@
 
 namespace rtx_legacy {
 
-// This generation's limits on the line.
+// This generation's limits on the line: payloads up to 53 bytes both ways, receiver codes
+// 0..35 and 64..76.
 constexpr std::size_t kMaxPayload = 53;
-constexpr std::uint8_t kStartByte = 0xD3;
 
 bool acceptedCode(std::uint8_t code);
+constexpr rtx::FrameLimits kFrameLimits{kMaxPayload, acceptedCode};
 
-// Cuts a byte stream into frames: start 0xD3, code, length, payload, exclusive-or check.
-class FrameParser {
-public:
-    struct Frame {
-        std::uint8_t code = 0;
-        std::uint8_t length = 0;
-        std::array<std::uint8_t, kMaxPayload> payload{};  // bytes beyond length are zero
-    };
-
-    // Takes one byte; returns true when it completed a frame with a good check.
-    bool feed(std::uint8_t byte, Frame& out);
-    void reset();
-    std::uint32_t droppedFrames() const { return dropped_; }
-
-private:
-    enum class State { Idle, Code, Length, Payload } state_ = State::Idle;
-    Frame frame_;
-    std::uint8_t count_ = 0;
-    std::uint8_t check_ = 0;
-    std::uint32_t dropped_ = 0;
-};
+// One frame off the line; payload bytes beyond length are zero.
+using Frame = rtx::ReplyRecord;
 
 class TW_Driver_Base {
 public:
@@ -74,7 +57,7 @@ public:
     std::uint16_t errorState = 0;  // 0 none, 2 hardware initialisation failed
 
 protected:
-    virtual void onFrame(const FrameParser::Frame& frame) = 0;
+    virtual void onFrame(const Frame& frame) = 0;
     virtual void afterFrameWritten(std::uint8_t code, const std::uint8_t* payload,
                                    std::size_t length) = 0;
     void resetParser();
@@ -95,7 +78,7 @@ private:
     std::thread reader_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> transferFailed_{false};
-    FrameParser parser_;
+    rtx::cFrameParser parser_{kFrameLimits};
 };
 
 }  // namespace rtx_legacy

@@ -10,8 +10,9 @@ uint8_t FrameCheck(uint8_t code, std::span<const uint8_t> payload) {
     return check;
 }
 
-std::vector<uint8_t> BuildCommandFrame(uint8_t code, std::span<const uint8_t> payload) {
-    if (payload.size() > kMaxCommandPayload) return {};
+std::vector<uint8_t> BuildCommandFrame(uint8_t code, std::span<const uint8_t> payload,
+                                       std::size_t maxPayload) {
+    if (payload.size() > maxPayload) return {};
     std::vector<uint8_t> frame;
     frame.reserve(payload.size() + 4);
     frame.push_back(kFrameStart);
@@ -43,7 +44,7 @@ bool cFrameParser::Push(uint8_t b) {
         check_ ^= b;
         code_ = b;
         count_ = 0;
-        if (IsAcceptedReceiverCode(b)) {
+        if (limits_.acceptsCode(b)) {
             state_ = State::Length;
         } else {
             ++dropped_;
@@ -51,7 +52,7 @@ bool cFrameParser::Push(uint8_t b) {
         }
         return false;
     case State::Length:
-        if (b <= kMaxReceivePayload) {
+        if (b <= limits_.maxPayload) {
             check_ ^= b;
             length_ = b;
             state_ = State::Payload;

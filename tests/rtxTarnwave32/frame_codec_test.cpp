@@ -141,3 +141,38 @@ TEST(FrameParser, GarbageBetweenFramesIsSkipped) {
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].code, 96);
 }
+
+// The legacy RX/TX library shares the codec with its own limits: 53 payload bytes, receiver
+// codes 0..35 and 64..76.
+bool LegacyCode(uint8_t code) { return code <= 35 || (code >= 64 && code <= 76); }
+constexpr FrameLimits kLegacyLimits{53, LegacyCode};
+
+TEST(FrameCodecLimits, BuilderRefusesPayloadsOverTheGivenMaximum) {
+    const Bytes p53(53, 0x11), p54(54, 0x11);
+    const Bytes f = BuildCommandFrame(17, p53, 53);
+    ASSERT_EQ(f.size(), 57u);
+    EXPECT_EQ(f[2], 53);
+    EXPECT_EQ(f.back(), FrameCheck(17, p53));
+    EXPECT_TRUE(BuildCommandFrame(17, p54, 53).empty());
+    EXPECT_EQ(BuildCommandFrame(17, p54).size(), 58u);  // this library's own limit is 64
+}
+
+TEST(FrameCodecLimits, ParserKeepsToTheGivenCodesAndLength) {
+    cFrameParser p(kLegacyLimits);
+    const Bytes good = {0xD3, 76, 1, 0x05, uint8_t(0xD3 ^ 76 ^ 1 ^ 0x05)};
+    const Bytes badCode = {0xD3, 77, 0, uint8_t(0xD3 ^ 77)};
+    Bytes badLength = {0xD3, 1, 54};
+    badLength.insert(badLength.end(), 54, 0);
+    Bytes stream = badCode;
+    stream.insert(stream.end(), badLength.begin(), badLength.end());
+    stream.insert(stream.end(), good.begin(), good.end());
+    const std::vector<ReplyRecord> frames = ParseAll(p, stream);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].code, 76);
+    EXPECT_EQ(frames[0].payload[0], 0x05);
+    EXPECT_EQ(p.Dropped(), 2u);
+
+    // The same bytes under the receiver's own limits: code 77 and length 54 are fine there.
+    cFrameParser q;
+    EXPECT_EQ(ParseAll(q, badCode).size(), 1u);
+}

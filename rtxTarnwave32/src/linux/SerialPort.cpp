@@ -41,14 +41,6 @@ speed_t StandardSpeed(unsigned long rate) {
     }
 }
 
-// Raises or drops one modem line. A pseudo-terminal has no modem lines and answers ENOTTY or
-// EINVAL: that is "no lines to drive", not a fault.
-void SetModemLine(int fd, int line, bool raise) {
-    if (::ioctl(fd, raise ? TIOCMBIS : TIOCMBIC, &line) != 0) {
-        // nothing to do: either no lines (pty) or a device that ignores them
-    }
-}
-
 }  // namespace
 
 cSerialPort::~cSerialPort() { Close(); }
@@ -109,11 +101,11 @@ bool cSerialPort::Open(const std::string& portName, int baudCode, int dataBitsCo
     BytesWaiting();  // takes note of any line error from before we opened
     Purge();
     // Pulse the control lines so a receiver that watches them starts afresh.
-    SetModemLine(fd_, TIOCM_DTR, true);
-    SetModemLine(fd_, TIOCM_RTS, true);
+    SetModemLine(TIOCM_DTR, true);
+    SetModemLine(TIOCM_RTS, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    SetModemLine(fd_, TIOCM_RTS, false);
-    SetModemLine(fd_, TIOCM_DTR, false);
+    SetModemLine(TIOCM_RTS, false);
+    SetModemLine(TIOCM_DTR, false);
     return true;
 }
 
@@ -204,8 +196,8 @@ void cSerialPort::ReleaseDescriptor() {
 bool cSerialPort::Close() {
     if (fd_ < 0) return false;
     Purge();
-    SetModemLine(fd_, TIOCM_DTR, true);
-    SetModemLine(fd_, TIOCM_RTS, true);
+    SetModemLine(TIOCM_DTR, true);
+    SetModemLine(TIOCM_RTS, true);
     ReleaseDescriptor();
     open_ = false;
     ClearFailure();
@@ -285,6 +277,23 @@ bool cSerialPort::Write(const uint8_t* buffer, std::size_t count) {
         }
         pollfd p{fd_, POLLOUT, 0};
         ::poll(&p, 1, static_cast<int>(left.count()));
+    }
+    return true;
+}
+
+// A pseudo-terminal has no modem lines and answers ENOTTY or EINVAL: that is "no lines to
+// drive", not a fault.
+bool cSerialPort::SetModemLine(int line, bool raise) {
+    if (fd_ < 0) return false;
+    if (::ioctl(fd_, raise ? TIOCMBIS : TIOCMBIC, &line) == 0) return true;
+    return errno == ENOTTY || errno == EINVAL;
+}
+
+bool cSerialPort::PurgeReceive() {
+    if (fd_ < 0) return false;
+    if (::tcflush(fd_, TCIFLUSH) != 0) {
+        RecordFailure(kTextPurge, errno);
+        return false;
     }
     return true;
 }

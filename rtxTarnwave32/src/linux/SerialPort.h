@@ -1,6 +1,7 @@
 #pragma once
 // cSerialPort: one serial device opened raw and exclusively through termios. Every failure is
 // recorded (flag, errno, text) in the last-failure record, which the driver keeps for its logs.
+// The legacy receiver libraries open their serial lines through it too.
 //
 // Not thread-safe by itself: the driver holds its port lock around every call.
 
@@ -42,6 +43,11 @@ public:
     bool Write(const uint8_t* buffer, std::size_t count);
     // Drops everything queued in both directions.
     bool Purge();
+    // Drops what was received and not yet read.
+    bool PurgeReceive();
+    // Drives one modem line (TIOCM_DTR, TIOCM_RTS). A line without modem lines (a pty) takes
+    // this as nothing to do, which is not a failure.
+    bool SetModemLine(int line, bool raise);
 
     // The open descriptor (-1 when closed), for the worker's poll().
     int Descriptor() const { return fd_; }
