@@ -34,7 +34,6 @@ cDeviceDriver::cDeviceDriver() {
 }
 
 cDeviceDriver::~cDeviceDriver() {
-    stop_.store(true);
     Stop();  // wakes the worker and waits until it has left its loop
     std::lock_guard<std::mutex> reader(readerLock_);
     std::lock_guard<cLock> port(portLock_);
@@ -43,7 +42,6 @@ cDeviceDriver::~cDeviceDriver() {
 }
 
 void cDeviceDriver::OnStopRequested() {
-    stop_.store(true);
     wakeup_.Signal();
 }
 
@@ -51,7 +49,7 @@ void cDeviceDriver::OnStopRequested() {
 
 void cDeviceDriver::Run() {
     parser_.Reset();
-    while (!stop_.load()) {
+    while (!StopRequested()) {
         wakeups_.fetch_add(1, std::memory_order_relaxed);
         try {
             RunOnce();
@@ -70,7 +68,7 @@ void cDeviceDriver::RunOnce() {
         return;
     }
     std::unique_lock<std::mutex> reader(readerLock_);
-    if (!portOpenEvent_.IsSet() || stop_.load()) return;
+    if (!portOpenEvent_.IsSet() || StopRequested()) return;
     if (const uint32_t g = portGeneration_.load(); g != parserGeneration_) {
         parserGeneration_ = g;
         parser_.Reset();

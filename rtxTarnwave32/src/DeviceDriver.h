@@ -171,7 +171,6 @@ private:
     }
 
     std::atomic<bool> ready_{false};
-    std::atomic<bool> stop_{false};
     std::atomic<bool> open_{false};
     std::atomic<bool> startupNotice_{false};
     std::atomic<uint8_t> channelCount_{0};

@@ -10,8 +10,6 @@ namespace rtx {
 
 class cLock {
 public:
-    void Enter() { mutex_.lock(); }
-    void Leave() { mutex_.unlock(); }
     // So that std::lock_guard / std::unique_lock work on it.
     void lock() { mutex_.lock(); }
     void unlock() { mutex_.unlock(); }

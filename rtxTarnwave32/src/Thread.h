@@ -1,9 +1,9 @@
 #pragma once
-// cThread: base of the library's worker threads. A derived class overrides Run (the thread
-// body) and, when Run blocks, OnStopRequested to wake it. The thread is created idle and begins
-// at Start; Stop asks it to end and waits until it has left Run.
+// cThread: base of the library's worker threads, on a std::jthread. A derived class overrides
+// Run (the thread body), which ends once StopRequested() holds, and, when Run blocks,
+// OnStopRequested to wake it. The thread is created idle and begins at Start; Stop asks it to
+// end (the jthread's stop token) and waits until it has left Run.
 
-#include <atomic>
 #include <thread>
 
 #include "Sync.h"
@@ -29,16 +29,13 @@ protected:
     virtual void Run();
     // Called by Stop before waiting, so a blocked Run can be woken.
     virtual void OnStopRequested() {}
-    bool StopRequested() const { return stopRequest_.load(); }
+    bool StopRequested() const { return stopToken_.stop_requested(); }
 
 private:
-    void ThreadProc();
-
-    std::thread thread_;
-    std::atomic<bool> stopRequest_{false};
+    std::jthread thread_;
+    std::stop_token stopToken_;  // set by the thread before Start returns
     cEvent started_{cEvent::kAutoReset};
     cEvent run_{cEvent::kManualReset};
-    cEvent finished_{cEvent::kAutoReset};
 };
 
 }  // namespace rtx
