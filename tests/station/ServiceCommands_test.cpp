@@ -127,6 +127,12 @@ int StoredRows()
     return SqlInt(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = %1").arg(kDemoMember));
 }
 
+// Rows the member entered by hand.
+int HandEntries()
+{
+    return SqlInt(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = %1 AND EnterType = 2").arg(kDemoMember));
+}
+
 // ---------------------------------------------------------------------------------------
 // --sync-once
 
@@ -360,6 +366,7 @@ TEST_F(ServiceCommandTest, TourPicturesEveryScreenOfAVisit)
 {
     UseSimulator();
     const int rowsBefore = StoredRows();
+    const int handEntriesBefore = HandEntries();
     const QString folder = home_.filePath(QStringLiteral("tour"));
     // A picture of an earlier tour does not survive into this one.
     QDir().mkpath(folder);
@@ -396,8 +403,9 @@ TEST_F(ServiceCommandTest, TourPicturesEveryScreenOfAVisit)
     for (const char* name : {"details", "manual-entry"})
         EXPECT_EQ(pageOf.count(QLatin1String(name)), 1u) << name;
     EXPECT_TRUE(r.lines.last().startsWith(QStringLiteral("tour: %1 pictures in ").arg(files.size()))) << r.out.toStdString();
-    // The visit was real: the Oxlet's trainings were stored.
-    EXPECT_EQ(StoredRows(), rowsBefore + kDemoOxletTrainings);
+    // The visit was real: the Oxlet's trainings were stored and the hand entry of the tour too.
+    EXPECT_EQ(HandEntries(), handEntriesBefore + 1);
+    EXPECT_EQ(StoredRows(), rowsBefore + kDemoOxletTrainings + 1);
 }
 
 TEST_F(ServiceCommandTest, TourWithoutReceiverSaysWhichStepFailedAndWhereTheLogIs)
