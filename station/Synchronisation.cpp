@@ -189,8 +189,8 @@ void TfrmMain::Syncronize()
                         }
                     } else if (!StopAsked()) {
                         LastSync_.trainingsRead = true;
-                        LastSync_.stored = Tavo_->ProtocolTime_.storedTrainings;
-                        LastSync_.credited = Tavo_->ProtocolTime_.creditedPoints;
+                        LastSync_.stored = Tavo_->LastDownload_.storedTrainings;
+                        LastSync_.credited = Tavo_->LastDownload_.creditedPoints;
                         // 8.2 The Oxlet knows only the start day: compare days, or a stored start
                         // with a time of day would rewrite and erase the Oxlet on every visit.
                         if (Train_->TrainBegdate_.DateOnly() != Tavo_->TavoStartTraindate_.DateOnly()) {

@@ -15,6 +15,7 @@
 #include "data/StationConfig.h"
 #include "data/StationLog.h"
 #include "demo/DemoData.h"
+#include "watch/TavoObserver.h"
 
 #include <tarnwave_sim/simulator.h>
 
@@ -143,7 +144,8 @@ double RunCase(const char* name, const QJsonObject& scenario, const QString& dbD
     if (form.PC->currentWidget() != form.tsCheckin)
         throw std::runtime_error("the station is not idle");
 
-    form.Tavo().ProtocolTime_ = {};
+    ProtocolClock clock;
+    form.Tavo().SetObserver(&clock);
     bool statusShown = false;
     qint64 statusMs = -1;
     QElapsedTimer wall;
@@ -162,8 +164,7 @@ double RunCase(const char* name, const QJsonObject& scenario, const QString& dbD
     }
     if (!statusShown)
         throw std::runtime_error(std::string(name) + ": the status screen was not shown");
-    const auto& p = form.Tavo().ProtocolTime_;
-    const qint64 protocolMs = p.delayMs + p.awaitedMs + p.receiverMs;
+    const qint64 protocolMs = clock.Time().ProtocolMs();
     const int stored = dm.cnctZVB.Select(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings")).rows.at(0).at(0).toInt() - rowsBefore;
     if (stored != expectedRows)
         throw std::runtime_error(std::string(name) + ": stored " + std::to_string(stored) + " trainings, not "
@@ -174,6 +175,7 @@ double RunCase(const char* name, const QJsonObject& scenario, const QString& dbD
     std::printf("figure station_sync_overhead_ratio_%s %.3f\n", name, ratio);
     std::fflush(stdout);
     form.close();
+    form.Tavo().SetObserver(nullptr);
     sim->stop();
     ::unsetenv("RTX_REGISTRY_FILE");
     return ratio;

@@ -16,6 +16,7 @@
 #include "model/CardioTraindata.h"
 #include "model/MemberSession.h"
 #include "watch/Tavo.h"
+#include "watch/TavoObserver.h"
 
 #include <tarnwave_sim/simulator.h>
 
@@ -173,7 +174,9 @@ int Run()
     WriteRegistry(reg, QString::fromStdString(sim->linkPath()));
     ::setenv("RTX_REGISTRY_FILE", reg.toLocal8Bit().constData(), 1);
 
+    ProtocolClock clock;
     TfrmTavo tavo(&session);
+    tavo.SetObserver(&clock);
     if (!tavo.InitReceiver())
         throw std::runtime_error("receiver not found");
 
@@ -181,13 +184,13 @@ int Run()
     wall.start();
     const bool connected = tavo.ConnectTOOxlet();
     const qint64 connectMs = wall.elapsed();
-    const auto afterConnect = tavo.ProtocolTime_;
+    const auto afterConnect = clock.Time();
     const bool downloaded = connected && tavo.PerformGetTrainingData();
     const qint64 downloadMs = wall.elapsed() - connectMs;
-    const auto afterDownload = tavo.ProtocolTime_;
+    const auto afterDownload = clock.Time();
     const bool uploaded = downloaded && tavo.PerformWatchFullUpload();
     const qint64 wallMs = wall.elapsed();
-    const auto protocolOf = [](const TfrmTavo::ProtocolTime& p) { return p.delayMs + p.awaitedMs + p.receiverMs; };
+    const auto protocolOf = [](const ProtocolClock::Account& p) { return p.ProtocolMs(); };
     std::fprintf(stderr, "connect: wall %lld protocol %lld; download+store: wall %lld protocol %lld store %lld; "
                          "upload: wall %lld protocol %lld\n",
                  static_cast<long long>(connectMs), static_cast<long long>(protocolOf(afterConnect)),
@@ -195,23 +198,22 @@ int Run()
                  static_cast<long long>(protocolOf(afterDownload) - protocolOf(afterConnect)),
                  static_cast<long long>(afterDownload.storeMs),
                  static_cast<long long>(wallMs - connectMs - downloadMs),
-                 static_cast<long long>(protocolOf(tavo.ProtocolTime_) - protocolOf(afterDownload)));
+                 static_cast<long long>(protocolOf(clock.Time()) - protocolOf(afterDownload)));
     if (!uploaded)
         throw std::runtime_error("synchronisation failed (connect " + std::to_string(connected) + ", download "
                                  + std::to_string(downloaded) + ")");
     const auto rows = dm.cnctZVB.Select(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings"));
     const int stored = rows.rows.at(0).at(0).toInt();
-    if (stored != kTrainings || tavo.ProtocolTime_.storedTrainings != kTrainings)
+    if (stored != kTrainings || tavo.LastDownload_.storedTrainings != kTrainings)
         throw std::runtime_error("stored " + std::to_string(stored) + " of " + std::to_string(kTrainings) + " trainings");
 
-    const qint64 protocolMs =
-        tavo.ProtocolTime_.delayMs + tavo.ProtocolTime_.awaitedMs + tavo.ProtocolTime_.receiverMs;
+    const qint64 protocolMs = clock.Time().ProtocolMs();
     std::printf("figure sync_overhead_ratio %.3f\n", static_cast<double>(wallMs) / static_cast<double>(protocolMs));
     std::printf("figure db_ms_per_training %.3f\n",
-                static_cast<double>(tavo.ProtocolTime_.storeMs) / tavo.ProtocolTime_.storedTrainings);
+                static_cast<double>(clock.Time().storeMs) / tavo.LastDownload_.storedTrainings);
     std::printf("figure sync_wall_ms %lld\n", static_cast<long long>(wallMs));
     std::printf("figure sync_protocol_ms %lld\n", static_cast<long long>(protocolMs));
-    std::printf("figure sync_delay_ms %lld\n", static_cast<long long>(tavo.ProtocolTime_.delayMs));
+    std::printf("figure sync_delay_ms %lld\n", static_cast<long long>(clock.Time().delayMs));
     std::printf("figure simulator_download_ms %lld\n", SimulatorDownloadMs(*sim));
     const auto phase = [](const char* name, qint64 wallOfPhase, qint64 protocolOfPhase) {
         std::printf("figure %s_wall_ms %lld\n", name, static_cast<long long>(wallOfPhase));
@@ -219,7 +221,7 @@ int Run()
     };
     phase("connect", connectMs, protocolOf(afterConnect));
     phase("download", downloadMs, protocolOf(afterDownload) - protocolOf(afterConnect));
-    phase("upload", wallMs - connectMs - downloadMs, protocolOf(tavo.ProtocolTime_) - protocolOf(afterDownload));
+    phase("upload", wallMs - connectMs - downloadMs, protocolOf(clock.Time()) - protocolOf(afterDownload));
     std::printf("figure store_ms %lld\n", static_cast<long long>(afterDownload.storeMs));
     std::fflush(stdout);
     sim->stop();

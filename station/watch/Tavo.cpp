@@ -3,6 +3,7 @@
 #include "watch/Tavo.h"
 
 #include "data/StationLog.h"
+#include "watch/TavoObserver.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,7 +71,7 @@ void TfrmTavo::FormCreate()
     gInstance = this;
     RouteLibraryLog();
     bFoundOnce_ = false;
-    channelStatus_ = 0;
+    channelStatus_ = ChannelStatus::Idle;
     PointsRegistered_ = false;
     bReady_ = false;
     bSuccess_ = false;
@@ -122,42 +123,46 @@ TDateTime TfrmTavo::Now() const
 
 void TfrmTavo::BeginWait()
 {
-    waitClock_.start();
-    answeredAtMs_ = -1;
+    if (observer_)
+        observer_->WaitStarted();
 }
 
 void TfrmTavo::MarkAnswered()
 {
-    if (waitClock_.isValid() && answeredAtMs_ < 0)
-        answeredAtMs_ = waitClock_.elapsed();
+    if (observer_)
+        observer_->WaitAnswered();
 }
 
 void TfrmTavo::EndWait()
 {
-    if (!waitClock_.isValid())
-        return;
-    ProtocolTime_.awaitedMs += answeredAtMs_ >= 0 ? answeredAtMs_ : waitClock_.elapsed();
-    waitClock_.invalidate();
+    if (observer_)
+        observer_->WaitEnded();
 }
 
-void TfrmTavo::AddReceiverTime(qint64 ms)
+ReceiverExchange::ReceiverExchange(TfrmTavo& tavo) : observer_(tavo.observer_)
 {
-    // Inside a wait or a pause the time is already counted.
-    if (!waitClock_.isValid() && delayDepth_ == 0)
-        ProtocolTime_.receiverMs += ms;
+    if (observer_)
+        observer_->ReceiverCommandStarted();
+}
+
+ReceiverExchange::~ReceiverExchange()
+{
+    if (observer_)
+        observer_->ReceiverCommandEnded();
 }
 
 void TfrmTavo::Delay(int n)
 {
-    ProtocolTime_.delayMs += static_cast<qint64>(n) * timing_.stepMs;
-    ++delayDepth_;
+    if (observer_)
+        observer_->PauseStarted(static_cast<qint64>(n) * timing_.stepMs);
     for (int i = 0; i < n; ++i) {
         QEventLoop loop;
         QTimer::singleShot(timing_.stepMs, &loop, &QEventLoop::quit);
         loop.exec();
         QCoreApplication::processEvents();
     }
-    --delayDepth_;
+    if (observer_)
+        observer_->PauseEnded();
 }
 
 void TfrmTavo::WaitStep()
@@ -182,16 +187,16 @@ void TfrmTavo::WaitStep()
     loop.exec();
 }
 
-bool TfrmTavo::WaitForReply(int32_t code, const char* what)
+bool TfrmTavo::WaitForReply(PendingReply awaited, const char* what)
 {
     QElapsedTimer waited;
     waited.start();
     BeginWait();
-    while (m_bMsgDataRequest_ == code) {
+    while (m_bMsgDataRequest_ == awaited) {
         if (waited.elapsed() > timing_.replyLimitMs) {
             EndWait();
             // Nothing more will come for this request; fail it as if the link had gone.
-            m_bMsgDataRequest_ = 0;
+            m_bMsgDataRequest_ = PendingReply::None;
             bSuccess_ = false;
             ++TimedOutWaits_;
             DropPendingReplies();
@@ -203,7 +208,7 @@ bool TfrmTavo::WaitForReply(int32_t code, const char* what)
         WaitStep();
     }
     EndWait();
-    return m_bMsgDataRequest_ == 0 && bSuccess_;
+    return m_bMsgDataRequest_ == PendingReply::None && bSuccess_;
 }
 
 void TfrmTavo::DropPendingReplies()
@@ -328,8 +333,8 @@ bool TfrmTavo::InitReceiver()
     rtxConfig_SearchTimeout(kSearchTimeout);
     rtxConfig_LinkFailureLimit(kLinkFailureLimit);
 
-    channelStatus_ = 0;
-    m_bMsgDataRequest_ = 0;
+    channelStatus_ = ChannelStatus::Idle;
+    m_bMsgDataRequest_ = PendingReply::None;
     m_fDownload_ = false;
     bReady_ = true;
     LogInfo(kLogTag, QStringLiteral("Receiver ready on %1 (%2 channels)").arg(port).arg(nChannels_));
@@ -348,7 +353,7 @@ bool TfrmTavo::SearchTavo(bool /*flag*/)
         rtxRX_ChannelStart(kWatchChannel);
     }
     Timer.stop();
-    channelStatus_ = 2;
+    channelStatus_ = ChannelStatus::Searching;
     Timer.setInterval(timing_.timerMs);
     Timer.start();
     return true;
@@ -366,10 +371,10 @@ bool TfrmTavo::PerformSearch(bool flag)
     QElapsedTimer waited;
     waited.start();
     BeginWait();
-    while (channelStatus_ == 2 && waited.elapsed() < limit)
+    while (channelStatus_ == ChannelStatus::Searching && waited.elapsed() < limit)
         WaitStep();
     EndWait();
-    const bool found = channelStatus_ == 4;
+    const bool found = channelStatus_ == ChannelStatus::Linked;
     if (found)
         bFoundOnce_ = true;
     // When the wait runs out the channel keeps searching; the library ends the search itself.
@@ -404,9 +409,9 @@ bool TfrmTavo::StopSearching()
     rtxRX_ChannelStop(kWatchChannel);
     rtxRX_ChannelClear(kWatchChannel);
 
-    m_bMsgDataRequest_ = 0;
+    m_bMsgDataRequest_ = PendingReply::None;
     m_fDownload_ = false;
-    channelStatus_ = 0;
+    channelStatus_ = ChannelStatus::Idle;
     Timer.stop();
     bFoundOnce_ = false;
     emit LinkStateChanged();
@@ -500,20 +505,20 @@ bool TfrmTavo::TakeDataRecord()
         }
         // The packet that links the channel answers the search; the Oxlet's later packets
         // answer no other wait (a download or a reply still runs while they come).
-        if (channelStatus_ != 4)
+        if (channelStatus_ != ChannelStatus::Linked)
             MarkAnswered();
-        channelStatus_ = 4;
+        channelStatus_ = ChannelStatus::Linked;
         emit LinkStateChanged();
         break;
     }
     case kDataKindSearchEnded:
     case kDataKindLinkLost:
         rtxRX_ChannelClear(kWatchChannel);
-        if (m_bMsgDataRequest_ != 0 || m_fDownload_)
+        if (m_bMsgDataRequest_ != PendingReply::None || m_fDownload_)
             LogWarning(kLogTag, QStringLiteral("Link to the Oxlet ended while waiting for it"));
-        m_bMsgDataRequest_ = 0;
+        m_bMsgDataRequest_ = PendingReply::None;
         m_fDownload_ = false;
-        channelStatus_ = 0;
+        channelStatus_ = ChannelStatus::Idle;
         Timer.stop();
         MarkAnswered();
         emit LinkStateChanged();
@@ -527,7 +532,7 @@ bool TfrmTavo::TakeDataRecord()
 void TfrmTavo::StoreReply(const uint8_t* data, std::size_t length)
 {
     switch (m_bMsgDataRequest_) {
-    case 1: {
+    case PendingReply::PersonalInfo: {
         if (bNewversion_) {
             auto image = PersonalInfoNew_.Encode();
             std::memcpy(image.data(), data, std::min(length, image.size()));
@@ -559,13 +564,13 @@ void TfrmTavo::StoreReply(const uint8_t* data, std::size_t length)
             beltID_ = static_cast<int32_t>(PersonalInfoNew_.dwBeltID);
         break;
     }
-    case 3: {
+    case PendingReply::TargetTable: {
         auto image = TargetPoints_.Encode();
         std::memcpy(image.data(), data, std::min(length, image.size()));
         TargetPoints_ = TTargetPoints::Decode(image);
         break;
     }
-    case 4:
+    case PendingReply::ActivityTable:
         if (bNewversion_) {
             auto image = ActivitiesDataNew_.Encode();
             std::memcpy(image.data(), data, std::min(length, image.size()));
@@ -576,21 +581,22 @@ void TfrmTavo::StoreReply(const uint8_t* data, std::size_t length)
             ActivitiesData_ = TActivitiesData::Decode(image);
         }
         break;
-    case 5:
-    case 6:
+    case PendingReply::Erase:
+    case PendingReply::Clock:
         break;
-    case 7: {
+    case PendingReply::Version: {
         // The data area always holds 48 bytes; a short reply reads as zeros beyond its length.
         const auto version = OxletVersion::Decode(Bytes(data, OxletVersion::kSize));
         hardwareversion_ = version->hardware;
         softwareversion_ = version->software;
         break;
     }
+    case PendingReply::None:
     default:
         return; // no request of ours is waiting for this
     }
     bSuccess_ = true;
-    m_bMsgDataRequest_ = 0;
+    m_bMsgDataRequest_ = PendingReply::None;
     MarkAnswered();
 }
 
@@ -607,9 +613,10 @@ void TfrmTavo::TakeMessageRecord()
         StoreReply(data.data(), std::min<std::size_t>(length, data.size()));
         emit LinkStateChanged();
     } else if (status == kReplyFailed) {
-        if (m_bMsgDataRequest_ != 0)
-            LogWarning(kLogTag, QStringLiteral("Oxlet message failed (request %1)").arg(m_bMsgDataRequest_));
-        m_bMsgDataRequest_ = 0;
+        if (m_bMsgDataRequest_ != PendingReply::None)
+            LogWarning(kLogTag, QStringLiteral("Oxlet message failed (request %1)")
+                                    .arg(static_cast<int32_t>(m_bMsgDataRequest_)));
+        m_bMsgDataRequest_ = PendingReply::None;
         MarkAnswered();
         emit LinkStateChanged();
     }

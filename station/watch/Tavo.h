@@ -35,6 +35,26 @@ namespace oxlet {
 class MemberSession;
 class TCardioTraindata;
 class TdmData;
+class TavoObserver;
+
+// The reply the engine waits for: set by a request when it sends its message, cleared by the
+// tick that takes the reply (or a failure, or the end of the link).
+enum class PendingReply : int32_t {
+    None = 0,
+    PersonalInfo = 1,
+    TargetTable = 3,
+    ActivityTable = 4,
+    Erase = 5,
+    Clock = 6,
+    Version = 7,
+};
+
+// Link state of receive channel 0.
+enum class ChannelStatus : uint8_t {
+    Idle = 0,
+    Searching = 2,
+    Linked = 4,
+};
 
 // Periods and limits of the engine, in milliseconds.
 struct TavoTiming {
@@ -122,11 +142,11 @@ public:
     std::function<TDateTime()> Clock;
 
     // --- link state (declaration order of the engine's fields) -------------------------------
-    int32_t m_bMsgDataRequest_ = 0;
+    PendingReply m_bMsgDataRequest_ = PendingReply::None;
     bool m_fDownload_ = false;
     uint8_t nChannels_ = 0;
     int32_t nFoundDevices_ = 0;
-    uint8_t channelStatus_ = 0;
+    ChannelStatus channelStatus_ = ChannelStatus::Idle;
     bool PointsRegistered_ = false;
     int32_t MFPID_ = 0;
     int32_t OnlineID_ = 0;
@@ -165,18 +185,17 @@ public:
     // Waits that ran out of time (for logs and tests).
     int TimedOutWaits_ = 0;
 
-    // Where the time of the operations went, for the benchmark: the pauses the protocol asks
-    // for (Delay), and the time from each wait's start until the tick that took the answer
-    // (radio, line, receiver and timer periods). The rest of the wall time is the station's.
-    struct ProtocolTime {
-        qint64 delayMs = 0;
-        qint64 awaitedMs = 0;
-        qint64 receiverMs = 0;  // commands to the receiver outside waits and pauses
-        qint64 storeMs = 0;     // writing, crediting and committing the last download
-        int storedTrainings = 0; // rows the last download added
-        int creditedPoints = 0;  // tenths of a point the last download credited
+    // What the last training download stored and credited (both 0 until it has stored).
+    struct DownloadResult {
+        int storedTrainings = 0; // rows the download added
+        int creditedPoints = 0;  // tenths of a point the download credited
     };
-    ProtocolTime ProtocolTime_;
+    DownloadResult LastDownload_;
+
+    // Told where the engine's time goes (pauses, waits, receiver commands, storing); null for
+    // none. The observer must outlive the engine or be detached first.
+    void SetObserver(TavoObserver* observer) { observer_ = observer; }
+    TavoObserver* Observer() const { return observer_; }
 
 public slots:
     void TimerServ();
@@ -197,20 +216,19 @@ private:
     void TakeDownloadNews();
     void StoreReply(const uint8_t* data, std::size_t length);
 
-    // Bracket a waiting loop; a tick that ends what is awaited calls MarkAnswered.
+    // Tell the observer a waiting loop starts and ends; a tick that ends what is awaited calls
+    // MarkAnswered.
     void BeginWait();
     void MarkAnswered();
     void EndWait();
-    // Time spent in a receiver command (each is one exchange over the serial line).
-    void AddReceiverTime(qint64 ms);
     friend class ReceiverExchange;
 
     // One wait step: the event loop runs for up to stepMs, ending early when a tick changed
     // the link state. Meanwhile the queues are served as soon as their flags show a record.
     void WaitStep();
-    // Waits while m_bMsgDataRequest_ equals code, within the reply limit. True when the
-    // request was answered (code cleared); on time-out the request is dropped and false.
-    bool WaitForReply(int32_t code, const char* what);
+    // Waits while m_bMsgDataRequest_ equals awaited, within the reply limit. True when the
+    // request was answered (cleared); on time-out the request is dropped and false.
+    bool WaitForReply(PendingReply awaited, const char* what);
     // After a wait ran out: forget replies and downloads still on their way on channel 0.
     void DropPendingReplies();
     bool SendMessage(const watch::StationMessage& message);
@@ -229,24 +247,21 @@ private:
     LinkLog linkLog_;
     int tickDepth_ = 0;
     QElapsedTimer lastDownloadNews_;
-    QElapsedTimer waitClock_;
-    qint64 answeredAtMs_ = -1;
-    int delayDepth_ = 0;
+    TavoObserver* observer_ = nullptr;
     uint32_t lastDownloadSize_ = 0;
     int creditedTenths_ = 0; // what RegPoints credited since the download's storing began
 };
 
-// Times one receiver command for the engine's account of where the time went.
+// Brackets one receiver command (one exchange over the serial line) for the observer.
 class ReceiverExchange {
 public:
-    explicit ReceiverExchange(TfrmTavo& tavo) : tavo_(tavo) { clock_.start(); }
-    ~ReceiverExchange() { tavo_.AddReceiverTime(clock_.elapsed()); }
+    explicit ReceiverExchange(TfrmTavo& tavo);
+    ~ReceiverExchange();
     ReceiverExchange(const ReceiverExchange&) = delete;
     ReceiverExchange& operator=(const ReceiverExchange&) = delete;
 
 private:
-    TfrmTavo& tavo_;
-    QElapsedTimer clock_;
+    TavoObserver* observer_;
 };
 
 } // namespace oxlet

@@ -51,29 +51,29 @@ void TfrmTavo::GetPersonaldata()
     const uint8_t length = bNewversion_ ? kPersonalInfoNewBlock.length : kPersonalInfoBlock.length;
     const bool sent = SendMessage(ReadBlockMessage(length, 0));
     // A message the receiver refused is never answered.
-    m_bMsgDataRequest_ = sent ? 1 : 0;
+    m_bMsgDataRequest_ = sent ? PendingReply::PersonalInfo : PendingReply::None;
 }
 
 bool TfrmTavo::PerformGetPersonalInfo()
 {
     bSuccess_ = false;
     GetPersonaldata();
-    return WaitForReply(1, "personal information");
+    return WaitForReply(PendingReply::PersonalInfo, "personal information");
 }
 
 void TfrmTavo::Getversiondata()
 {
     Delay(5);
-    m_bMsgDataRequest_ = 7;
+    m_bMsgDataRequest_ = PendingReply::Version;
     if (!SendMessage(VersionRequestMessage()))
-        m_bMsgDataRequest_ = 0;
+        m_bMsgDataRequest_ = PendingReply::None;
 }
 
 bool TfrmTavo::PerformGetVersion()
 {
     bSuccess_ = false;
     Getversiondata();
-    return WaitForReply(7, "version");
+    return WaitForReply(PendingReply::Version, "version");
 }
 
 void TfrmTavo::SetDateTime()
@@ -86,18 +86,18 @@ void TfrmTavo::SetDateTime()
     Delay(5);
     if (!packed) {
         LogWarning(kLogTag, QStringLiteral("Station clock (%1) cannot be given to the Oxlet").arg(date.year));
-        m_bMsgDataRequest_ = 0;
+        m_bMsgDataRequest_ = PendingReply::None;
         return;
     }
     const bool sent = SendMessage(SetClockMessage(*packed));
-    m_bMsgDataRequest_ = sent ? 6 : 0;
+    m_bMsgDataRequest_ = sent ? PendingReply::Clock : PendingReply::None;
 }
 
 bool TfrmTavo::PerformSetdateTime()
 {
     bSuccess_ = false;
     SetDateTime();
-    return WaitForReply(6, "clock");
+    return WaitForReply(PendingReply::Clock, "clock");
 }
 
 void TfrmTavo::GetTargetPoints()
@@ -106,7 +106,7 @@ void TfrmTavo::GetTargetPoints()
     Delay(5);
     const bool sent = SendMessage(ReadBlockMessage(kTargetTableBlock.length,
                                                    static_cast<uint8_t>(kTargetTableBlock.address)));
-    m_bMsgDataRequest_ = sent ? 3 : 0;
+    m_bMsgDataRequest_ = sent ? PendingReply::TargetTable : PendingReply::None;
 }
 
 void TfrmTavo::GetActivitiesData()
@@ -116,7 +116,7 @@ void TfrmTavo::GetActivitiesData()
     Delay(5);
     const BlockAddress block = bNewversion_ ? kActivityTableNewBlock : kActivityTableBlock;
     const bool sent = SendMessage(ReadBlockMessage(block.length, static_cast<uint8_t>(block.address)));
-    m_bMsgDataRequest_ = sent ? 4 : 0;
+    m_bMsgDataRequest_ = sent ? PendingReply::ActivityTable : PendingReply::None;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -143,7 +143,7 @@ bool TfrmTavo::SetPersonaldata()
     const auto image = PersonalInfo_.Encode();
     const bool written = WriteBlock(kPersonalInfoBlock, image.data());
     QCoreApplication::processEvents();
-    m_bMsgDataRequest_ = 0;
+    m_bMsgDataRequest_ = PendingReply::None;
     return written;
 }
 
@@ -191,7 +191,7 @@ bool TfrmTavo::SetTargetPoints()
     Delay(12);
     const auto image = TargetPoints_.Encode();
     const bool written = WriteBlock(kTargetTableBlock, image.data());
-    m_bMsgDataRequest_ = 0;
+    m_bMsgDataRequest_ = PendingReply::None;
     return written;
 }
 
@@ -206,7 +206,7 @@ bool TfrmTavo::SetActivitiesdata()
         const auto image = ActivitiesData_.Encode();
         written = WriteBlock(kActivityTableBlock, image.data());
     }
-    m_bMsgDataRequest_ = 0;
+    m_bMsgDataRequest_ = PendingReply::None;
     return written;
 }
 

@@ -11,6 +11,7 @@
 #include "data/StationLog.h"
 #include "model/CardioTraindata.h"
 #include "model/MemberSession.h"
+#include "watch/TavoObserver.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -111,8 +112,7 @@ bool TfrmTavo::PerformGetTrainingData()
     bSuccess_ = false;
     PointsRegistered_ = false;
     // A download that stores nothing reports nothing stored, not the previous one's numbers.
-    ProtocolTime_.storedTrainings = 0;
-    ProtocolTime_.creditedPoints = 0;
+    LastDownload_ = {};
 
     GetTrainingData();
     WaitForDownload();
@@ -150,9 +150,9 @@ bool TfrmTavo::PerformGetTrainingData()
     // What the download credits in memory, to undo it when nothing is committed.
     const TCardioTraindata::Counters before = TCardioTraindata::Counters::Of(*train);
     const bool ownTransaction = !connection.InTransaction();
-    QElapsedTimer storing;
-    storing.start();
-    ProtocolTime_.storedTrainings = 0;
+    if (observer_)
+        observer_->StoringStarted();
+    LastDownload_.storedTrainings = 0;
     try {
         if (ownTransaction)
             connection.StartTransaction();
@@ -173,9 +173,10 @@ bool TfrmTavo::PerformGetTrainingData()
                 BeforeCommit();
             connection.Commit();
         }
-        ProtocolTime_.storeMs = storing.elapsed();
-        ProtocolTime_.storedTrainings = added;
-        ProtocolTime_.creditedPoints = creditedTenths_;
+        if (observer_)
+            observer_->StoringEnded();
+        LastDownload_.storedTrainings = added;
+        LastDownload_.creditedPoints = creditedTenths_;
     } catch (const ECommitUncertain& e) {
         // The server may have committed the rows and the credit. Undoing the credit in memory
         // would let a later save write the old counters over the committed ones: the programme
@@ -384,9 +385,9 @@ void TfrmTavo::EraseTrainingData()
     if (TrainingsCount_ == 0)
         return;
     Delay(12);
-    m_bMsgDataRequest_ = 5;
+    m_bMsgDataRequest_ = PendingReply::Erase;
     if (!SendMessage(EraseTrainingsMessage()))
-        m_bMsgDataRequest_ = 0;
+        m_bMsgDataRequest_ = PendingReply::None;
 }
 
 bool TfrmTavo::PerformEraseTrainingData()
@@ -398,10 +399,10 @@ bool TfrmTavo::PerformEraseTrainingData()
     QElapsedTimer waited;
     waited.start();
     BeginWait();
-    while (m_bMsgDataRequest_ == 5) {
+    while (m_bMsgDataRequest_ == PendingReply::Erase) {
         if (waited.elapsed() > timing_.replyLimitMs) {
             EndWait();
-            m_bMsgDataRequest_ = 0;
+            m_bMsgDataRequest_ = PendingReply::None;
             ++TimedOutWaits_;
             DropPendingReplies();
             linkLog_.Warn(QStringLiteral("No answer to the erase request within %1 ms").arg(timing_.replyLimitMs));
@@ -411,7 +412,7 @@ bool TfrmTavo::PerformEraseTrainingData()
     }
     EndWait();
     // Confirmed or failed: either way the request is over.
-    return m_bMsgDataRequest_ == 0;
+    return m_bMsgDataRequest_ == PendingReply::None;
 }
 
 } // namespace oxlet

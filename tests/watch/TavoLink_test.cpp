@@ -56,7 +56,7 @@ TEST(TavoLink, ConnectsNewOxletSetsItsClockAndReadsTheNewLayouts)
 
     ASSERT_TRUE(tavo.ConnectTOOxlet());
     EXPECT_TRUE(tavo.bFoundOnce_);
-    EXPECT_EQ(tavo.channelStatus_, 4);
+    EXPECT_EQ(tavo.channelStatus_, ChannelStatus::Linked);
     EXPECT_EQ(tavo.SN_, 7300451);
     EXPECT_EQ(tavo.MFPID_, 1001);
     EXPECT_EQ(tavo.hardwareversion_, (std::array<uint8_t, 2>{3, 1}));
@@ -171,7 +171,7 @@ TEST(TavoLink, FailedMessagesEndTheWaitAndTheConnect)
     EXPECT_FALSE(tavo.ConnectTOOxlet());
     EXPECT_TRUE(tavo.Log().Contains(QStringLiteral("Setting datetime")));
     EXPECT_TRUE(tavo.Log().Contains(QStringLiteral("Cannot connect to Oxlet")));
-    EXPECT_EQ(tavo.m_bMsgDataRequest_, 0);
+    EXPECT_EQ(tavo.m_bMsgDataRequest_, PendingReply::None);
     EXPECT_EQ(tavo.TimedOutWaits_, 0); // ended by the failure reports, not by the time limit
 }
 
@@ -184,7 +184,7 @@ TEST(TavoLink, ReplyThatNeverComesEndsAtTheTimeLimit)
     waited.start();
     EXPECT_FALSE(tavo->PerformGetVersion());
     EXPECT_EQ(tavo->TimedOutWaits_, 1);
-    EXPECT_EQ(tavo->m_bMsgDataRequest_, 0);
+    EXPECT_EQ(tavo->m_bMsgDataRequest_, PendingReply::None);
     EXPECT_GE(waited.elapsed(), tavo->Timing().replyLimitMs);
     // The link itself still works for the next request.
     EXPECT_TRUE(tavo->PerformGetVersion());
@@ -198,7 +198,7 @@ TEST(TavoLink, ReplyWithoutRequestIsIgnored)
     tavo->softwareversion_ = {0, 0};
     // A version reply arrives while nothing is awaited.
     tavo->Getversiondata();
-    tavo->m_bMsgDataRequest_ = 0;
+    tavo->m_bMsgDataRequest_ = PendingReply::None;
     tavo->Delay(10);
     EXPECT_EQ(tavo->softwareversion_, (std::array<uint8_t, 2>{0, 0}));
     EXPECT_TRUE(tavo->PerformGetVersion());
@@ -212,7 +212,7 @@ TEST(TavoLink, StopSearchingEndsTheLink)
     ASSERT_EQ(oxlet.Command("wait linked 1000"), "");
     EXPECT_TRUE(tavo->StopSearching());
     EXPECT_FALSE(tavo->bFoundOnce_);
-    EXPECT_EQ(tavo->channelStatus_, 0);
+    EXPECT_EQ(tavo->channelStatus_, ChannelStatus::Idle);
     EXPECT_FALSE(tavo->Timer.isActive());
     EXPECT_TRUE(tavo->Timer1.isActive());
     EXPECT_EQ(oxlet.FramesFromStation(26), 1 + 1); // stop before the search, stop at the end
