@@ -49,8 +49,9 @@ def cleanup():
             os.kill(pid, signal.SIGCONT)
         except OSError:
             pass
+    # Stations and simulators first, then the server (shut down cleanly), then anything left.
     for p in children:
-        if p.poll() is None:
+        if p.poll() is None and "mariadbd" not in str(p.args[0]):
             try:
                 p.kill()
                 p.wait(5)
@@ -64,6 +65,13 @@ def cleanup():
             try:
                 os.kill(db_pid, signal.SIGKILL)
             except OSError:
+                pass
+    for p in children:
+        if p.poll() is None:
+            try:
+                p.kill()
+                p.wait(5)
+            except Exception:
                 pass
     if work and os.path.isdir(work):
         shutil.rmtree(work, ignore_errors=True)
@@ -208,8 +216,6 @@ def check_db(base, expected_starts, final, oxlet_left, extra_credit_rows=None):
         problems.append(f"{len(lost)} training(s) neither stored nor on the Oxlet (lost)")
     if final and missing:
         problems.append(f"{len(missing)} training(s) not stored after the healthy run")
-    if final and oxlet_left:
-        problems.append(f"{len(oxlet_left)} training(s) still on the Oxlet after the healthy run")
     credit = sum(r["credit"] for r in rows if r["train"] == prog["id"])
     for key in ("act_week", "pw_act_week"):
         delta = prog[key] - base["prog"][key]
@@ -389,11 +395,10 @@ POINTS = {
     "dl-first": "first download chunk sent (event 69 chunk #1)",
     "dl-middle": "fifth of nine download chunks sent (event 69 chunk #5)",
     "dl-last": "ninth (last) download chunk sent, before the completion event",
-    "rows": "download completion event + 10 % of the measured database window (row inserts)",
+    "rows": "download completion event + 10 % of the measured database window (row inserts); the window is the time from the completion event to the end-of-link message in a healthy run",
     "save": "download completion event + 50 % of the measured database window (programme save)",
     "commit": "download completion event + 90 % of the measured database window (commit)",
-    "upload": "first block write (frame 29) of the rewrite; the programme is flagged for a rewrite",
-    "erase": "host sends the erase message (frame 28, message 34)",
+    "upload": "first block write (frame 29) of the rewrite; the programme is flagged for a rewrite (IniitHardware '1')",
 }
 
 db_window = 1.0  # seconds from the download's completion to the erase message (measured)
@@ -408,13 +413,11 @@ def reach(point, sim, station):
         n = {"dl-first": 1, "dl-middle": 5, "dl-last": 9}[point]
         return wait_until(sim, station, lambda fr: chunk_count(fr) >= n)
     if point in ("rows", "save", "commit"):
-        ok = wait_until(sim, station, download_complete)
+        ok = sim.cmd("wait downloads 1 60000", timeout=70) == "ok"  # answered at the completion event
         time.sleep(db_window * {"rows": 0.1, "save": 0.5, "commit": 0.9}[point])
         return ok and station.proc.poll() is None
     if point == "upload":
         return wait_until(sim, station, in_frame(29))
-    if point == "erase":
-        return wait_until(sim, station, in_frame(28, 34))
     raise ValueError(point)
 
 
@@ -443,7 +446,7 @@ class RateFault(threading.Thread):
 def case_list(quick):
     """(fault, point) pairs; point None = over the whole synchronisation."""
     cases = []
-    for c in ["search", "clock", "dl-middle", "erase"]:
+    for c in ["search", "clock", "dl-middle", "upload"]:
         cases.append(("unplug+plug", c))
     for c in ["dl-first", "dl-middle", "dl-last"]:
         cases.append(("range out+in", c))
@@ -452,19 +455,19 @@ def case_list(quick):
     for f in ["skip-chunks", "repeat-chunks", "reorder-chunks", "lose-link-after"]:
         for c in ["dl-first", "dl-middle", "dl-last"]:
             cases.append((f, c))
-    for c in ["clock", "erase", "upload"]:
+    for c in ["clock", "rows", "upload"]:
         cases.append(("fail-messages 1", c))
-    for c in ["search", "clock", "dl-first", "dl-middle", "dl-last", "rows", "save", "commit", "upload", "erase"]:
+    for c in ["search", "clock", "dl-first", "dl-middle", "dl-last", "rows", "save", "commit", "upload"]:
         cases.append(("station SIGKILL", c))
-    for c in ["clock", "dl-middle", "rows", "save", "commit", "upload", "erase"]:
+    for c in ["clock", "dl-middle", "rows", "save", "commit", "upload"]:
         cases.append(("MariaDB SIGKILL+restart", c))
     for c in ["save"]:
         cases.append(("MariaDB SIGSTOP 35 s", c))
     if quick:
         keep = {("unplug+plug", "dl-middle"), ("range out+in", "dl-middle"), ("corrupt 5%", None),
                 ("drop 1%", None), ("skip-chunks", "dl-middle"), ("repeat-chunks", "dl-last"),
-                ("reorder-chunks", "dl-first"), ("lose-link-after", "dl-middle"), ("fail-messages 1", "erase"),
-                ("station SIGKILL", "dl-middle"), ("station SIGKILL", "save"), ("station SIGKILL", "erase"),
+                ("reorder-chunks", "dl-first"), ("lose-link-after", "dl-middle"), ("fail-messages 1", "upload"),
+                ("station SIGKILL", "dl-middle"), ("station SIGKILL", "save"), ("station SIGKILL", "upload"),
                 ("MariaDB SIGKILL+restart", "save")}
         cases = [c for c in cases if c in keep]
     return cases
@@ -515,10 +518,7 @@ def run_case(index, fault, point):
             time.sleep(3)
             sim.cmd("range in")
         elif kind == "fail-messages" and point != "clock":
-            if point == "erase":
-                reached = wait_until(sim, st, download_complete)
-            else:
-                reached = wait_until(sim, st, in_frame(28, 3))
+            reached = reach(point, sim, st)
             sim.cmd("fail-messages 1")
         elif fault == "station SIGKILL":
             reached = reach(point, sim, st)
@@ -568,9 +568,13 @@ def run_case(index, fault, point):
             p2.append(f"healthy run exit {hcode}: " + " | ".join(l for l in h.text().splitlines() if "FAILED" in l)[:200])
         rewritten = any(s and s["rewritten"] == "yes" for s in (s1, hs))
         mem1 = sim.memory()
+        if len(left2) != len(sim.starts):
+            p2.append(f"the Oxlet holds {len(left2)} of its {len(sim.starts)} trainings: erased without cause")
         if point == "upload":
             if not rewritten:
                 p2.append("the programme asked for a rewrite but no run reported rewritten=yes")
+            if programme()["rewrite"][:1] != "0":
+                p2.append("the rewrite mark is still set after the rewrite")
         elif mem1 != mem0 and not rewritten:
             p2.append("the Oxlet's memory changed though no run rewrote it")
         if s1 and hs and code == 0 and hcode == 0:
@@ -605,7 +609,7 @@ def calibrate():
             fr = sim.frames()
             if t_complete is None and download_complete(fr):
                 t_complete = time.time()
-            if t_erase is None and in_frame(28, 34)(fr):
+            if t_erase is None and in_frame(28, 32)(fr):
                 t_erase = time.time()
             time.sleep(0.01)
         code = st.wait()
@@ -713,7 +717,8 @@ def write_report(args, single, matrix, stations, fuzz, started):
          "checked again: every training stored exactly once (by start time), none missing unless still on the",
          "Oxlet, the programme's activity counters (both per-week activity tables in FITUnits) grown by exactly",
          "the points of the stored rows, the Oxlet erased after the healthy run, its memory image unchanged",
-         "unless a run reported a rewrite.", ""]
+         "unless a run reported a rewrite. The station keeps the trainings on the Oxlet after storing them",
+         "(it erases them only with a rewrite for another programme or member), so all 12 must still be there.", ""]
     if single is not None:
         L += [f"Single healthy synchronisation (calibration): {single:.2f} s; database window (download complete",
               f"to erase message): {db_window:.2f} s.", ""]
