@@ -716,12 +716,12 @@ def write_report(args, single, matrix, stations, fuzz, started):
          "then the database and the Oxlet are checked, then a second healthy `--sync-once` runs and they are",
          "checked again: every training stored exactly once (by start time), none missing unless still on the",
          "Oxlet, the programme's activity counters (both per-week activity tables in FITUnits) grown by exactly",
-         "the points of the stored rows, the Oxlet erased after the healthy run, its memory image unchanged",
+         "the points of the stored rows, its memory image unchanged",
          "unless a run reported a rewrite. The station keeps the trainings on the Oxlet after storing them",
          "(it erases them only with a rewrite for another programme or member), so all 12 must still be there.", ""]
     if single is not None:
         L += [f"Single healthy synchronisation (calibration): {single:.2f} s; database window (download complete",
-              f"to erase message): {db_window:.2f} s.", ""]
+              f"event to the end-of-link message): {db_window:.2f} s.", ""]
     if matrix:
         L += ["## Fault matrix", "",
               "| fault | point | point reached | fault run exit | stored in fault run | left on Oxlet | "
