@@ -11,6 +11,7 @@
 //   figure details_ms_per_1000_trainings_at_1000 X   details (Vantrel) per 1000 trainings, at 1000
 //   figure details_ms_per_1000_trainings_at_10000 X  the same at 10 000
 #include "HarbexHome.h"
+#include "PrivateDatabase.h"
 #include "data/DataModule.h"
 #include "data/StationConfig.h"
 #include "data/StationLog.h"
@@ -34,27 +35,6 @@ using namespace oxlet;
 namespace {
 
 constexpr int kRuns = 5;
-
-QString RunDbScript(const QString& command, const QString& dir)
-{
-    QProcess p;
-    p.start(QStringLiteral(OXLET_SOURCE_DIR "/scripts/db"), {command, dir});
-    if (!p.waitForFinished(180000) || p.exitCode() != 0)
-        throw std::runtime_error("scripts/db " + command.toStdString() + " failed: "
-                                 + p.readAllStandardError().toStdString());
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
-
-int PortOf(const QString& dir)
-{
-    QFile env(dir + QStringLiteral("/conn.env"));
-    if (!env.open(QIODevice::ReadOnly))
-        throw std::runtime_error("no conn.env");
-    for (const QByteArray& line : env.readAll().split('\n'))
-        if (line.startsWith("port="))
-            return line.mid(5).trimmed().toInt();
-    throw std::runtime_error("no port in conn.env");
-}
 
 // Stored trainings first..last (numbers) of a member's programme, one an hour from 2014 on, each
 // with points for two activities, written by the server from a number sequence.
@@ -120,22 +100,11 @@ int Run(int argc, char** argv)
     SetLogEcho(false);
     SetLogFolder(work.path() + QStringLiteral("/log"));
 
-    RunDbScript(QStringLiteral("start"), dbDir);
-    struct StopDb {
-        QString dir;
-        ~StopDb()
-        {
-            try {
-                RunDbScript(QStringLiteral("stop"), dir);
-            } catch (...) {
-            }
-        }
-    } stopDb{dbDir};
-    RunDbScript(QStringLiteral("demo"), dbDir);
+    const bench::PrivateDatabase db(dbDir);
+    bench::RunDbScript(QStringLiteral("demo"), dbDir);
 
     TdmData dm;
-    if (!dm.DataModuleCreate(QStringLiteral("127.0.0.1:%1").arg(PortOf(dbDir)),
-                             LoadStationConfig(dbDir + QStringLiteral("/station.conf"))))
+    if (!dm.DataModuleCreate(db.ServerArgument(), LoadStationConfig(db.StationConf())))
         throw std::runtime_error("no database connection: " + dm.ConnectFailureReason_.toStdString());
     const auto members = demo::WriteDemoData(dm);
     dm.cnctZVB.Execute(QStringLiteral("DELETE FROM OxletTrainings"), {});

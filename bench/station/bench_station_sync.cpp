@@ -10,6 +10,7 @@
 //                                                 tick took the answer, receiver exchanges)
 // and the wall and protocol times; last the larger ratio as figure station_sync_overhead_ratio.
 #include "HarbexHome.h"
+#include "PrivateDatabase.h"
 
 #include "data/DataModule.h"
 #include "data/StationConfig.h"
@@ -41,26 +42,6 @@
 using namespace oxlet;
 
 namespace {
-
-QString RunDbScript(const QString& command, const QString& dir)
-{
-    QProcess p;
-    p.start(QStringLiteral(OXLET_SOURCE_DIR "/scripts/db"), {command, dir});
-    if (!p.waitForFinished(180000) || p.exitCode() != 0)
-        throw std::runtime_error("scripts/db " + command.toStdString() + " failed: " + p.readAllStandardError().toStdString());
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
-
-int PortOf(const QString& dir)
-{
-    QFile env(dir + QStringLiteral("/conn.env"));
-    if (!env.open(QIODevice::ReadOnly))
-        throw std::runtime_error("no conn.env");
-    for (const QByteArray& line : env.readAll().split('\n'))
-        if (line.startsWith("port="))
-            return line.mid(5).trimmed().toInt();
-    throw std::runtime_error("no port in conn.env");
-}
 
 QJsonObject DemoScenario()
 {
@@ -101,28 +82,13 @@ QJsonObject FullOxletScenario()
     return scenario;
 }
 
-void WriteRegistry(const QString& file, const QString& port)
+double RunCase(const char* name, const QJsonObject& scenario, const bench::PrivateDatabase& db, const QString& work,
+               int expectedRows)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write the registry export");
-    const QString key = QStringLiteral("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_2047&PID_08BB\\BENCH01");
-    f.write(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
-                           "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"
-                           "\"\\\\Device\\\\USBSER000\"=\"%1\"\r\n\r\n"
-                           "[%2]\r\n\"DeviceDesc\"=\"Tarnwave USB Receiver\"\r\n\r\n"
-                           "[%2\\Device Parameters]\r\n\"PortName\"=\"%1\"\r\n")
-                .arg(port, key)
-                .toUtf8());
-}
-
-double RunCase(const char* name, const QJsonObject& scenario, const QString& dbDir, const QString& work, int expectedRows)
-{
-    RunDbScript(QStringLiteral("reset"), dbDir);
-    RunDbScript(QStringLiteral("demo"), dbDir);
+    bench::RunDbScript(QStringLiteral("reset"), db.Dir());
+    bench::RunDbScript(QStringLiteral("demo"), db.Dir());
     TdmData dm;
-    if (!dm.DataModuleCreate(QStringLiteral("127.0.0.1:%1").arg(PortOf(dbDir)),
-                             LoadStationConfig(dbDir + QStringLiteral("/station.conf"))))
+    if (!dm.DataModuleCreate(db.ServerArgument(), LoadStationConfig(db.StationConf())))
         throw std::runtime_error("no database connection: " + dm.ConnectFailureReason_.toStdString());
     demo::WriteDemoData(dm);
     const int rowsBefore = dm.cnctZVB.Select(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings")).rows.at(0).at(0).toInt();
@@ -132,7 +98,7 @@ double RunCase(const char* name, const QJsonObject& scenario, const QString& dbD
     options.scenarioJson = QJsonDocument(scenario).toJson(QJsonDocument::Compact).toStdString();
     auto sim = tarnwave_sim::Simulator::startChild(TARNWAVE_SIM_PROGRAM, options);
     const QString reg = work + QStringLiteral("/receivers.reg");
-    WriteRegistry(reg, QString::fromStdString(sim->linkPath()));
+    bench::WriteReceiverRegistry(reg, QString::fromStdString(sim->linkPath()));
     ::setenv("RTX_REGISTRY_FILE", reg.toLocal8Bit().constData(), 1);
 
     TfrmMainOptions windowOptions;
@@ -191,20 +157,10 @@ int Run()
     // BENCH_VERBOSE=1 shows the station's log lines with their times, to see where time goes.
     SetLogEcho(!qEnvironmentVariableIsEmpty("BENCH_VERBOSE"));
     SetLogFolder(work.path() + QStringLiteral("/log"));
-    RunDbScript(QStringLiteral("start"), dbDir);
-    struct StopDb {
-        QString dir;
-        ~StopDb()
-        {
-            try {
-                RunDbScript(QStringLiteral("stop"), dir);
-            } catch (...) {
-            }
-        }
-    } stopDb{dbDir};
+    const bench::PrivateDatabase db(dbDir);
 
-    const double demoRatio = RunCase("demo", DemoScenario(), dbDir, work.path(), 12);
-    const double fullRatio = RunCase("254", FullOxletScenario(), dbDir, work.path(), 254);
+    const double demoRatio = RunCase("demo", DemoScenario(), db, work.path(), 12);
+    const double fullRatio = RunCase("254", FullOxletScenario(), db, work.path(), 254);
     std::printf("figure station_sync_overhead_ratio %.3f\n", std::max(demoRatio, fullRatio));
     return 0;
 }

@@ -10,6 +10,7 @@
 //   figure db_ms_per_training X    writing, crediting and committing, per stored training
 // and, for reference, the wall and protocol times (in all and per phase: connect, download with
 // storing, upload) and the simulator's own download time.
+#include "PrivateDatabase.h"
 #include "data/DataModule.h"
 #include "data/StationConfig.h"
 #include "data/StationLog.h"
@@ -41,27 +42,6 @@ namespace {
 
 constexpr int kTrainings = 254;
 
-QString RunDbScript(const QString& command, const QString& dir)
-{
-    QProcess p;
-    p.start(QStringLiteral(OXLET_SOURCE_DIR "/scripts/db"), {command, dir});
-    if (!p.waitForFinished(180000) || p.exitCode() != 0)
-        throw std::runtime_error("scripts/db " + command.toStdString() + " failed: "
-                                 + p.readAllStandardError().toStdString());
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
-
-int PortOf(const QString& dir)
-{
-    QFile env(dir + QStringLiteral("/conn.env"));
-    if (!env.open(QIODevice::ReadOnly))
-        throw std::runtime_error("no conn.env");
-    for (const QByteArray& line : env.readAll().split('\n'))
-        if (line.startsWith("port="))
-            return line.mid(5).trimmed().toInt();
-    throw std::runtime_error("no port in conn.env");
-}
-
 std::string Scenario()
 {
     std::string trainings;
@@ -82,21 +62,6 @@ std::string Scenario()
                "personal": {"member_id": 1001, "start_date": "2014-01-06"},
                "trainings": [)" + trainings + R"(]},
              "pacing": {"line_timing": true}})";
-}
-
-void WriteRegistry(const QString& file, const QString& port)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write the registry export");
-    const QString key = QStringLiteral("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_2047&PID_08BB\\BENCH01");
-    f.write(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
-                           "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"
-                           "\"\\\\Device\\\\USBSER000\"=\"%1\"\r\n\r\n"
-                           "[%2]\r\n\"DeviceDesc\"=\"Tarnwave USB Receiver\"\r\n\r\n"
-                           "[%2\\Device Parameters]\r\n\"PortName\"=\"%1\"\r\n")
-                .arg(port, key)
-                .toUtf8());
 }
 
 // Milliseconds from the station's download request to the last download event, from the
@@ -131,21 +96,10 @@ int Run()
     SetLogEcho(false);
     SetLogFolder(work.path() + QStringLiteral("/log"));
 
-    RunDbScript(QStringLiteral("start"), dbDir);
-    struct StopDb {
-        QString dir;
-        ~StopDb()
-        {
-            try {
-                RunDbScript(QStringLiteral("stop"), dir);
-            } catch (...) {
-            }
-        }
-    } stopDb{dbDir};
+    const bench::PrivateDatabase db(dbDir);
 
     TdmData dm;
-    if (!dm.DataModuleCreate(QStringLiteral("127.0.0.1:%1").arg(PortOf(dbDir)),
-                             LoadStationConfig(dbDir + QStringLiteral("/station.conf"))))
+    if (!dm.DataModuleCreate(db.ServerArgument(), LoadStationConfig(db.StationConf())))
         throw std::runtime_error("no database connection: " + dm.ConnectFailureReason_.toStdString());
     dm.cnctZVB.Execute(QStringLiteral("INSERT INTO Clients (ID, FirstName, LastName, BirthDate, Sex) VALUES (?, ?, ?, ?, ?)"),
                        {1001, QStringLiteral("Eva"), QStringLiteral("Boer"), QDate(1984, 3, 15), 1});
@@ -171,7 +125,7 @@ int Run()
     options.scenarioJson = Scenario();
     auto sim = tarnwave_sim::Simulator::startChild(TARNWAVE_SIM_PROGRAM, options);
     const QString reg = work.path() + QStringLiteral("/receivers.reg");
-    WriteRegistry(reg, QString::fromStdString(sim->linkPath()));
+    bench::WriteReceiverRegistry(reg, QString::fromStdString(sim->linkPath()));
     ::setenv("RTX_REGISTRY_FILE", reg.toLocal8Bit().constData(), 1);
 
     ProtocolClock clock;
