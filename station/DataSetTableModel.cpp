@@ -8,7 +8,7 @@
 namespace oxlet {
 
 TDataSetTableModel::TDataSetTableModel(TDbDataSet& dataSet, QStringList fieldNames, QObject* parent)
-    : QAbstractTableModel(parent), dataSet_(dataSet), fieldNames_(std::move(fieldNames)), titles_(fieldNames_)
+    : TTitledTableModel(fieldNames, parent), dataSet_(dataSet), fieldNames_(std::move(fieldNames))
 {
     listenerId_ = dataSet_.AddChangeListener([this](TDbDataSet&) {
         if (following_ && !reading_)
@@ -39,23 +39,6 @@ QVariant TDataSetTableModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole)
         return rows_[static_cast<std::size_t>(index.row())].value(index.column());
     return roles_ ? roles_(index.row(), index.column(), role) : QVariant();
-}
-
-QVariant TDataSetTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < titles_.size())
-        return titles_.at(section);
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-bool TDataSetTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= titles_.size()
-        || (role != Qt::EditRole && role != Qt::DisplayRole))
-        return false;
-    titles_[section] = value.toString();
-    emit headerDataChanged(orientation, section, section);
-    return true;
 }
 
 void TDataSetTableModel::Reload()

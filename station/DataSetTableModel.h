@@ -10,6 +10,8 @@
 //
 // Colours, alignment and fonts per cell come from an optional role provider.
 
+#include "TitledTableModel.h"
+
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <QVariant>
@@ -21,7 +23,7 @@ namespace oxlet {
 
 class TDbDataSet;
 
-class TDataSetTableModel : public QAbstractTableModel {
+class TDataSetTableModel : public TTitledTableModel {
     Q_OBJECT
 
 public:
@@ -31,8 +33,6 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
 
     // Reads the dataset's rows now.
     void Reload();
@@ -52,7 +52,6 @@ private:
 
     TDbDataSet& dataSet_;
     QStringList fieldNames_;
-    QStringList titles_;
     std::vector<QStringList> rows_;
     RoleProvider roles_;
     int listenerId_ = 0;

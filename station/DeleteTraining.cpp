@@ -6,6 +6,7 @@
 // connection included), nothing is committed, the counters in memory are put back and the
 // member is told. A row that is no longer there (deleted at another station meanwhile) changes
 // no counter.
+#include "HandEntryCounters.h"
 #include "HarbexHome.h"
 
 #include "DataSetTableModel.h"
@@ -60,25 +61,6 @@ int32_t Reduced(int32_t value, int32_t amount)
     const int64_t rest = static_cast<int64_t>(value) - amount;
     return rest < 0 ? 0 : static_cast<int32_t>(rest);
 }
-
-struct DeletionCounters {
-    TCardioTraindata::WeekInts collectedFitUnits;
-    IndexedArray<int32_t, 1, 12> collectedUnitsPerActivity;
-    IndexedArray<uint16_t, 1, TCardioTraindata::kWeeks> pwPointsAchieved;
-    TCardioTraindata::ActivityWeekInts actWeekPoints;
-
-    static DeletionCounters Take(const TCardioTraindata& t)
-    {
-        return {t.CollectedFitUnits_, t.CollectedUnitsPerActivity_, t.PWPointsAchieved_, t.ActWeekPoints_};
-    }
-    void Restore(TCardioTraindata& t) const
-    {
-        t.CollectedFitUnits_ = collectedFitUnits;
-        t.CollectedUnitsPerActivity_ = collectedUnitsPerActivity;
-        t.PWPointsAchieved_ = pwPointsAchieved;
-        t.ActWeekPoints_ = actWeekPoints;
-    }
-};
 
 } // namespace
 
@@ -215,7 +197,7 @@ void TfrmMain::btDelPoints1Click()
 
     BusyScope busy(*this);
     TDbConnection& connection = dm_.cnctZVB;
-    const DeletionCounters before = DeletionCounters::Take(train);
+    const HandEntryCounters before = HandEntryCounters::Take(train);
     bool deleted = false;
     try {
         connection.StartTransaction();

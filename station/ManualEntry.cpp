@@ -10,6 +10,7 @@
 // as the Oxlet's own trainings do, and credit the per-activity counters under that identifier.
 // The deletion screen and the details screen read a custom programme's code as the identifier,
 // and a deletion takes the points off the counter the entry put them on.
+#include "HandEntryCounters.h"
 #include "HarbexHome.h"
 
 #include "data/ActivityNames.h"
@@ -65,26 +66,6 @@ void SetSpun(QLineEdit* edit, int value)
     edit->setText(TwoDigits(value));
     edit->setFocus();
 }
-
-// The counters an entry or a deletion changes, kept to put them back when its transaction fails.
-struct EntryCounters {
-    TCardioTraindata::WeekInts collectedFitUnits;
-    IndexedArray<int32_t, 1, 12> collectedUnitsPerActivity;
-    IndexedArray<uint16_t, 1, TCardioTraindata::kWeeks> pwPointsAchieved;
-    TCardioTraindata::ActivityWeekInts actWeekPoints;
-
-    static EntryCounters Take(const TCardioTraindata& t)
-    {
-        return {t.CollectedFitUnits_, t.CollectedUnitsPerActivity_, t.PWPointsAchieved_, t.ActWeekPoints_};
-    }
-    void Restore(TCardioTraindata& t) const
-    {
-        t.CollectedFitUnits_ = collectedFitUnits;
-        t.CollectedUnitsPerActivity_ = collectedUnitsPerActivity;
-        t.PWPointsAchieved_ = pwPointsAchieved;
-        t.ActWeekPoints_ = actWeekPoints;
-    }
-};
 
 QString What(const std::exception& e)
 {
@@ -323,7 +304,7 @@ void TfrmMain::btEnterClick()
     BusyScope busy(*this);
     TDbConnection& connection = dm_.cnctZVB;
     TDbQuery& trainings = dm_.qOxletTraining;
-    const EntryCounters before = EntryCounters::Take(train);
+    const HandEntryCounters before = HandEntryCounters::Take(train);
     bool stored = false;
     try {
         connection.StartTransaction();

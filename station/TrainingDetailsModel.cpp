@@ -5,11 +5,7 @@
 
 namespace oxlet {
 
-TTrainingDetailsModel::TTrainingDetailsModel(QObject* parent) : QAbstractTableModel(parent)
-{
-    for (int i = 0; i < kColumns; ++i)
-        titles_ << QString();
-}
+TTrainingDetailsModel::TTrainingDetailsModel(QObject* parent) : TTitledTableModel(QStringList(kColumns, QString()), parent) {}
 
 int TTrainingDetailsModel::rowCount(const QModelIndex& parent) const
 {
@@ -93,23 +89,6 @@ QVariant TTrainingDetailsModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(Qt::Alignment(left ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter));
     }
     return {};
-}
-
-QVariant TTrainingDetailsModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < titles_.size())
-        return titles_.at(section);
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-bool TTrainingDetailsModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= titles_.size()
-        || (role != Qt::EditRole && role != Qt::DisplayRole))
-        return false;
-    titles_[section] = value.toString();
-    emit headerDataChanged(orientation, section, section);
-    return true;
 }
 
 void TTrainingDetailsModel::SetLines(std::vector<TrainingLine> trainings, std::vector<ActivityLine> activities,

@@ -3,6 +3,8 @@
 // earned points in it. A line keeps its numbers and turns them into text only when the grid
 // paints it, so a member with thousands of trainings gets the screen at once.
 
+#include "TitledTableModel.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
@@ -14,7 +16,7 @@
 
 namespace oxlet {
 
-class TTrainingDetailsModel : public QAbstractTableModel {
+class TTrainingDetailsModel : public TTitledTableModel {
     Q_OBJECT
 
 public:
@@ -50,8 +52,6 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
 
     // Replaces every line; an empty set shows one empty line.
     void SetLines(std::vector<TrainingLine> trainings, std::vector<ActivityLine> activities, std::vector<Line> lines,
@@ -73,7 +73,6 @@ private:
     QString SourceText(const TrainingLine& t) const;
 
     QStringList names_;
-    QStringList titles_;
     bool customProgramme_ = false;
     QString byStaff_, byHand_;
 };
