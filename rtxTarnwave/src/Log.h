@@ -1,10 +1,11 @@
-// Failures worth a line go to standard error, tagged with the library's name.
+// Failures worth a line, tagged with the library's name: to standard error or the file the host
+// names in RTX_LOG_FILE, repeats within a second counted (see DriverLog.h).
 #pragma once
+
+#include "DriverLog.h"
 
 #include <string>
 
 namespace rtx_legacy {
-void logLine(const std::string& text);
-// For tools that drive the library with masses of bad input (the fuzzer).
-void setLogQuiet(bool quiet);
+inline void logLine(const std::string& text) { rtx::LogLibraryLine("rtxTarnwave", text); }
 }

@@ -50,6 +50,7 @@ __attribute__((visibility("default"))) uint16_t TW_GetDriverInfo(void) { return 
 __attribute__((visibility("default"))) bool TW_OpenCOM(const char* port, uint32_t baudRate,
                                                        uint8_t rts, uint8_t dtr) {
     std::lock_guard lock(gApi);
+    rtx::ReloadLogDestination();  // the host may have chosen a log file since the last open
     try {
         // A second open while a port is open closes the first cleanly before opening anew.
         closeLocked();

@@ -1,23 +1,23 @@
 #include "DriverLog.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <mutex>
-#include <string>
+#include <string_view>
 
 namespace rtx {
 
 namespace {
 
 constexpr auto kRepeatWindow = std::chrono::seconds(1);
-constexpr std::size_t kTrackedFormats = 32;
+constexpr std::size_t kTrackedKinds = 32;
 
-// What the rate limit remembers of one format.
+// What the rate limit remembers of one kind of line.
 struct Recent {
-    const char* format = nullptr;
+    std::string kind;  // empty: slot unused
     std::chrono::steady_clock::time_point written{};
     unsigned long long heldBack = 0;
 };
@@ -27,7 +27,7 @@ struct LogState {
     std::string file;
     bool fileKnown = false;
     std::function<std::chrono::steady_clock::time_point()> clock;
-    Recent recent[kTrackedFormats];
+    Recent recent[kTrackedKinds];
     std::size_t nextSlot = 0;
 };
 
@@ -44,28 +44,27 @@ void ReadDestinationLocked(LogState& s) {
     s.fileKnown = true;
 }
 
-void WriteDefault(LogState& s, const char* line) {
+void WriteDefault(LogState& s, const char* library, const char* line) {
     if (!s.file.empty()) {
         if (FILE* f = std::fopen(s.file.c_str(), "ae")) {
             char stamp[32] = "";
             const std::time_t now = std::time(nullptr);
             std::tm local{};
             if (::localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-            std::fprintf(f, "%s rtxTarnwave32: %s\n", stamp, line);
+            std::fprintf(f, "%s %s: %s\n", stamp, library, line);
             std::fclose(f);
             return;
         }
     }
-    std::fprintf(stderr, "rtxTarnwave32: %s\n", line);
+    std::fprintf(stderr, "%s: %s\n", library, line);
 }
 
-// Same format as a line written less than a second ago: hold it back. Formats are compared by
-// text, so every call site is one kind of line whatever its values.
-bool HoldBack(LogState& s, const char* format, std::chrono::steady_clock::time_point now,
+// Same kind as a line written less than a second ago: hold it back.
+bool HoldBack(LogState& s, std::string_view kind, std::chrono::steady_clock::time_point now,
               unsigned long long& heldBefore) {
     heldBefore = 0;
     for (Recent& r : s.recent) {
-        if (r.format && std::strcmp(r.format, format) == 0) {
+        if (!r.kind.empty() && r.kind == kind) {
             if (now - r.written < kRepeatWindow) {
                 ++r.heldBack;
                 return true;
@@ -77,9 +76,40 @@ bool HoldBack(LogState& s, const char* format, std::chrono::steady_clock::time_p
         }
     }
     Recent& slot = s.recent[s.nextSlot];
-    s.nextSlot = (s.nextSlot + 1) % kTrackedFormats;
-    slot = Recent{format, now, 0};
+    s.nextSlot = (s.nextSlot + 1) % kTrackedKinds;
+    slot = Recent{std::string(kind), now, 0};
     return false;
+}
+
+void Write(const char* library, std::string_view kind, std::string line) {
+    LogState& s = State();
+    std::lock_guard<std::mutex> g(s.mutex);
+    const auto now = s.clock ? s.clock() : std::chrono::steady_clock::now();
+    unsigned long long heldBefore = 0;
+    if (HoldBack(s, kind, now, heldBefore)) return;
+    if (heldBefore > 0)
+        line += " (and " + std::to_string(heldBefore) + " more like it in the last second)";
+    if (LogSink sink = g_sink.load()) {
+        sink(line.c_str());
+        return;
+    }
+    if (!s.fileKnown) ReadDestinationLocked(s);
+    WriteDefault(s, library, line.c_str());
+}
+
+// The text with each run of digits as one '#': "dropped 3 frames" and "dropped 12 frames" are
+// one kind.
+std::string KindOf(const std::string& text) {
+    std::string kind;
+    kind.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(text[i]));
+        if (!digit)
+            kind += text[i];
+        else if (i == 0 || !std::isdigit(static_cast<unsigned char>(text[i - 1])))
+            kind += '#';
+    }
+    return kind;
 }
 
 }  // namespace
@@ -101,28 +131,14 @@ void SetLogClock(std::function<std::chrono::steady_clock::time_point()> clock) {
 }
 
 void LogDriver(const char* format, ...) {
-    char line[600];
+    char line[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, 512, format, args);
+    std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-
-    LogState& s = State();
-    std::lock_guard<std::mutex> g(s.mutex);
-    const auto now = s.clock ? s.clock() : std::chrono::steady_clock::now();
-    unsigned long long heldBefore = 0;
-    if (HoldBack(s, format, now, heldBefore)) return;
-    if (heldBefore > 0) {
-        const std::size_t used = std::strlen(line);
-        std::snprintf(line + used, sizeof line - used, " (and %llu more like it in the last second)",
-                      heldBefore);
-    }
-    if (LogSink sink = g_sink.load()) {
-        sink(line);
-        return;
-    }
-    if (!s.fileKnown) ReadDestinationLocked(s);
-    WriteDefault(s, line);
+    Write("rtxTarnwave32", format, line);
 }
+
+void LogLibraryLine(const char* library, const std::string& text) { Write(library, KindOf(text), text); }
 
 }  // namespace rtx

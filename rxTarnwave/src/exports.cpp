@@ -287,6 +287,7 @@ bool guarded(F f) {
 
 RX_EXPORT bool TW_OpenCOM(const char* port, uint32_t baudRate, uint32_t receiveTimeoutMs, bool rts, bool dtr) {
     Library& l = lib();
+    rtx::ReloadLogDestination();  // the host may have chosen a log file since the last open
     ensureReconnectThread(l);
     std::lock_guard lock(l.api);
     try {

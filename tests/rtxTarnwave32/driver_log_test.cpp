@@ -57,6 +57,22 @@ TEST_F(DriverLog, RepeatsWithinASecondAreCountedAndReportedWithTheNextLine) {
     EXPECT_EQ(g_lines, expected);
 }
 
+// The legacy libraries write finished texts: two lines are repeats when only their numbers differ.
+TEST_F(DriverLog, LibraryLinesThatDifferOnlyInTheirNumbersAreOneKind) {
+    LogLibraryLine("rtxTarnwave", "dropped 3 frame(s) on COM4");
+    LogLibraryLine("rtxTarnwave", "dropped 12 frame(s) on COM4");
+    LogLibraryLine("rtxTarnwave", "dropped 3 frame(s) on /dev/ttyUSB1");  // another kind
+    LogLibraryLine("rtxTarnwave", "dropped 250 frame(s) on COM17");
+    now_ += 1s;
+    LogLibraryLine("rtxTarnwave", "dropped 7 frame(s) on COM4");
+    const std::vector<std::string> expected = {
+        "dropped 3 frame(s) on COM4",
+        "dropped 3 frame(s) on /dev/ttyUSB1",
+        "dropped 7 frame(s) on COM4 (and 2 more like it in the last second)",
+    };
+    EXPECT_EQ(g_lines, expected);
+}
+
 TEST_F(DriverLog, LinesGoToTheFileNamedByTheEnvironment) {
     char dir[] = "/tmp/rtx-log-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);

@@ -3,10 +3,11 @@
 // Only the documented public libftdi1 calls are used; the context stays opaque.
 #include "tarnwave/Bridge.h"
 
+#include "DriverLog.h"
+
 #include <dlfcn.h>
 
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -61,7 +62,7 @@ const FtdiApi& api() {
         if (ok && !bind(lib, "ftdi_tciflush", r.purge_rx))
             ok = bind(lib, "ftdi_usb_purge_rx_buffer", r.purge_rx);
         if (!ok) {
-            std::fprintf(stderr, "tarnwave bridge: libftdi1 lacks an expected function\n");
+            rtx::LogLibraryLine("tarnwave bridge", "libftdi1 lacks an expected function");
             return FtdiApi{};
         }
         r.loaded = true;

@@ -1,14 +1,15 @@
 // Fuzzes what the RX/TX library makes of the receiver's bytes: frame parsing under this
 // generation's limits, data and message rings, and the download area, then takes everything
 // out as a host would.
-#include "Log.h"
+#include "DriverLog.h"
 #include "TW_Driver.h"
 
 #include <cstdint>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    rtx_legacy::setLogQuiet(true);
+    // Masses of bad input: the library's lines would only drown the fuzzer's.
+    rtx::SetLogSink([](const char*) {});
     // One driver for all inputs (its download area is large); state carrying over from one
     // input to the next is state a real receiver could build up too.
     static rtx_legacy::TW_Driver& driver = *new rtx_legacy::TW_Driver(false);

@@ -1,0 +1,22 @@
+// The library's failure lines go to the file the host names, tagged with the library's name.
+#include "rxTarnwave.h"
+#include "support/LibraryLogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(RxTarnwaveLog, FailuresGoToTheFileNamedByTheEnvironment) {
+    std::string port;
+    const std::string text = oxlet_test::libraryLogWhile([&](const std::string& missingPort) {
+        port = missingPort;
+        EXPECT_FALSE(TW_OpenCOM(port.c_str(), 115200, 150, false, false));
+    });
+    // An open reads the variable again: later lines go back to standard error.
+    EXPECT_FALSE(TW_OpenCOM(nullptr, 115200, 150, false, false));
+    EXPECT_NE(text.find(" rxTarnwave: cannot open " + port + ": "), std::string::npos) << text;
+}
+
+}  // namespace
