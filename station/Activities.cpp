@@ -14,7 +14,6 @@
 namespace oxlet {
 
 namespace {
-const QString kLog = QStringLiteral("activities");
 constexpr int kStandardActivities = 15;
 } // namespace
 
@@ -99,7 +98,7 @@ void TfrmMain::btSyncActClick()
     }
     // 4.
     SaveProgramme();
-    LogInfo(kLog, QStringLiteral("member %1 chose activities %2, %3, %4")
+    LogInfo(lcUi, QStringLiteral("member %1 chose activities %2, %3, %4")
                       .arg(MFPID_)
                       .arg(Train_->PWActivities_[0])
                       .arg(Train_->PWActivities_[1])
@@ -111,7 +110,7 @@ void TfrmMain::btSyncActClick()
     const bool linked = Tavo_->ConnectTOOxlet();
     if (!linked) {
         ++syncCnt_;
-        LogInfo(kLog, QStringLiteral("Oxlet not reached for the new activities; a synchronisation follows"));
+        LogInfo(lcUi, QStringLiteral("Oxlet not reached for the new activities; a synchronisation follows"));
         ScheduleReconnect();
     }
     // 7. Without a link the receiver may still take the writes, but no Oxlet gets them.
@@ -124,7 +123,7 @@ void TfrmMain::btSyncActClick()
             Train_->DevRewrites_ = QStringLiteral("0");
         Train_->DevRewrites_[0] = QLatin1Char('1');
         SaveProgramme();
-        LogInfo(kLog, QStringLiteral("activities of member %1 not loaded; the programme is marked for the Oxlet").arg(MFPID_));
+        LogInfo(lcUi, QStringLiteral("activities of member %1 not loaded; the programme is marked for the Oxlet").arg(MFPID_));
     }
 }
 
@@ -140,7 +139,7 @@ bool TfrmMain::SaveProgramme()
     } catch (const std::exception& e) {
         if (connection.InTransaction())
             connection.Rollback();
-        LogError(kLog, QStringLiteral("programme of member %1 not saved: %2").arg(MFPID_).arg(QString::fromLocal8Bit(e.what())));
+        LogError(lcUi, QStringLiteral("programme of member %1 not saved: %2").arg(MFPID_).arg(QString::fromLocal8Bit(e.what())));
         return false;
     }
 }

@@ -19,7 +19,6 @@ namespace oxlet {
 
 namespace {
 
-const QString kLog = QStringLiteral("checkin");
 constexpr int kLinked = 0; // gadgets.Status of a linked device
 
 // Clears bLoggingIn_ however a load ends.
@@ -55,7 +54,7 @@ bool TfrmMain::CheckInByOxlet()
     q.ParamByName(QStringLiteral("gdLinked")).SetAsInteger(kLinked);
     q.Open();
     if (q.IsEmpty()) {
-        LogInfo(kLog, QStringLiteral("Oxlet %1 is not linked to a member").arg(Tavo_->SN_));
+        LogInfo(lcUi, QStringLiteral("Oxlet %1 is not linked to a member").arg(Tavo_->SN_));
         LbCheckin->setText(Translate(863));
         return false;
     }
@@ -82,7 +81,7 @@ bool TfrmMain::CheckInByOxlet()
         values << gadgetId;
         dm_.cnctZVB.Execute(sql, values);
     } else if (linkType == 0) {
-        LogInfo(kLog, QStringLiteral("Oxlet %1 carries member %2 but is linked to member %3 only for that member")
+        LogInfo(lcUi, QStringLiteral("Oxlet %1 carries member %2 but is linked to member %3 only for that member")
                           .arg(Tavo_->SN_)
                           .arg(oxletMember)
                           .arg(clientId));
@@ -91,7 +90,7 @@ bool TfrmMain::CheckInByOxlet()
     }
 
     if (!OpenClient(clientId)) {
-        LogWarning(kLog, QStringLiteral("Oxlet %1 is linked to member %2, who is not in Clients").arg(Tavo_->SN_).arg(clientId));
+        LogWarning(lcUi, QStringLiteral("Oxlet %1 is linked to member %2, who is not in Clients").arg(Tavo_->SN_).arg(clientId));
         LbCheckin->setText(Translate(863));
         return false;
     }
@@ -110,7 +109,7 @@ bool TfrmMain::CheckInByOxlet()
     if (otherMember && linkType == 1) {
         // The Oxlet now belongs to this member: his programme onto it, the previous wearer's
         // trainings off it.
-        LogInfo(kLog, QStringLiteral("Oxlet %1 re-initialised for member %2 (it carried member %3)")
+        LogInfo(lcUi, QStringLiteral("Oxlet %1 re-initialised for member %2 (it carried member %3)")
                           .arg(Tavo_->SN_)
                           .arg(clientId)
                           .arg(oxletMember));
@@ -118,7 +117,7 @@ bool TfrmMain::CheckInByOxlet()
         Tavo_->PerformEraseTrainingData();
     }
     LbCheckin->setText(FormatText(Translate(884), FullName_));
-    LogInfo(kLog, QStringLiteral("member %1 checked in with Oxlet %2").arg(clientId).arg(Tavo_->SN_));
+    LogInfo(lcUi, QStringLiteral("member %1 checked in with Oxlet %2").arg(clientId).arg(Tavo_->SN_));
     return true;
 }
 
@@ -129,7 +128,7 @@ bool TfrmMain::LoadMemberByID(int32_t id)
     LbCheckin->clear();
 
     if (!OpenClient(id)) {
-        LogInfo(kLog, QStringLiteral("member number %1 not found").arg(id));
+        LogInfo(lcUi, QStringLiteral("member number %1 not found").arg(id));
         LbCheckin->setText(Translate(863));
         return false;
     }
@@ -171,7 +170,7 @@ bool TfrmMain::LoadPhoto(int32_t id)
         return false;
     QPixmap picture;
     if (!picture.loadFromData(photos.FieldByName(QStringLiteral("Image")).AsBytes())) {
-        LogWarning(kLog, QStringLiteral("photo of member %1 is not a picture this station can read").arg(id));
+        LogWarning(lcUi, QStringLiteral("photo of member %1 is not a picture this station can read").arg(id));
         return false;
     }
     imPhoto->setPixmap(picture);
@@ -199,7 +198,7 @@ bool TfrmMain::LoadPhotoAndProgramme(int32_t id)
 
     // 5. Without a programme there is nothing to synchronise.
     if (!Train_->getTrainingTable()) {
-        LogInfo(kLog, QStringLiteral("member %1 has no training programme").arg(id));
+        LogInfo(lcUi, QStringLiteral("member %1 has no training programme").arg(id));
         ShowPage(tsCheckin);
         PCChange();
         LbCheckin->setText(FormatText(Translate(871), FullName_));
@@ -231,7 +230,7 @@ bool TfrmMain::LoadPhotoAndProgramme(int32_t id)
     const bool programmeRead = testRead && Train_->ReadFromDB();
     const bool modelRead = programmeRead && Vtrel_->ReadFromCardioDB(&test);
     if (!modelRead) {
-        LogError(kLog, QStringLiteral("member %1 not loaded: %2 could not be read")
+        LogError(lcUi, QStringLiteral("member %1 not loaded: %2 could not be read")
                            .arg(id)
                            .arg(!testRead       ? QStringLiteral("cardio test %1").arg(testId)
                                 : !programmeRead ? QStringLiteral("the training programme")
@@ -262,16 +261,16 @@ void TfrmMain::btVNXClick()
 {
     const QString address = dm_.Config_.portalAddress.trimmed();
     if (address.isEmpty()) {
-        LogInfo(kLog, QStringLiteral("member portal not opened: no [Portal] Address in the station config"));
+        LogInfo(lcUi, QStringLiteral("member portal not opened: no [Portal] Address in the station config"));
         return;
     }
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
-        LogWarning(kLog, QStringLiteral("member portal not opened: %1 is not a web address").arg(address));
+        LogWarning(lcUi, QStringLiteral("member portal not opened: %1 is not a web address").arg(address));
         return;
     }
     if (!QDesktopServices::openUrl(url))
-        LogWarning(kLog, QStringLiteral("member portal %1 could not be opened in a browser").arg(url.toDisplayString()));
+        LogWarning(lcUi, QStringLiteral("member portal %1 could not be opened in a browser").arg(url.toDisplayString()));
 }
 
 } // namespace oxlet

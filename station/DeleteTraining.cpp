@@ -31,8 +31,6 @@ namespace oxlet {
 
 namespace {
 
-const QString kLog = QStringLiteral("deletion");
-
 constexpr int kEnterTypeManual = 2;
 constexpr int kTextQuestion = 694;
 constexpr int kTextYes = 1081;
@@ -132,7 +130,7 @@ void TfrmMain::btDelPointsClick()
         q.Prepare();
         q.Open();
     } catch (const std::exception& e) {
-        LogError(kLog, QStringLiteral("hand-entered trainings of member %1 not read: %2").arg(MFPID_).arg(What(e)));
+        LogError(lcUi, QStringLiteral("hand-entered trainings of member %1 not read: %2").arg(MFPID_).arg(What(e)));
     }
     ReloadDeletionGrid();
 
@@ -238,20 +236,20 @@ void TfrmMain::btDelPoints1Click()
         if (connection.InTransaction())
             connection.Rollback();
         before.Restore(train);
-        LogError(kLog, QStringLiteral("hand entry %1 of member %2 not deleted, nothing committed: %3")
+        LogError(lcUi, QStringLiteral("hand entry %1 of member %2 not deleted, nothing committed: %3")
                            .arg(rowId)
                            .arg(MFPID_)
                            .arg(What(e)));
         ShowDeletionMessage(Translate(kTextNotDeleted));
     }
     if (deleted)
-        LogInfo(kLog, QStringLiteral("member %1 deleted hand entry %2 of week %3").arg(MFPID_).arg(rowId).arg(week));
+        LogInfo(lcUi, QStringLiteral("member %1 deleted hand entry %2 of week %3").arg(MFPID_).arg(rowId).arg(week));
 
     // The grid shows what is stored now.
     try {
         q.Refresh();
     } catch (const std::exception& e) {
-        LogError(kLog, QStringLiteral("hand-entered trainings of member %1 not read again: %2").arg(MFPID_).arg(What(e)));
+        LogError(lcUi, QStringLiteral("hand-entered trainings of member %1 not read again: %2").arg(MFPID_).arg(What(e)));
     }
     ReloadDeletionGrid();
 }

@@ -37,7 +37,6 @@ namespace oxlet {
 
 namespace {
 
-const QString kLog = QStringLiteral("station");
 TfrmMain* gMainWindow = nullptr;
 
 constexpr int kWindowWidth = 1018;
@@ -219,7 +218,7 @@ void TfrmMain::FormCreate()
                   + QLatin1Char('/');
     LogFolder_ = LogFolder().isEmpty() ? DefaultLogFolder() : LogFolder();
     if (!QDir().mkpath(LogFolder_))
-        LogWarning(kLog, QStringLiteral("log folder %1 could not be created").arg(LogFolder_));
+        LogWarning(lcUi, QStringLiteral("log folder %1 could not be created").arg(LogFolder_));
 
     // 3. Fonts.
     LbCheckin->setFont(pages::ArialFont(16));
@@ -302,7 +301,7 @@ void TfrmMain::FormCreate()
 
     // 14.
     bInit_ = false;
-    LogInfo(kLog, QStringLiteral("station window created (%1)").arg(bNoDongle_ ? QStringLiteral("no receiver yet")
+    LogInfo(lcUi, QStringLiteral("station window created (%1)").arg(bNoDongle_ ? QStringLiteral("no receiver yet")
                                                                                 : QStringLiteral("receiver ready")));
 }
 
@@ -317,7 +316,7 @@ QColor TfrmMain::ConfiguredColour(const QString& key, const QColor& sampled) con
         return sampled;
     const QColor colour = QColor::fromString(text);
     if (!colour.isValid()) {
-        LogWarning(kLog, QStringLiteral("colour %1=%2 in %3 is not a colour; the picture's colour is used")
+        LogWarning(lcUi, QStringLiteral("colour %1=%2 in %3 is not a colour; the picture's colour is used")
                              .arg(key, text, dm_.Config_.path));
         return sampled;
     }
@@ -352,7 +351,7 @@ void TfrmMain::FormActivate()
 void TfrmMain::FormClose()
 {
     WriteSettingString(QStringLiteral("Settings"), QStringLiteral("Language"), WorkLanguage);
-    LogInfo(kLog, QStringLiteral("station window closed"));
+    LogInfo(lcUi, QStringLiteral("station window closed"));
 }
 
 void TfrmMain::FormDestroy()
@@ -410,11 +409,11 @@ void TfrmMain::TimerDongleTimer()
     try {
         found = FindReceiver();
     } catch (const std::exception& e) {
-        LogError(kLog, QStringLiteral("receiver search failed: %1").arg(QString::fromLocal8Bit(e.what())));
+        LogError(lcUi, QStringLiteral("receiver search failed: %1").arg(QString::fromLocal8Bit(e.what())));
     }
     bSearchDongle_ = false;
     if (found) {
-        LogInfo(kLog, QStringLiteral("receiver found"));
+        LogInfo(lcUi, QStringLiteral("receiver found"));
         ShowPage(tsCheckin);
         TimerDongle.stop();
         RestartTimer(0);

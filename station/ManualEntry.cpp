@@ -38,8 +38,6 @@ namespace oxlet {
 
 namespace {
 
-const QString kLog = QStringLiteral("manual");
-
 constexpr int kEnterTypeManual = 2;
 constexpr int kTextNoActivity = 1431;
 constexpr int kTextAddedRedeVev = 1330;
@@ -123,7 +121,7 @@ void TfrmMain::btAddPointsClick()
         for (QComboBox* box : cbActAdd_)
             FillActivityBox(box);
     } catch (const std::exception& e) {
-        LogError(kLog, QStringLiteral("activities for the manual entry not read: %1").arg(What(e)));
+        LogError(lcUi, QStringLiteral("activities for the manual entry not read: %1").arg(What(e)));
     }
     // 7.
     UnselectAddActivities();
@@ -374,13 +372,13 @@ void TfrmMain::btEnterClick()
         trainings.Cancel();
         trainings.Close();
         message = Translate(kTextEntryNotStored);
-        LogError(kLog, QStringLiteral("manual entry of member %1 (week %2) not stored, nothing committed: %3")
+        LogError(lcUi, QStringLiteral("manual entry of member %1 (week %2) not stored, nothing committed: %3")
                            .arg(MFPID_)
                            .arg(week)
                            .arg(What(e)));
     }
     if (stored)
-        LogInfo(kLog, QStringLiteral("member %1 entered a training of week %2 by hand").arg(MFPID_).arg(week));
+        LogInfo(lcUi, QStringLiteral("member %1 entered a training of week %2 by hand").arg(MFPID_).arg(week));
 
     // 8.
     ShowAddedMessage(message);

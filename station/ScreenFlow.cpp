@@ -21,8 +21,6 @@ namespace oxlet {
 
 namespace {
 
-const QString kLog = QStringLiteral("station");
-
 QString Blanks(int n)
 {
     return QString(n, QLatin1Char(' '));
@@ -67,7 +65,7 @@ void TfrmMain::PCChange()
         if (!dm_.tCustAct.Active())
             dm_.tCustAct.Open();
     } catch (const std::exception& e) {
-        LogWarning(kLog, QStringLiteral("custom activities not opened: %1").arg(QString::fromLocal8Bit(e.what())));
+        LogWarning(lcUi, QStringLiteral("custom activities not opened: %1").arg(QString::fromLocal8Bit(e.what())));
     }
 
     // 2. The page's own step.
@@ -170,7 +168,7 @@ void TfrmMain::TimerRestartTimer()
         return;
     if (page == tsCheckin && bInitial_)
         return;
-    LogInfo(kLog, QStringLiteral("visit ended after its restart delay (page %1)").arg(page->objectName()));
+    LogInfo(lcUi, QStringLiteral("visit ended after its restart delay (page %1)").arg(page->objectName()));
     btStartClick();
 }
 
@@ -316,13 +314,13 @@ void TfrmMain::cbLangCloseUp()
     try {
         ReconnectDatabase();
     } catch (const std::exception& e) {
-        LogError(kLog, QStringLiteral("texts of the new language not loaded: %1").arg(QString::fromLocal8Bit(e.what())));
+        LogError(lcUi, QStringLiteral("texts of the new language not loaded: %1").arg(QString::fromLocal8Bit(e.what())));
     }
     WorkLanguage = QLatin1String(kLanguageNames[index]);
     RestartTimer(60);
     SetCaptions();
     WriteSettingString(QStringLiteral("Settings"), QStringLiteral("WorkLang"), WorkLanguage);
-    LogInfo(kLog, QStringLiteral("language %1 chosen").arg(WorkLanguage));
+    LogInfo(lcUi, QStringLiteral("language %1 chosen").arg(WorkLanguage));
 }
 
 void TfrmMain::ReconnectDatabase()

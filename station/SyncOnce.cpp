@@ -51,18 +51,18 @@ int RunSyncOnce(const QStringList& arguments, std::optional<int32_t> member, QTe
         TfrmMain window(dm); // never shown: the same window, handlers and engine as the kiosk
         TSyncReport report;
         if (member) {
-            LogInfo(QStringLiteral("sync-once"), QStringLiteral("check-in of member %1 by number").arg(*member));
+            LogInfo(lcService, QStringLiteral("check-in of member %1 by number").arg(*member));
             window.CheckInByNumber(*member);
             report = window.LastSync_;
         } else {
-            LogInfo(QStringLiteral("sync-once"), QStringLiteral("one synchronisation"));
+            LogInfo(lcService, QStringLiteral("one synchronisation"));
             window.btSyncronizeClick();
             // A receiver that did not answer its set-up (just plugged in, or still settling after
             // the previous program closed it) gets two more chances, as the kiosk looks for it
             // again by itself.
             for (int retry = 0; retry < 2 && !window.LastSync_.receiverReady && window.LastSync_.failedStep == QLatin1String("receiver");
                  ++retry) {
-                LogInfo(QStringLiteral("sync-once"), QStringLiteral("receiver not ready; looking again in a second"));
+                LogInfo(lcService, QStringLiteral("receiver not ready; looking again in a second"));
                 window.WaitSteps(10);
                 window.btSyncronizeClick();
             }

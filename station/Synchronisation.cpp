@@ -20,8 +20,6 @@ namespace oxlet {
 
 namespace {
 
-const QString kLog = QStringLiteral("sync");
-
 // Texts of the connecting page.
 constexpr int kTextSearching = 1700;
 constexpr int kTextReading = 1701;
@@ -53,7 +51,7 @@ void TfrmMain::btSyncronizeClick()
     bSync_ = true;
     syncCnt_ = 0;
     LastSync_ = TSyncReport{};
-    LogInfo(kLog, QStringLiteral("synchronisation button pressed"));
+    LogInfo(lcUi, QStringLiteral("synchronisation button pressed"));
 
     // 2.
     dm_.tStrings.Close();
@@ -66,7 +64,7 @@ void TfrmMain::btSyncronizeClick()
         ReconnectDatabase();
     } catch (const std::exception& e) {
         // Without the database nothing can be stored: say so and let the visit end by itself.
-        LogError(kLog, QStringLiteral("no database connection for the synchronisation: %1").arg(What(e)));
+        LogError(lcUi, QStringLiteral("no database connection for the synchronisation: %1").arg(What(e)));
         LastSync_.Fail(QStringLiteral("database"), What(e));
         ShowPage(tsCheckin);
         bInitial_ = false;
@@ -137,7 +135,7 @@ void TfrmMain::Syncronize()
         ShowProgress(Translate(kTextSearching));
         if (!Tavo_->ConnectTOOxlet()) {
             ++syncCnt_;
-            LogInfo(kLog, QStringLiteral("no Oxlet linked (attempt %1)").arg(syncCnt_));
+            LogInfo(lcUi, QStringLiteral("no Oxlet linked (attempt %1)").arg(syncCnt_));
             LastSync_.Fail(QStringLiteral("oxlet"), QStringLiteral("no Oxlet answered at the receiver"));
             if (bSync_ && !StopAsked())
                 ScheduleReconnect();
@@ -175,7 +173,7 @@ void TfrmMain::Syncronize()
                     ShowProgress(FormatText(Translate(kTextReading), QStringLiteral("0/%1").arg(Tavo_->TrainingsCount_)));
                     if (!Tavo_->PerformGetTrainingData()) {
                         ++syncCnt_;
-                        LogInfo(kLog, QStringLiteral("trainings of Oxlet %1 not read (attempt %2)").arg(Tavo_->SN_).arg(syncCnt_));
+                        LogInfo(lcUi, QStringLiteral("trainings of Oxlet %1 not read (attempt %2)").arg(Tavo_->SN_).arg(syncCnt_));
                         LastSync_.Fail(QStringLiteral("trainings"), QStringLiteral("the Oxlet's trainings were not read"));
                         imNoOxlet->show();
                         if (syncCnt_ < 3 && !StopAsked())
@@ -201,10 +199,10 @@ void TfrmMain::Syncronize()
                                 Tavo_->PerformEraseTrainingData();
                                 SetFontColour(lbAfter4, lbAfter2->palette().color(QPalette::WindowText));
                                 lbAfter4->setText(Translate(903));
-                                LogInfo(kLog, QStringLiteral("Oxlet %1 rewritten with programme %2").arg(Tavo_->SN_).arg(Train_->ID_));
+                                LogInfo(lcUi, QStringLiteral("Oxlet %1 rewritten with programme %2").arg(Tavo_->SN_).arg(Train_->ID_));
                             } else {
                                 ++syncCnt_;
-                                LogWarning(kLog, QStringLiteral("Oxlet %1 not rewritten (attempt %2)").arg(Tavo_->SN_).arg(syncCnt_));
+                                LogWarning(lcUi, QStringLiteral("Oxlet %1 not rewritten (attempt %2)").arg(Tavo_->SN_).arg(syncCnt_));
                                 LastSync_.Fail(QStringLiteral("rewrite"), QStringLiteral("the programme was not written to the Oxlet"));
                                 ScheduleReconnect();
                             }
@@ -226,7 +224,7 @@ void TfrmMain::Syncronize()
     } catch (const std::exception& e) {
         // A database or engine error: nothing half-done stays (the engine rolls its
         // transaction back), the member gets the failure instructions and a new attempt.
-        LogError(kLog, QStringLiteral("synchronisation failed: %1").arg(What(e)));
+        LogError(lcUi, QStringLiteral("synchronisation failed: %1").arg(What(e)));
         LastSync_.Fail(QStringLiteral("database"), What(e));
         ++syncCnt_;
         if (!StopAsked())
@@ -268,7 +266,7 @@ void TfrmMain::EndOfSynchronisation()
         return;
     }
     if (syncCnt_ > 2 && ActivePage() == tsCheckin) {
-        LogInfo(kLog, QStringLiteral("synchronisation given up after %1 failed attempts").arg(syncCnt_));
+        LogInfo(lcUi, QStringLiteral("synchronisation given up after %1 failed attempts").arg(syncCnt_));
         syncCnt_ = 0;
         lbFail->setText(Translate(881));
         lbFail1->setText(Translate(882));
@@ -404,7 +402,7 @@ void TfrmMain::CheckInByNumber(int32_t id)
     try {
         // 4.
         if (LoadMemberByID(id) && Train_->TrainBegdate_.Value() > 0) {
-            LogInfo(kLog, QStringLiteral("member %1 checked in by number").arg(id));
+            LogInfo(lcUi, QStringLiteral("member %1 checked in by number").arg(id));
             LastSync_.checkedIn = true;
             ShowVisitStart(id);
         } else {
@@ -422,7 +420,7 @@ void TfrmMain::CheckInByNumber(int32_t id)
                 LastSync_.Fail(QStringLiteral("rewrite"), QStringLiteral("the programme was not written to the Oxlet"));
         }
     } catch (const std::exception& e) {
-        LogError(kLog, QStringLiteral("check-in of member %1 failed: %2").arg(id).arg(What(e)));
+        LogError(lcUi, QStringLiteral("check-in of member %1 failed: %2").arg(id).arg(What(e)));
         LastSync_.Fail(QStringLiteral("database"), What(e));
         ShowPage(tsCheckin);
         bInitial_ = false;

@@ -25,8 +25,6 @@ namespace oxlet {
 
 namespace {
 
-const QString kLog = QStringLiteral("station");
-
 const QColor kMoneyGreen(192, 220, 192);
 using Lines = TTrainingDetailsModel;
 
@@ -83,7 +81,7 @@ void TfrmMain::btTrainingDetailsClick()
         if (!dm_.tCustAct.Active())
             dm_.tCustAct.Open();
     } catch (const std::exception& e) {
-        LogWarning(kLog, QStringLiteral("custom activities not opened: %1").arg(QString::fromLocal8Bit(e.what())));
+        LogWarning(lcUi, QStringLiteral("custom activities not opened: %1").arg(QString::fromLocal8Bit(e.what())));
     }
 
     // 2. to 4.
@@ -91,7 +89,7 @@ void TfrmMain::btTrainingDetailsClick()
         try {
             FillTrainingDetails(Train_->ISTMVTraining());
         } catch (const std::exception& e) {
-            LogError(kLog, QStringLiteral("training details not read: %1").arg(QString::fromLocal8Bit(e.what())));
+            LogError(lcUi, QStringLiteral("training details not read: %1").arg(QString::fromLocal8Bit(e.what())));
             ClearTrainingDetails();
         }
     } else {

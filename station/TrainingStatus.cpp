@@ -20,8 +20,6 @@ namespace oxlet {
 
 namespace {
 
-const QString kLog = QStringLiteral("station");
-
 constexpr int kTrainSumColumns = 15;
 constexpr int kNameWidth = 170;
 constexpr int kWeekWidth = 48;
@@ -154,7 +152,7 @@ void TfrmMain::btShowTrStatusClick()
         try {
             dm_.tTrainSum1.Open();
         } catch (const std::exception& e) {
-            LogError(kLog, QStringLiteral("weekly summary not opened: %1").arg(QString::fromLocal8Bit(e.what())));
+            LogError(lcUi, QStringLiteral("weekly summary not opened: %1").arg(QString::fromLocal8Bit(e.what())));
         }
     }
     TrainSumModel_->SetFollowing(true);
@@ -248,7 +246,7 @@ void TfrmMain::ShowTrainStatusValues(int32_t w)
             dm_.tPersAct1.Close();
             dm_.tPersAct1.Open();
         } catch (const std::exception& e) {
-            LogError(kLog, QStringLiteral("custom activities not opened: %1").arg(QString::fromLocal8Bit(e.what())));
+            LogError(lcUi, QStringLiteral("custom activities not opened: %1").arg(QString::fromLocal8Bit(e.what())));
         }
     }
 

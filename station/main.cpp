@@ -208,8 +208,7 @@ int RunServiceCommand(const QStringList& arguments)
         }
     } catch (const std::exception& e) {
         out.flush();
-        std::fprintf(stderr, "oxletsync: stopped by an error: %s\n", e.what());
-        oxlet::LogError(QStringLiteral("station"), QStringLiteral("stopped by an error: %1").arg(QString::fromLocal8Bit(e.what())));
+        oxlet::LogError(oxlet::lcService, QStringLiteral("stopped by an error: %1").arg(QString::fromLocal8Bit(e.what())));
     }
     return 1;
 }
@@ -251,6 +250,8 @@ void ShowStartupFailure(const QString& text, const QString& detail)
 
 int main(int argc, char** argv)
 {
+    // Qt's own messages, from the first one on, take the station's log path.
+    oxlet::InstallLogHandler();
     if (const int answered = AnswerWithoutStarting(argc, argv); answered >= 0)
         return answered;
 
@@ -265,14 +266,14 @@ int main(int argc, char** argv)
         return RunServiceCommand(QApplication::arguments());
 
     if (!InstallSignalHandlers())
-        oxlet::LogWarning(QStringLiteral("station"), QStringLiteral("SIGTERM and SIGINT cannot close the window cleanly"));
+        oxlet::LogWarning(oxlet::lcUi, QStringLiteral("SIGTERM and SIGINT cannot close the window cleanly"));
     bool stopAsked = false;
     oxlet::TfrmMain* form = nullptr;
     QSocketNotifier signalNotifier(gSignalFds[1], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
         char byte = 0;
         [[maybe_unused]] ssize_t n = ::read(gSignalFds[1], &byte, 1);
-        oxlet::LogInfo(QStringLiteral("station"), QStringLiteral("stop signal received"));
+        oxlet::LogInfo(oxlet::lcUi, QStringLiteral("stop signal received"));
         stopAsked = true;
         if (form)
             form->btCloseClick();
@@ -284,7 +285,7 @@ int main(int argc, char** argv)
         dm.OnNoServerConnection = [&failure](const QString& text) { failure = text; };
         if (!dm.DataModuleCreate(QApplication::arguments())) {
             const QString reason = dm.ConnectFailureReason_;
-            oxlet::LogError(QStringLiteral("station"), QStringLiteral("%1: %2").arg(failure, reason));
+            oxlet::LogError(oxlet::lcUi, QStringLiteral("%1: %2").arg(failure, reason));
             ShowStartupFailure(failure.isEmpty() ? oxlet::TdmData::kNoServerConnection : failure, reason);
             return 1;
         }
@@ -301,9 +302,9 @@ int main(int argc, char** argv)
         return code;
     } catch (const std::exception& e) {
         // Whatever escaped the event loop ends the program quietly, with a line in the log.
-        oxlet::LogError(QStringLiteral("station"), QStringLiteral("stopped by an error: %1").arg(QString::fromLocal8Bit(e.what())));
+        oxlet::LogError(oxlet::lcUi, QStringLiteral("stopped by an error: %1").arg(QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        oxlet::LogError(QStringLiteral("station"), QStringLiteral("stopped by an unknown error"));
+        oxlet::LogError(oxlet::lcUi, QStringLiteral("stopped by an unknown error"));
     }
     return 0;
 }

@@ -11,7 +11,6 @@ const QString TdmData::kNoServerConnection = QStringLiteral("No server connectio
 
 namespace {
 
-const QString kLog = QStringLiteral("db");
 const QString kCardioTestSql = QStringLiteral("select * from cardiotest");
 
 using T = TFieldType;
@@ -206,7 +205,7 @@ bool TdmData::DataModuleCreate(const std::optional<QString>& serverArgument, con
     Config_ = config;
     SetLogFolder(config.logFolder.isEmpty() ? DefaultLogFolder() : config.logFolder);
     if (!config.fileFound)
-        LogWarning(kLog, QStringLiteral("station config %1 not found; defaults apply").arg(config.path));
+        LogWarning(lcData, QStringLiteral("station config %1 not found; defaults apply").arg(config.path));
 
     cnctZVB.Disconnect();
     Server_ = ResolveServerAddress(serverArgument, config);
@@ -229,7 +228,7 @@ bool TdmData::DataModuleCreate(const std::optional<QString>& serverArgument, con
         FailConnection(error.Message());
         return false;
     }
-    LogInfo(kLog, QStringLiteral("connected to %1:%2 as %3 (%4 mode)")
+    LogInfo(lcData, QStringLiteral("connected to %1:%2 as %3 (%4 mode)")
                       .arg(Server_.host)
                       .arg(Server_.port)
                       .arg(Server_.userName, bmasterDB_ ? QStringLiteral("master") : QStringLiteral("local")));
@@ -243,7 +242,7 @@ void TdmData::FailConnection(const QString& reason)
 {
     ConnectFailureReason_ = reason;
     bTerminateRequested_ = true;
-    LogError(kLog, QStringLiteral("%1: %2").arg(kNoServerConnection, reason));
+    LogError(lcData, QStringLiteral("%1: %2").arg(kNoServerConnection, reason));
     if (OnNoServerConnection)
         OnNoServerConnection(kNoServerConnection);
 }

@@ -15,8 +15,6 @@ namespace oxlet {
 
 namespace {
 
-const QString kLog = QStringLiteral("db");
-
 // Qt keeps connections in a registry by name; each object gets its own entry so that two
 // connections (a test's and the station's) never share one.
 QString UniqueQtName(const QString& name)
@@ -175,7 +173,7 @@ void TDbConnection::EnsureConnected()
 
 void TDbConnection::Reconnect(const QString& reason)
 {
-    LogWarning(kLog, QStringLiteral("%1: connection lost (%2), reconnecting").arg(name_, reason));
+    LogWarning(lcData, QStringLiteral("%1: connection lost (%2), reconnecting").arg(name_, reason));
     QSqlDatabase db = QtDatabase(qtName_);
     db.close();
     inTransaction_ = false;
@@ -183,7 +181,7 @@ void TDbConnection::Reconnect(const QString& reason)
     afterCommit_.clear();
     ++reconnects_;
     Connect();
-    LogInfo(kLog, QStringLiteral("%1: reconnected to %2").arg(name_, DescribeTarget()));
+    LogInfo(lcData, QStringLiteral("%1: reconnected to %2").arg(name_, DescribeTarget()));
 }
 
 void TDbConnection::CheckAlive()
@@ -256,7 +254,7 @@ TResultSet TDbConnection::Select(const QString& sql, const QVariantList& values)
         if (IsConnectionLoss(NativeCode(error))) {
             if (inTransaction_) {
                 transactionBroken_ = true;
-                LogError(kLog, QStringLiteral("%1: connection lost inside a transaction: %2").arg(name_, Describe(error)));
+                LogError(lcData, QStringLiteral("%1: connection lost inside a transaction: %2").arg(name_, Describe(error)));
                 throw EConnectionLost(QStringLiteral("%1: connection lost inside a transaction: %2").arg(name_, Describe(error)));
             }
             if (attempt == 0) {
@@ -289,10 +287,10 @@ TExecResult TDbConnection::Execute(const QString& sql, const QVariantList& value
         const QString what = Describe(error);
         if (inTransaction_) {
             transactionBroken_ = true;
-            LogError(kLog, QStringLiteral("%1: connection lost inside a transaction: %2 [%3]").arg(name_, what, Brief(sql)));
+            LogError(lcData, QStringLiteral("%1: connection lost inside a transaction: %2 [%3]").arg(name_, what, Brief(sql)));
             throw EConnectionLost(QStringLiteral("%1: connection lost inside a transaction: %2").arg(name_, what));
         }
-        LogError(kLog, QStringLiteral("%1: connection lost during a write, not repeated: %2 [%3]").arg(name_, what, Brief(sql)));
+        LogError(lcData, QStringLiteral("%1: connection lost during a write, not repeated: %2 [%3]").arg(name_, what, Brief(sql)));
         try {
             Reconnect(what);
         } catch (const EDatabaseError&) {
@@ -341,7 +339,7 @@ void TDbConnection::Commit()
     if (IsConnectionLoss(NativeCode(error))) {
         inTransaction_ = false;
         afterCommit_.clear();
-        LogError(kLog, QStringLiteral("%1: connection lost at commit, outcome unknown: %2").arg(name_, Describe(error)));
+        LogError(lcData, QStringLiteral("%1: connection lost at commit, outcome unknown: %2").arg(name_, Describe(error)));
         try {
             Reconnect(Describe(error));
         } catch (const EDatabaseError&) {
@@ -366,7 +364,7 @@ void TDbConnection::Rollback()
     if (!db.rollback()) {
         const QSqlError error = db.lastError();
         if (IsConnectionLoss(NativeCode(error))) {
-            LogWarning(kLog, QStringLiteral("%1: connection lost at rollback: %2").arg(name_, Describe(error)));
+            LogWarning(lcData, QStringLiteral("%1: connection lost at rollback: %2").arg(name_, Describe(error)));
             db.close();
             return;
         }

@@ -49,7 +49,7 @@ bool WriteSettingString(const QString& section, const QString& key, const QStrin
     ini.SetValue(section, key, value);
     QString error;
     if (SettingsFileName.isEmpty() || !ini.Save(SettingsFileName, &error)) {
-        LogWarning(QStringLiteral("settings"),
+        LogWarning(lcData,
                    QStringLiteral("cannot write %1 [%2] %3: %4")
                        .arg(SettingsFileName, section, key, error.isEmpty() ? QStringLiteral("no file name") : error));
         return false;

@@ -3,10 +3,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QtGlobal>
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace oxlet {
@@ -14,26 +14,43 @@ namespace oxlet {
 namespace {
 
 struct LogState {
-    std::mutex mutex;
+    // Recursive: writing the file may itself raise a Qt warning on the same thread.
+    std::recursive_mutex mutex;
     QString folder;
     bool echo = true;
     QStringList secrets;
+    bool writingFile = false;
 };
 
 LogState& State()
 {
-    static LogState state;
-    return state;
+    // Never destroyed: Qt may still report something while statics are torn down at exit.
+    static LogState* state = new LogState;
+    return *state;
 }
 
-const char* LevelName(LogLevel level)
+const char* LevelName(QtMsgType type)
 {
-    switch (level) {
-    case LogLevel::Info: return "INFO";
-    case LogLevel::Warning: return "WARN";
-    case LogLevel::Error: return "ERROR";
+    switch (type) {
+    case QtDebugMsg: return "DEBUG";
+    case QtInfoMsg: return "INFO";
+    case QtWarningMsg: return "WARN";
+    case QtCriticalMsg: return "ERROR";
+    case QtFatalMsg: return "FATAL";
     }
     return "INFO";
+}
+
+// The bracketed part: the layer for the station's categories, "qt" for uncategorised messages,
+// Qt's own category names as they are.
+QString PartName(const char* category)
+{
+    if (!category || std::strcmp(category, "default") == 0)
+        return QStringLiteral("qt");
+    constexpr const char* kPrefix = "oxlet.";
+    if (std::strncmp(category, kPrefix, std::strlen(kPrefix)) == 0)
+        return QString::fromLatin1(category + std::strlen(kPrefix));
+    return QString::fromLatin1(category);
 }
 
 QString FileFor(const QString& folder, const QDate& day)
@@ -41,12 +58,52 @@ QString FileFor(const QString& folder, const QDate& day)
     return QDir(folder).filePath(QStringLiteral("oxletsync-%1.log").arg(day.toString(Qt::ISODate)));
 }
 
+void WriteMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    QString text = message;
+    for (const QString& secret : s.secrets)
+        text.replace(secret, QStringLiteral("****"));
+    // One event, one line: a multi-line server message must not fake further entries.
+    text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString line = QStringLiteral("%1 %2 [%3] %4\n")
+                             .arg(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+                                  QString::fromLatin1(LevelName(type)), PartName(context.category), text);
+    const QByteArray bytes = line.toUtf8();
+
+    if (s.echo) {
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+        std::fflush(stderr);
+    }
+    // A message about writing the file goes to stderr only.
+    if (s.folder.isEmpty() || s.writingFile)
+        return;
+    s.writingFile = true;
+    if (QDir().mkpath(s.folder)) {
+        QFile file(FileFor(s.folder, now.date()));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            file.write(bytes);
+    }
+    s.writingFile = false;
+}
+
 } // namespace
+
+void InstallLogHandler()
+{
+    qInstallMessageHandler(WriteMessage);
+}
 
 void SetLogFolder(const QString& folder)
 {
-    std::lock_guard lock(State().mutex);
-    State().folder = folder;
+    {
+        std::lock_guard lock(State().mutex);
+        State().folder = folder;
+    }
+    InstallLogHandler();
 }
 
 QString LogFolder()
@@ -88,34 +145,6 @@ void RegisterLogSecret(const QString& secret)
     std::lock_guard lock(State().mutex);
     if (!State().secrets.contains(secret))
         State().secrets.append(secret);
-}
-
-void Log(LogLevel level, const QString& component, const QString& message)
-{
-    std::lock_guard lock(State().mutex);
-    QString text = message;
-    for (const QString& secret : State().secrets)
-        text.replace(secret, QStringLiteral("****"));
-    // One event, one line: a multi-line server message must not fake further entries.
-    text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString line = QStringLiteral("%1 %2 [%3] %4\n")
-                             .arg(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
-                                  QString::fromLatin1(LevelName(level)), component, text);
-    const QByteArray bytes = line.toUtf8();
-
-    if (State().echo) {
-        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-        std::fflush(stderr);
-    }
-    if (State().folder.isEmpty())
-        return;
-    if (!QDir().mkpath(State().folder))
-        return;
-    QFile file(FileFor(State().folder, now.date()));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(bytes);
 }
 
 } // namespace oxlet

@@ -1,15 +1,22 @@
 #pragma once
-// The station's log: one file per day in the log folder ("oxletsync-YYYY-MM-DD.log") and a copy
-// on stderr through Qt's message handler. Every layer writes here; nothing reads it back.
+// The station's log: one Qt message handler writes every message, the station's own lines (one
+// category per layer, see LogCategories.h) and Qt's warnings alike, to one file per day in the
+// log folder ("oxletsync-YYYY-MM-DD.log") and copies it to stderr. A line reads
+//
+//   2026-12-14 08:57:04.945 INFO [watch] Adding training
 //
 // Secrets never belong in a log line. As a second line of defence, the connection registers
 // its password with RegisterLogSecret and every line is masked before it is written.
+
+#include "data/LogCategories.h"
 
 #include <QString>
 
 namespace oxlet {
 
-enum class LogLevel { Info, Warning, Error };
+// Makes the station's handler Qt's message handler. The program calls it first thing;
+// SetLogFolder calls it too, since a folder only takes effect through the handler.
+void InstallLogHandler();
 
 // Folder of the daily files; created on the first line. Empty: only stderr.
 void SetLogFolder(const QString& folder);
@@ -26,10 +33,19 @@ void SetLogEcho(bool echo);
 // are ignored: masking them would garble the log and protect nothing).
 void RegisterLogSecret(const QString& secret);
 
-// component: a short tag such as "db", "settings", "watch".
-void Log(LogLevel level, const QString& component, const QString& message);
-inline void LogInfo(const QString& component, const QString& message) { Log(LogLevel::Info, component, message); }
-inline void LogWarning(const QString& component, const QString& message) { Log(LogLevel::Warning, component, message); }
-inline void LogError(const QString& component, const QString& message) { Log(LogLevel::Error, component, message); }
+// One line in a layer's category, e.g. LogWarning(lcWatch, text): the text as it is, without
+// the quotes and spaces a QDebug stream would add.
+inline void LogInfo(QMessageLogger::CategoryFunction category, const QString& message)
+{
+    qCInfo(category).noquote() << message;
+}
+inline void LogWarning(QMessageLogger::CategoryFunction category, const QString& message)
+{
+    qCWarning(category).noquote() << message;
+}
+inline void LogError(QMessageLogger::CategoryFunction category, const QString& message)
+{
+    qCCritical(category).noquote() << message;
+}
 
 } // namespace oxlet

@@ -13,8 +13,6 @@ namespace oxlet {
 
 namespace {
 
-const QString kLog = QStringLiteral("model");
-
 uint8_t LowByteOf(int32_t value)
 {
     return static_cast<uint8_t>(value & 0xFF);
@@ -99,7 +97,7 @@ bool TCardioTestData::ReadFromCardioDB(TDbDataSet* tc)
         DecodeOrigHRColumn(origHR ? origHR->AsBytes() : QByteArray(), StoredSamples_, *this);
         return true;
     } catch (const std::exception& e) {
-        LogWarning(kLog, QStringLiteral("curves of cardio test %1 not read: %2")
+        LogWarning(lcModel, QStringLiteral("curves of cardio test %1 not read: %2")
                              .arg(ID_)
                              .arg(QString::fromUtf8(e.what())));
         return false;
@@ -161,7 +159,7 @@ bool TCardioTestData::SaveToDB(TDbDataSet* tc)
     } catch (const std::exception& e) {
         if (tc->State() == TDataSetState::Edit || tc->State() == TDataSetState::Insert)
             tc->Cancel();
-        LogError(kLog, QStringLiteral("cardio test %1 not saved: %2").arg(ID_).arg(QString::fromUtf8(e.what())));
+        LogError(lcModel, QStringLiteral("cardio test %1 not saved: %2").arg(ID_).arg(QString::fromUtf8(e.what())));
         return false;
     }
 }

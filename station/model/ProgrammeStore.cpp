@@ -12,8 +12,6 @@ namespace oxlet {
 
 namespace {
 
-const QString kLog = QStringLiteral("model");
-
 QString What(const std::exception& e)
 {
     return QString::fromUtf8(e.what());
@@ -65,7 +63,7 @@ bool TCardioTraindata::OpenTestRecord(int32_t id)
         q.Open();
         return true;
     } catch (const std::exception& e) {
-        LogWarning(kLog, QStringLiteral("cardio test %1 not opened: %2").arg(id).arg(What(e)));
+        LogWarning(lcModel, QStringLiteral("cardio test %1 not opened: %2").arg(id).arg(What(e)));
         return false;
     }
 }
@@ -126,7 +124,7 @@ bool TCardioTraindata::ReadFromDB()
                 cardioTestbase_->ReadFromCardioDB(&tests);
                 Vtrelbase_->ReadFromCardioDB(&tests);
             } else {
-                LogWarning(kLog, QStringLiteral("programme %1: base cardio test %2 not found")
+                LogWarning(lcModel, QStringLiteral("programme %1: base cardio test %2 not found")
                                      .arg(ID_)
                                      .arg(BasedOnTestHR_));
             }
@@ -136,7 +134,7 @@ bool TCardioTraindata::ReadFromDB()
             ReadCustomData();
         return true;
     } catch (const std::exception& e) {
-        LogError(kLog, QStringLiteral("programme of member %1 not loaded: %2").arg(session_->MFPID_).arg(What(e)));
+        LogError(lcModel, QStringLiteral("programme of member %1 not loaded: %2").arg(session_->MFPID_).arg(What(e)));
         throw;
     }
 }
@@ -204,7 +202,7 @@ bool TCardioTraindata::SaveToDB()
         // credited since it read the row goes on top of what others credited meanwhile.
         const TResultSet locked = connection.Select(kLockRow, {ID_});
         if (locked.rows.empty()) {
-            LogWarning(kLog, QStringLiteral("programme %1 of member %2 not saved: its row is gone")
+            LogWarning(lcModel, QStringLiteral("programme %1 of member %2 not saved: its row is gone")
                                  .arg(ID_)
                                  .arg(session_->MFPID_));
             giveUp();
@@ -219,7 +217,7 @@ bool TCardioTraindata::SaveToDB()
         const QByteArray fitUnits = EncodeFitUnitsColumn(*this);
         mine.ApplyTo(*this); // memory follows once the row is committed
         if (!getTrainingTable()) {
-            LogWarning(kLog, QStringLiteral("programme of member %1 not saved: no programme row").arg(session_->MFPID_));
+            LogWarning(lcModel, QStringLiteral("programme of member %1 not saved: no programme row").arg(session_->MFPID_));
             giveUp();
             return false;
         }
@@ -227,7 +225,7 @@ bool TCardioTraindata::SaveToDB()
         // The row this record was loaded from; a programme added meanwhile is not overwritten.
         if (rows->FieldByName(QStringLiteral("IDcardioTrainings")).AsInteger() != ID_
             && !rows->Locate(QStringLiteral("IDcardioTrainings"), QVariant::fromValue(ID_))) {
-            LogWarning(kLog, QStringLiteral("programme %1 of member %2 not saved: its row is gone")
+            LogWarning(lcModel, QStringLiteral("programme %1 of member %2 not saved: its row is gone")
                                  .arg(ID_)
                                  .arg(session_->MFPID_));
             giveUp();
@@ -269,19 +267,19 @@ bool TCardioTraindata::SaveToDB()
         return true;
     } catch (const ECommitUncertain& e) {
         // The server may have stored the row: read it back rather than guess.
-        LogError(kLog, QStringLiteral("programme %1 of member %2: connection lost at commit, reading it back: %3")
+        LogError(lcModel, QStringLiteral("programme %1 of member %2: connection lost at commit, reading it back: %3")
                            .arg(ID_)
                            .arg(session_->MFPID_)
                            .arg(What(e)));
         try {
             ReadFromDB();
         } catch (const std::exception& again) {
-            LogError(kLog, QStringLiteral("programme %1 not read back: %2").arg(ID_).arg(What(again)));
+            LogError(lcModel, QStringLiteral("programme %1 not read back: %2").arg(ID_).arg(What(again)));
         }
         return false;
     } catch (const std::exception& e) {
         giveUp();
-        LogError(kLog, QStringLiteral("programme %1 of member %2 not saved: %3")
+        LogError(lcModel, QStringLiteral("programme %1 of member %2 not saved: %3")
                            .arg(ID_)
                            .arg(session_->MFPID_)
                            .arg(What(e)));

@@ -14,8 +14,6 @@ namespace oxlet {
 
 namespace {
 
-const QString kLog = QStringLiteral("model");
-
 // A cycle test is made at a lower speed than running at the same effort.
 constexpr long double kCycleSpeedFactor = 0.9L;
 constexpr int32_t kZoneLowPercent = 70;
@@ -71,7 +69,7 @@ bool TVantrelData::ReadFromCardioDB(TDbDataSet* tc)
         DecodeVtlColumn(tc->FieldByName(QStringLiteral("VTL")).AsBytes(), *this);
         return true;
     } catch (const std::exception& e) {
-        LogWarning(kLog, QStringLiteral("heart-rate model not read: %1").arg(QString::fromUtf8(e.what())));
+        LogWarning(lcModel, QStringLiteral("heart-rate model not read: %1").arg(QString::fromUtf8(e.what())));
         return false;
     }
 }
@@ -92,7 +90,7 @@ bool TVantrelData::SaveToCardioDB(TDbDataSet* tc) const
     } catch (const std::exception& e) {
         if (ownEdit && tc->State() != TDataSetState::Browse)
             tc->Cancel();
-        LogError(kLog, QStringLiteral("heart-rate model not saved: %1").arg(QString::fromUtf8(e.what())));
+        LogError(lcModel, QStringLiteral("heart-rate model not saved: %1").arg(QString::fromUtf8(e.what())));
         return false;
     }
 }

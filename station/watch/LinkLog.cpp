@@ -7,7 +7,6 @@ namespace oxlet {
 namespace {
 // The in-memory list is a diagnostic aid; a station running all day must not grow it forever.
 constexpr int kMaxKeptLines = 5000;
-const QString kComponent = QStringLiteral("watch");
 } // namespace
 
 void LinkLog::Append(const QString& line)
@@ -15,7 +14,7 @@ void LinkLog::Append(const QString& line)
     if (lines_.size() >= kMaxKeptLines)
         lines_.remove(0, kMaxKeptLines / 2);
     lines_.append(line);
-    LogInfo(kComponent, line);
+    LogInfo(lcWatch, line);
 }
 
 void LinkLog::Warn(const QString& line)
@@ -23,7 +22,7 @@ void LinkLog::Warn(const QString& line)
     if (lines_.size() >= kMaxKeptLines)
         lines_.remove(0, kMaxKeptLines / 2);
     lines_.append(line);
-    LogWarning(kComponent, line);
+    LogWarning(lcWatch, line);
 }
 
 } // namespace oxlet

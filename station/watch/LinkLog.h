@@ -1,7 +1,7 @@
 #pragma once
 // The link log: progress lines of the connect sequence and the training read. The engine keeps
 // them in memory (the diagnostic panel's list) and every line also goes to the station's log
-// folder, where an operator can follow what happened at the receiver.
+// (category oxlet.watch), where an operator can follow what happened at the receiver.
 
 #include <QString>
 #include <QStringList>

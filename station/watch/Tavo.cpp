@@ -22,8 +22,6 @@ namespace {
 
 TfrmTavo* gInstance = nullptr;
 
-const QString kLogTag = QStringLiteral("watch");
-
 constexpr uint16_t kDeviceTypesInOrder[] = {7, 9, 3, 8};
 constexpr uint8_t kSearchTimeout = 60;
 constexpr uint8_t kLinkFailureLimit = 4;
@@ -218,7 +216,7 @@ void TfrmTavo::DropPendingReplies()
     // what it has queued for channel 0. The link itself stays.
     ReceiverExchange exchange(*this);
     if (!rtxRX_ChannelClear(kWatchChannel))
-        LogWarning(kLogTag, QStringLiteral("Receiver did not clear channel 0 after a time-out"));
+        LogWarning(lcWatch, QStringLiteral("Receiver did not clear channel 0 after a time-out"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -229,7 +227,7 @@ bool TfrmTavo::SendMessage(const StationMessage& message)
     ReceiverExchange exchange(*this);
     const bool sent = rtxRX_ChannelSendMessage(kWatchChannel, message.code, message.payload.data());
     if (!sent)
-        LogWarning(kLogTag, QStringLiteral("Receiver refused message code %1").arg(message.code));
+        LogWarning(lcWatch, QStringLiteral("Receiver refused message code %1").arg(message.code));
     return sent;
 }
 
@@ -239,7 +237,7 @@ bool TfrmTavo::WriteBlock(BlockAddress block, const uint8_t* data)
     const bool written =
         rtxRX_ChannelSendMessageData(kWatchChannel, block.address, block.length, data);
     if (!written)
-        LogWarning(kLogTag, QStringLiteral("Receiver refused the block write of %1 bytes at 0x%2")
+        LogWarning(lcWatch, QStringLiteral("Receiver refused the block write of %1 bytes at 0x%2")
                                 .arg(block.length)
                                 .arg(block.address, 2, 16, QLatin1Char('0')));
     return written;
@@ -292,7 +290,7 @@ bool TfrmTavo::InitReceiver()
     rtxDevice_Close();
 
     if (!rtxDll_Initialize()) {
-        LogWarning(kLogTag, QStringLiteral("Receiver library could not be initialised"));
+        LogWarning(lcWatch, QStringLiteral("Receiver library could not be initialised"));
         return false;
     }
 
@@ -306,22 +304,22 @@ bool TfrmTavo::InitReceiver()
     }
     nFoundDevices_ = static_cast<int32_t>(found);
     if (found == 0) {
-        LogInfo(kLogTag, QStringLiteral("No receiver found"));
+        LogInfo(lcWatch, QStringLiteral("No receiver found"));
         return false;
     }
     if (!rtxInterface_GetInfo(0, &USBDeviceInfo_)) {
-        LogWarning(kLogTag, QStringLiteral("Receiver found but its description could not be read"));
+        LogWarning(lcWatch, QStringLiteral("Receiver found but its description could not be read"));
         return false;
     }
 
     const QString port = QString::fromLocal8Bit(USBDeviceInfo_.PortName);
     if (!rtxDevice_Open(USBDeviceInfo_.PortName)) {
-        LogWarning(kLogTag, QStringLiteral("Receiver port %1 could not be opened").arg(port));
+        LogWarning(lcWatch, QStringLiteral("Receiver port %1 could not be opened").arg(port));
         rtxDevice_Close();
         return false;
     }
     if (!rtxDevice_InitHardware(&nChannels_)) {
-        LogWarning(kLogTag, QStringLiteral("Receiver on %1 did not initialise").arg(port));
+        LogWarning(lcWatch, QStringLiteral("Receiver on %1 did not initialise").arg(port));
         rtxDevice_Close();
         return false;
     }
@@ -329,7 +327,7 @@ bool TfrmTavo::InitReceiver()
 
     ProfileList_ = rtxRxModeEntry{1, kRxProfile};
     if (!rtxConfig_RxMode(1, &ProfileList_, 1))
-        LogWarning(kLogTag, QStringLiteral("Receiver refused the receive mode"));
+        LogWarning(lcWatch, QStringLiteral("Receiver refused the receive mode"));
     rtxConfig_SearchTimeout(kSearchTimeout);
     rtxConfig_LinkFailureLimit(kLinkFailureLimit);
 
@@ -337,7 +335,7 @@ bool TfrmTavo::InitReceiver()
     m_bMsgDataRequest_ = PendingReply::None;
     m_fDownload_ = false;
     bReady_ = true;
-    LogInfo(kLogTag, QStringLiteral("Receiver ready on %1 (%2 channels)").arg(port).arg(nChannels_));
+    LogInfo(lcWatch, QStringLiteral("Receiver ready on %1 (%2 channels)").arg(port).arg(nChannels_));
     return true;
 }
 
@@ -399,7 +397,7 @@ bool TfrmTavo::StopSearching()
             break;
         if (waited.elapsed() > timing_.endLinkLimitMs) {
             ++TimedOutWaits_;
-            LogWarning(kLogTag, QStringLiteral("Oxlet did not take the end-link message within %1 ms")
+            LogWarning(lcWatch, QStringLiteral("Oxlet did not take the end-link message within %1 ms")
                                     .arg(timing_.endLinkLimitMs));
             break;
         }
@@ -448,9 +446,9 @@ void TfrmTavo::TimerServ()
     try {
         QCoreApplication::processEvents();
     } catch (const std::exception& e) {
-        LogWarning(kLogTag, QStringLiteral("Timer tick failed: %1").arg(QString::fromLocal8Bit(e.what())));
+        LogWarning(lcWatch, QStringLiteral("Timer tick failed: %1").arg(QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        LogWarning(kLogTag, QStringLiteral("Timer tick failed"));
+        LogWarning(lcWatch, QStringLiteral("Timer tick failed"));
     }
     ServeQueues();
 }
@@ -470,9 +468,9 @@ void TfrmTavo::ServeQueues()
                 TakeDownloadNews();
         }
     } catch (const std::exception& e) {
-        LogWarning(kLogTag, QStringLiteral("Timer tick failed: %1").arg(QString::fromLocal8Bit(e.what())));
+        LogWarning(lcWatch, QStringLiteral("Timer tick failed: %1").arg(QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        LogWarning(kLogTag, QStringLiteral("Timer tick failed"));
+        LogWarning(lcWatch, QStringLiteral("Timer tick failed"));
     }
     --tickDepth_;
 }
@@ -515,7 +513,7 @@ bool TfrmTavo::TakeDataRecord()
     case kDataKindLinkLost:
         rtxRX_ChannelClear(kWatchChannel);
         if (m_bMsgDataRequest_ != PendingReply::None || m_fDownload_)
-            LogWarning(kLogTag, QStringLiteral("Link to the Oxlet ended while waiting for it"));
+            LogWarning(lcWatch, QStringLiteral("Link to the Oxlet ended while waiting for it"));
         m_bMsgDataRequest_ = PendingReply::None;
         m_fDownload_ = false;
         channelStatus_ = ChannelStatus::Idle;
@@ -614,7 +612,7 @@ void TfrmTavo::TakeMessageRecord()
         emit LinkStateChanged();
     } else if (status == kReplyFailed) {
         if (m_bMsgDataRequest_ != PendingReply::None)
-            LogWarning(kLogTag, QStringLiteral("Oxlet message failed (request %1)")
+            LogWarning(lcWatch, QStringLiteral("Oxlet message failed (request %1)")
                                     .arg(static_cast<int32_t>(m_bMsgDataRequest_)));
         m_bMsgDataRequest_ = PendingReply::None;
         MarkAnswered();
@@ -646,7 +644,7 @@ void TfrmTavo::TakeDownloadNews()
         if (size < needed) {
             // Chunks went missing: the records past the gap would be half zeros. Failing the
             // download keeps them on the Oxlet for the next synchronisation.
-            LogWarning(kLogTag, QStringLiteral("Training download incomplete: %1 of %2 bytes")
+            LogWarning(lcWatch, QStringLiteral("Training download incomplete: %1 of %2 bytes")
                                     .arg(size)
                                     .arg(needed));
             m_fDownload_ = false;
@@ -661,7 +659,7 @@ void TfrmTavo::TakeDownloadNews()
         MarkAnswered();
         emit LinkStateChanged();
     } else if (status == kDownloadFailed) {
-        LogWarning(kLogTag, QStringLiteral("Training download failed after %1 bytes").arg(size));
+        LogWarning(lcWatch, QStringLiteral("Training download failed after %1 bytes").arg(size));
         m_fDownload_ = false;
         MarkAnswered();
         emit LinkStateChanged();

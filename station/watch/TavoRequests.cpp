@@ -18,8 +18,6 @@ using namespace watch;
 
 namespace {
 
-const QString kLogTag = QStringLiteral("watch");
-
 // Year - 1900, month, day as the Oxlet stores them; 0, 0, 0 for a value that is no date.
 void SplitDate(TDateTime date, uint8_t& year, uint8_t& month, uint8_t& day)
 {
@@ -85,7 +83,7 @@ void TfrmTavo::SetDateTime()
         PackDateTime({date.year, date.month, date.day, time.hour, time.minute, time.second});
     Delay(5);
     if (!packed) {
-        LogWarning(kLogTag, QStringLiteral("Station clock (%1) cannot be given to the Oxlet").arg(date.year));
+        LogWarning(lcWatch, QStringLiteral("Station clock (%1) cannot be given to the Oxlet").arg(date.year));
         m_bMsgDataRequest_ = PendingReply::None;
         return;
     }
@@ -152,7 +150,7 @@ bool TfrmTavo::PerformSetPersonaldata()
     PersonalInfo_ = {};
     TCardioTraindata* train = Programme();
     if (!train || !train->cardioTestbase_ || !train->Vtrelbase_) {
-        LogWarning(kLogTag, QStringLiteral("No member programme to write to the Oxlet"));
+        LogWarning(lcWatch, QStringLiteral("No member programme to write to the Oxlet"));
         return false;
     }
     const TCardioTestData& testBase = *train->cardioTestbase_;
@@ -179,7 +177,7 @@ bool TfrmTavo::PerformSetPersonaldata()
             }
         }
     } catch (const std::exception& e) {
-        LogWarning(kLogTag, QStringLiteral("Training factor not computed: %1").arg(QString::fromLocal8Bit(e.what())));
+        LogWarning(lcWatch, QStringLiteral("Training factor not computed: %1").arg(QString::fromLocal8Bit(e.what())));
     }
 
     TavoFitLevel_ = static_cast<uint8_t>(RoundHalfEven(testBase.CardioScore_.Value() * 10.0L) & 0xFF);
@@ -220,7 +218,7 @@ void TfrmTavo::FillTraining()
     ActivitiesDataNew_ = {};
     TCardioTraindata* train = Programme();
     if (!train || !train->cardioTestbase_ || !train->Vtrelbase_) {
-        LogWarning(kLogTag, QStringLiteral("No member programme to compute the Oxlet tables from"));
+        LogWarning(lcWatch, QStringLiteral("No member programme to compute the Oxlet tables from"));
         return;
     }
     // RedeVev programmes load no activities and no targets.
@@ -278,7 +276,7 @@ void TfrmTavo::FillTraining()
                         * 90.0L / hr90));
             }
         } catch (const std::exception& e) {
-            LogWarning(kLogTag, QStringLiteral("Activity factor not computed: %1").arg(QString::fromLocal8Bit(e.what())));
+            LogWarning(lcWatch, QStringLiteral("Activity factor not computed: %1").arg(QString::fromLocal8Bit(e.what())));
         }
     }
 
@@ -293,13 +291,13 @@ void TfrmTavo::FillTraining()
             // The table still goes out, as it always has; the log tells the operator why an
             // activity's zone reads as computed so far (0 when nothing was).
             if (!modelBase.GetHRZoneForActivity(code, hrMin, hrMax))
-                LogWarning(kLogTag, QStringLiteral("Zone of activity %1 not computed: heart-rate model "
+                LogWarning(lcWatch, QStringLiteral("Zone of activity %1 not computed: heart-rate model "
                                                    "or coefficients missing; zone sent as %2-%3")
                                         .arg(code)
                                         .arg(hrMin)
                                         .arg(hrMax));
         } catch (const std::exception& e) {
-            LogWarning(kLogTag, QStringLiteral("Zone of activity %1 not computed: %2")
+            LogWarning(lcWatch, QStringLiteral("Zone of activity %1 not computed: %2")
                                     .arg(code)
                                     .arg(QString::fromLocal8Bit(e.what())));
         }
@@ -311,7 +309,7 @@ void TfrmTavo::FillTraining()
             if (points == 0)
                 points = RoundHalfEven(train->FITTUnitValue_[valueCode].Value() * 10.0L * 6.0L / 10.0L);
         } else {
-            LogWarning(kLogTag, QStringLiteral("Activity %1 has no unit value").arg(valueCode));
+            LogWarning(lcWatch, QStringLiteral("Activity %1 has no unit value").arg(valueCode));
         }
         setEntry(slot, code, ccf_, points, 360, hrMin, hrMax);
     }

@@ -30,8 +30,6 @@ using namespace watch;
 
 namespace {
 
-const QString kLogTag = QStringLiteral("watch");
-
 QString ShortDate(TDateTime date)
 {
     return QLocale().toString(date.ToQDate(), QLocale::ShortFormat);
@@ -83,7 +81,7 @@ void TfrmTavo::GetTrainingData()
     }
     if (!requested) {
         // The receiver did not take the request, so no download news will ever come.
-        LogWarning(kLogTag, QStringLiteral("Receiver refused the training download request"));
+        LogWarning(lcWatch, QStringLiteral("Receiver refused the training download request"));
         m_fDownload_ = false;
     }
 }
@@ -336,7 +334,7 @@ bool TfrmTavo::IsDuplicateTraining(TDateTime date, TDateTime time)
 void TfrmTavo::getTrainingsOxletTable()
 {
     if (!session_) {
-        LogWarning(kLogTag, QStringLiteral("No member session: stored trainings not opened"));
+        LogWarning(lcWatch, QStringLiteral("No member session: stored trainings not opened"));
         return;
     }
     TCardioTraindata* train = Programme();

@@ -33,7 +33,7 @@ int main(int argc, char** argv)
         }
         return 0;
     } catch (const std::exception& e) {
-        oxlet::LogError(QStringLiteral("demo"), QStringLiteral("demo rows not written: %1").arg(QString::fromUtf8(e.what())));
+        oxlet::LogError(oxlet::lcModel, QStringLiteral("demo rows not written: %1").arg(QString::fromUtf8(e.what())));
         std::fprintf(stderr, "oxlet-demo-data: demo rows not written: %s\n", e.what());
         return 1;
     }
