@@ -14,9 +14,7 @@ set(oxlet_packaging ${PROJECT_SOURCE_DIR}/packaging)
 install(FILES ${oxlet_packaging}/60-oxletsync-receivers.rules DESTINATION lib/udev/rules.d COMPONENT station)
 install(FILES ${oxlet_packaging}/station.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/oxletsync
         RENAME station.conf.example COMPONENT station)
-if(EXISTS ${PROJECT_SOURCE_DIR}/docs/operating.md)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/operating.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT station)
-endif()
+install(FILES ${PROJECT_SOURCE_DIR}/docs/operating.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT station)
 
 # The user unit names the program where this installation puts it, which is known only when
 # installing (cmake --install --prefix, or cpack's /usr).
