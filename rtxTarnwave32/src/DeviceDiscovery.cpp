@@ -89,7 +89,7 @@ bool cDeviceDiscovery::ReadDeviceDetails(uint32_t type, uint16_t vid, uint16_t p
     const std::string key = std::string(kEnumRoot) + "USB\\Vid_" + Hex4(vid) + "&Pid_" + Hex4(pid) + "\\" + instance;
     auto values = registry_.Values(key);
     if (!values) return false;
-    const char* descriptionName = type == kDeviceTypeUsbSerialFriendly ? "FriendlyName" : "DeviceDesc";
+    const char* descriptionName = type == RTX_DEVICE_TYPE_USB_SERIAL_08B4 ? "FriendlyName" : "DeviceDesc";
     bool anyDetail = false;
     for (const cRegistryValue& value : ReadValues(key)) {
         if (value.name == descriptionName) {
@@ -213,54 +213,56 @@ std::vector<cDeviceEntry> cDeviceDiscovery::Discover(uint16_t deviceType) const
     const bool havePorts = !ports.empty();
 
     switch (deviceType) {
-    case kDeviceTypeUsbSerial:
+    case RTX_DEVICE_TYPE_USB_SERIAL:
         if (havePorts) {
-            SearchUsbSerial(3, kVendorKv, 0x0921, ports, found);
-            SearchUsbSerial(3, kVendorTi, 0x16A6, ports, found);
+            SearchUsbSerial(RTX_DEVICE_TYPE_USB_SERIAL, kVendorKv, 0x0921, ports, found);
+            SearchUsbSerial(RTX_DEVICE_TYPE_USB_SERIAL, kVendorTi, 0x16A6, ports, found);
         }
         break;
-    case kDeviceTypeBridge:
+    case RTX_DEVICE_TYPE_BRIDGE:
         if (havePorts) {
-            SearchBridge(7, kVendorFtdi, 0xDB6D, found);
-            SearchBridge(7, kVendorFtdi, 0x6001, found);
+            SearchBridge(RTX_DEVICE_TYPE_BRIDGE, kVendorFtdi, 0xDB6D, found);
+            SearchBridge(RTX_DEVICE_TYPE_BRIDGE, kVendorFtdi, 0x6001, found);
         }
         break;
-    case kDeviceTypeUsbSerialFriendly:
-        if (havePorts) SearchUsbSerial(8, kVendorKv, 0x08B4, ports, found);
+    case RTX_DEVICE_TYPE_USB_SERIAL_08B4:
+        if (havePorts)
+            SearchUsbSerial(RTX_DEVICE_TYPE_USB_SERIAL_08B4, kVendorKv, 0x08B4, ports, found);
         break;
-    case kDeviceTypeUsbSerial08BB:
-        if (havePorts) SearchUsbSerial(9, kVendorKv, 0x08BB, ports, found);
+    case RTX_DEVICE_TYPE_USB_SERIAL_08BB:
+        if (havePorts)
+            SearchUsbSerial(RTX_DEVICE_TYPE_USB_SERIAL_08BB, kVendorKv, 0x08BB, ports, found);
         break;
-    case kDeviceTypeBridgeDB6C:
-        if (havePorts) SearchBridge(768, kVendorFtdi, 0xDB6C, found);
+    case RTX_DEVICE_TYPE_BRIDGE_DB6C:
+        if (havePorts) SearchBridge(RTX_DEVICE_TYPE_BRIDGE_DB6C, kVendorFtdi, 0xDB6C, found);
         break;
-    case kDeviceTypeBootLoader:
-        SearchBootLoader(4096, kVendorKv, 0x0206, found);
-        SearchBootLoader(4104, kVendorKv, 0x08B3, found);
-        SearchBootLoader(4105, kVendorKv, 0x08BA, found);
+    case RTX_DEVICE_TYPE_BOOT_LOADER:
+        SearchBootLoader(RTX_DEVICE_TYPE_BOOT_LOADER, kVendorKv, 0x0206, found);
+        SearchBootLoader(RTX_DEVICE_TYPE_BOOT_LOADER_08B3, kVendorKv, 0x08B3, found);
+        SearchBootLoader(RTX_DEVICE_TYPE_BOOT_LOADER_08BA, kVendorKv, 0x08BA, found);
         break;
-    case kDeviceTypeBootLoader08B3:
-        SearchBootLoader(4104, kVendorKv, 0x08B3, found);
-        SearchBootLoader(4104, kVendorKv, 0x0206, found);
+    case RTX_DEVICE_TYPE_BOOT_LOADER_08B3:
+        SearchBootLoader(RTX_DEVICE_TYPE_BOOT_LOADER_08B3, kVendorKv, 0x08B3, found);
+        SearchBootLoader(RTX_DEVICE_TYPE_BOOT_LOADER_08B3, kVendorKv, 0x0206, found);
         break;
-    case kDeviceTypeBootLoader08BA:
-        SearchBootLoader(4105, kVendorKv, 0x08BA, found);
-        SearchBootLoader(4105, kVendorKv, 0x0206, found);
+    case RTX_DEVICE_TYPE_BOOT_LOADER_08BA:
+        SearchBootLoader(RTX_DEVICE_TYPE_BOOT_LOADER_08BA, kVendorKv, 0x08BA, found);
+        SearchBootLoader(RTX_DEVICE_TYPE_BOOT_LOADER_08BA, kVendorKv, 0x0206, found);
         break;
-    case kDeviceTypeAll:
+    case RTX_DEVICE_TYPE_ALL:
         if (havePorts) {
-            SearchUsbSerial(3, kVendorKv, 0x0921, ports, found);
-            SearchUsbSerial(3, kVendorTi, 0x16A6, ports, found);
-            SearchUsbSerial(8, kVendorKv, 0x0300, ports, found);
-            SearchUsbSerial(8, kVendorKv, 0x08B4, ports, found);
-            SearchUsbSerial(9, kVendorKv, 0x08BB, ports, found);
-            SearchBridge(768, kVendorFtdi, 0xDB6C, found);
-            SearchBridge(7, kVendorFtdi, 0xDB6D, found);
-            SearchBridge(7, kVendorFtdi, 0x6001, found);
+            SearchUsbSerial(RTX_DEVICE_TYPE_USB_SERIAL, kVendorKv, 0x0921, ports, found);
+            SearchUsbSerial(RTX_DEVICE_TYPE_USB_SERIAL, kVendorTi, 0x16A6, ports, found);
+            SearchUsbSerial(RTX_DEVICE_TYPE_USB_SERIAL_08B4, kVendorKv, 0x0300, ports, found);
+            SearchUsbSerial(RTX_DEVICE_TYPE_USB_SERIAL_08B4, kVendorKv, 0x08B4, ports, found);
+            SearchUsbSerial(RTX_DEVICE_TYPE_USB_SERIAL_08BB, kVendorKv, 0x08BB, ports, found);
+            SearchBridge(RTX_DEVICE_TYPE_BRIDGE_DB6C, kVendorFtdi, 0xDB6C, found);
+            SearchBridge(RTX_DEVICE_TYPE_BRIDGE, kVendorFtdi, 0xDB6D, found);
+            SearchBridge(RTX_DEVICE_TYPE_BRIDGE, kVendorFtdi, 0x6001, found);
         }
-        SearchBootLoader(4096, kVendorKv, 0x0206, found);
-        SearchBootLoader(4104, kVendorKv, 0x08B3, found);
-        SearchBootLoader(4105, kVendorKv, 0x08BA, found);
+        SearchBootLoader(RTX_DEVICE_TYPE_BOOT_LOADER, kVendorKv, 0x0206, found);
+        SearchBootLoader(RTX_DEVICE_TYPE_BOOT_LOADER_08B3, kVendorKv, 0x08B3, found);
+        SearchBootLoader(RTX_DEVICE_TYPE_BOOT_LOADER_08BA, kVendorKv, 0x08BA, found);
         break;
     default:
         break;

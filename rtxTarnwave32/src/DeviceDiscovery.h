@@ -7,6 +7,7 @@
 #pragma once
 
 #include "RegistryView.h"
+#include "rtxTarnwave32.h"  // the device-type codes (RTX_DEVICE_TYPE_*)
 
 #include <cstdint>
 #include <string>
@@ -25,19 +26,6 @@ struct cDeviceEntry {
     std::string SerialNumber;  // device instance identifier, upper-cased
     uint16_t Vid = 0;
     uint16_t Pid = 0;
-};
-
-// Device-type codes a host scans for.
-enum : uint16_t {
-    kDeviceTypeUsbSerial = 3,
-    kDeviceTypeBridge = 7,
-    kDeviceTypeUsbSerialFriendly = 8,
-    kDeviceTypeUsbSerial08BB = 9,
-    kDeviceTypeBridgeDB6C = 768,
-    kDeviceTypeBootLoader = 4096,
-    kDeviceTypeBootLoader08B3 = 4104,
-    kDeviceTypeBootLoader08BA = 4105,
-    kDeviceTypeAll = 65535,
 };
 
 class cDeviceDiscovery {

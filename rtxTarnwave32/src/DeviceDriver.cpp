@@ -7,6 +7,7 @@
 
 #include "DriverLog.h"
 #include "ReceiverEvents.h"
+#include "rtxTarnwave32.h"
 
 namespace rtx {
 
@@ -240,7 +241,8 @@ bool cDeviceDriver::Open(uint16_t deviceType, const std::string& portName) {
         }
     }
     wakeup_.Signal();  // the worker starts reading
-    if (deviceType == kDeviceTypeWithStartupNotice) {
+    // Receivers behind a bridge announce themselves with a start-up notice after opening.
+    if (deviceType == RTX_DEVICE_TYPE_BRIDGE) {
         if (!startupNoticeEvent_.Wait(std::chrono::milliseconds(noticeTimeoutMs_.load()))) {
             LogDriver("no start-up notice from the receiver on %s; port closed", portName.c_str());
             Close();

@@ -98,7 +98,4 @@ constexpr uint16_t kTxDataWaiting = 1;
 constexpr uint16_t kTxMessageWaiting = 16;
 constexpr uint16_t kTxDownloadNews = 32;
 
-// Device-type code whose receivers announce themselves with a start-up notice after opening.
-constexpr uint16_t kDeviceTypeWithStartupNotice = 7;
-
 }  // namespace rtx

@@ -22,7 +22,8 @@ namespace {
 
 TfrmTavo* gInstance = nullptr;
 
-constexpr uint16_t kDeviceTypesInOrder[] = {7, 9, 3, 8};
+constexpr uint16_t kDeviceTypesInOrder[] = {RTX_DEVICE_TYPE_BRIDGE, RTX_DEVICE_TYPE_USB_SERIAL_08BB,
+                                            RTX_DEVICE_TYPE_USB_SERIAL, RTX_DEVICE_TYPE_USB_SERIAL_08B4};
 constexpr uint8_t kSearchTimeout = 60;
 constexpr uint8_t kLinkFailureLimit = 4;
 

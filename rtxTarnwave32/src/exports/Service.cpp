@@ -34,10 +34,10 @@ bool rtxService_SetDeviceType(uint16_t deviceType)
     cLibraryState& state = State();
     if (!state.initialised.load()) return false;
     switch (deviceType) {
-    case 3:
-    case 7:
-    case 8:
-    case 9:
+    case RTX_DEVICE_TYPE_USB_SERIAL:
+    case RTX_DEVICE_TYPE_BRIDGE:
+    case RTX_DEVICE_TYPE_USB_SERIAL_08B4:
+    case RTX_DEVICE_TYPE_USB_SERIAL_08BB:
         state.deviceType.store(deviceType);
         return true;
     default:
