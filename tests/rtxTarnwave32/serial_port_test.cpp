@@ -122,3 +122,23 @@ TEST(SerialPort, ReadWriteBytesWaitingAndPurge) {
     EXPECT_EQ(port.LastFailure().text, "Driver: Read Data Error");
     EXPECT_EQ(port.BytesWaiting(), 0u);
 }
+
+TEST(SerialPort, PurgeOfReceivedBytesLeavesTheLineUsable) {
+    ReceiverPty pty;
+    cSerialPort port;
+    ASSERT_TRUE(port.Open(pty.Path(), kBaudCode115200, kDataBitsCode8, kParityCodeNone,
+                          kStopBitsCodeOne, kFlowCodeNone));
+    pty.Write({5, 6, 7});
+    ASSERT_TRUE(rtxtest::Eventually([&] { return port.BytesWaiting() == 3; }));
+    EXPECT_TRUE(port.Purge(cSerialPort::PurgeScope::Received));
+    EXPECT_EQ(port.BytesWaiting(), 0u);
+
+    const uint8_t out[3] = {0xD3, 0x01, 0xD2};
+    ASSERT_TRUE(port.Write(out, 3));
+    EXPECT_EQ(pty.Read(3), (rtxtest::Bytes{0xD3, 0x01, 0xD2}));
+    pty.Write({8});
+    ASSERT_TRUE(rtxtest::Eventually([&] { return port.BytesWaiting() == 1; }));
+
+    port.Close();
+    EXPECT_FALSE(port.Purge(cSerialPort::PurgeScope::Received));
+}

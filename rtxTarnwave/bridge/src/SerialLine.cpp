@@ -52,7 +52,7 @@ public:
     bool setDtr(bool raised) override { return port_.SetModemLine(TIOCM_DTR, raised); }
     bool setRts(bool raised) override { return port_.SetModemLine(TIOCM_RTS, raised); }
 
-    bool purgeReceive() override { return port_.PurgeReceive(); }
+    bool purgeReceive() override { return port_.Purge(rtx::cSerialPort::PurgeScope::Received); }
 
     std::string describe() const override { return path_; }
 

@@ -289,18 +289,9 @@ bool cSerialPort::SetModemLine(int line, bool raise) {
     return errno == ENOTTY || errno == EINVAL;
 }
 
-bool cSerialPort::PurgeReceive() {
+bool cSerialPort::Purge(PurgeScope scope) {
     if (fd_ < 0) return false;
-    if (::tcflush(fd_, TCIFLUSH) != 0) {
-        RecordFailure(kTextPurge, errno);
-        return false;
-    }
-    return true;
-}
-
-bool cSerialPort::Purge() {
-    if (fd_ < 0) return false;
-    if (::tcflush(fd_, TCIOFLUSH) != 0) {
+    if (::tcflush(fd_, scope == PurgeScope::Received ? TCIFLUSH : TCIOFLUSH) != 0) {
         RecordFailure(kTextPurge, errno);
         return false;
     }

@@ -41,10 +41,9 @@ public:
     std::size_t BytesWaiting();
     bool Read(uint8_t* buffer, std::size_t count, std::size_t* got);
     bool Write(const uint8_t* buffer, std::size_t count);
-    // Drops everything queued in both directions.
-    bool Purge();
-    // Drops what was received and not yet read.
-    bool PurgeReceive();
+    // What Purge drops: what was received and not yet read, or that and what waits to be sent.
+    enum class PurgeScope { Received, Both };
+    bool Purge(PurgeScope scope = PurgeScope::Both);
     // Drives one modem line (TIOCM_DTR, TIOCM_RTS). A line without modem lines (a pty) takes
     // this as nothing to do, which is not a failure.
     bool SetModemLine(int line, bool raise);
