@@ -1,7 +1,6 @@
 #include "TW_Driver_Base.h"
 
 #include "Log.h"
-#include "tarnwave/Bridge.h"
 #include "tarnwave/OpenLine.h"
 #include "tarnwave/PortName.h"
 
@@ -18,25 +17,13 @@ TW_Driver_Base::~TW_Driver_Base() { closePort(); }
 
 bool TW_Driver_Base::openPort(const std::string& name, std::uint32_t baud, bool rts, bool dtr) {
     closePort();
-    tarnwave::PortTarget target = tarnwave::classifyPortName(name, true);
-    std::unique_ptr<tarnwave::LinePort> line;
-    if (target.bridge) {
-        tarnwave::BridgeStatus status;
-        line = tarnwave::bridge().open(target.bridgeKey, false, baud, status);
-        if (!line) {
-            logLine("no bridge device \"" + name + "\" could be opened (" +
-                    (status == tarnwave::BridgeStatus::NotFound ? "not found" : "I/O error") + ")");
-            return false;
-        }
-    } else {
-        std::string error;
-        line = tarnwave::openSerialTarget(target, name, baud, error);
-        if (!line) {
-            logLine(error);
-            return false;
-        }
-    }
-    tarnwave::startLine(*line, rts, dtr);
+    const tarnwave::PortTarget target = tarnwave::classifyPortName(name, true);
+    // A bridge device is found by its description and runs at the rate asked for.
+    const tarnwave::BridgeOpening bridgeOpening{
+        .bySerialNumber = false, .baud = baud, .transferParameter = std::nullopt};
+    std::unique_ptr<tarnwave::LinePort> line =
+        tarnwave::openLineByName(target, name, baud, bridgeOpening, rts, dtr, logLine);
+    if (!line) return false;
     {
         std::lock_guard lock(queueLock_);
         byteQueue_.clear();

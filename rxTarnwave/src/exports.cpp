@@ -24,6 +24,7 @@ namespace {
 constexpr std::uint16_t kNoDelay = 0xFFFF;
 constexpr std::uint16_t kRevisionWithWideIds = 0x200;
 constexpr std::uint32_t kBridgeBaud = 115200;
+constexpr std::uint8_t kBridgeLatency = 150;
 constexpr std::uint16_t kVendorId = 0x0403, kProductId = 0xDB6C;
 
 struct ChannelEntry {
@@ -89,24 +90,11 @@ bool openLocked(Library& l, const std::string& name, std::uint32_t baud, std::ui
     bool bySerial = target.bridge && baud == TW_OPEN_BY_SERIAL_NUMBER;
     l.saved = SavedOpen{name, target.bridge && !bySerial ? kBridgeBaud : baud, timeoutMs, rts, dtr, true};
 
-    std::unique_ptr<tarnwave::LinePort> line;
-    if (target.bridge) {
-        tarnwave::BridgeStatus status;
-        line = tarnwave::bridge().open(target.bridgeKey, bySerial, kBridgeBaud, status);
-        if (line && !line->setTransferParameter(150)) line.reset();
-        if (!line) {
-            logLine("no bridge device \"" + name + "\" could be opened");
-            return false;
-        }
-    } else {
-        std::string error;
-        line = tarnwave::openSerialTarget(target, name, baud, error);
-        if (!line) {
-            logLine(error);
-            return false;
-        }
-    }
-    tarnwave::startLine(*line, rts, dtr);
+    const tarnwave::BridgeOpening bridgeOpening{
+        .bySerialNumber = bySerial, .baud = kBridgeBaud, .transferParameter = kBridgeLatency};
+    std::unique_ptr<tarnwave::LinePort> line =
+        tarnwave::openLineByName(target, name, baud, bridgeOpening, rts, dtr, logLine);
+    if (!line) return false;
     auto port = std::make_unique<HrPort>(std::move(line), target.bridge,
                                          static_cast<int>(std::min<std::uint32_t>(timeoutMs, 600000)),
                                          requestReconnect);
