@@ -12,10 +12,10 @@ TW_Driver::TW_Driver(bool bridge) : TW_Driver_Base(bridge), downloadArea_(kDownl
 void TW_Driver::afterFrameWritten(std::uint8_t code, const std::uint8_t* payload,
                                   std::size_t length) {
     std::lock_guard lock(frameLock_);
-    if (code == 28 && length >= 1 && payload[0] < kChannelTable) {
+    if (code == rtx::kChannelSendMessage && length >= 1 && payload[0] < rtx::kChannelTableSize) {
         messageState_[payload[0]] = 2;
-    } else if (code == 30 && length >= 5) {
-        downloadStatus_ = 2;
+    } else if (code == rtx::kChannelRequestDownload && length >= 5) {
+        downloadStatus_ = rtx::kDownloadData;
         downloadSize_ = 0;
         downloadStart_ = (std::uint32_t{payload[2]} << 16) | (std::uint32_t{payload[3]} << 8) |
                          payload[4];
@@ -25,13 +25,13 @@ void TW_Driver::afterFrameWritten(std::uint8_t code, const std::uint8_t* payload
 void TW_Driver::onFrame(const Frame& f) {
     const std::uint8_t* p = f.payload;
     // Until the receiver has reported its channels, nothing but that report is meaningful.
-    if (mode_ <= 2 && f.code != 1) return;
+    if (mode_ <= 2 && f.code != rtx::kInitHardware) return;
     switch (f.code) {
-    case 1:
+    case rtx::kInitHardware:
         channelCount_ = p[0];
-        mode_ = (channelCount_ >= 1 && channelCount_ <= 200) ? 3 : 1;
+        mode_ = (channelCount_ >= 1 && channelCount_ <= rtx::kChannelTableSize) ? 3 : 1;
         return;
-    case 4:
+    case rtx::kGetInfo:
         info_.MaxChannels = p[0];
         info_.Profile = p[1];
         info_.ID = (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 8) | p[4];
@@ -41,18 +41,18 @@ void TW_Driver::onFrame(const Frame& f) {
         info_.HwRev = static_cast<std::uint16_t>((p[11] << 8) | p[12]);
         infoValid_ = true;
         return;
-    case 65:
-    case 66:
-    case 67: {
+    case rtx::kEventDataPacket:
+    case rtx::kEventData:
+    case rtx::kEventChannelStatus: {
         if (p[0] >= channelCount_) return;
         DataRecord r{};
         r.channel = p[0];
-        if (f.code == 65) {
+        if (f.code == rtx::kEventDataPacket) {
             r.kind = 0;
             r.first = p[1];
             r.second = p[7];
             std::memcpy(r.data, p + 2, 5);
-        } else if (f.code == 66) {
+        } else if (f.code == rtx::kEventData) {
             r.kind = 1;
             r.first = p[1];
             r.second = p[3];
@@ -65,7 +65,7 @@ void TW_Driver::onFrame(const Frame& f) {
         data_.push(r);
         return;
     }
-    case 68: {
+    case rtx::kEventMessage: {
         if (p[0] >= channelCount_) return;
         MessageRecord r{};
         r.channel = p[0];
@@ -78,14 +78,14 @@ void TW_Driver::onFrame(const Frame& f) {
             r.code = p[1];
             // Two bytes lead the message; a frame too short for them gives the full 48 zeros.
             std::uint8_t n = static_cast<std::uint8_t>(f.length - 2);
-            r.length = std::min<std::uint8_t>(n, 48);
-            std::memcpy(r.data, p + 2, std::min<std::size_t>(r.length, kMaxPayload - 2));
+            r.length = std::min<std::uint8_t>(n, rtx::kMessageDataUsed);
+            std::memcpy(r.data, p + 2, std::min<std::size_t>(r.length, kFrameLimits.maxPayload - 2));
         }
         messageState_[r.channel] = r.status;
         messages_.push(r);
         return;
     }
-    case 69:
+    case rtx::kEventDownload:
         if (p[0] >= channelCount_) return;
         onDownloadEvent(f);
         return;
@@ -106,11 +106,11 @@ void TW_Driver::onDownloadEvent(const Frame& f) {
     }
     downloadChannel_ = p[0];
     switch (p[1]) {
-    case 0: downloadStatus_ = 4; break;
-    case 1: downloadStatus_ = 1; break;
-    case 2: downloadStatus_ = 3; break;
+    case 0: downloadStatus_ = rtx::kDownloadFailed; break;
+    case 1: downloadStatus_ = rtx::kDownloadReported; break;
+    case 2: downloadStatus_ = rtx::kDownloadComplete; break;
     default: {
-        downloadStatus_ = 2;
+        downloadStatus_ = rtx::kDownloadData;
         downloadTag_ = p[1];
         std::uint32_t address = (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 8) | p[4];
         std::uint32_t n = f.length - 5u;
@@ -134,9 +134,9 @@ bool TW_Driver::waitReply(std::uint8_t code) {
         processFrames();
         {
             std::lock_guard lock(frameLock_);
-            if (code == 1) {
+            if (code == rtx::kInitHardware) {
                 if (mode_ == 3) return true;
-            } else if (code == 4) {
+            } else if (code == rtx::kGetInfo) {
                 if (infoValid_) return true;
             } else if (replyWaiting_) {
                 replyWaiting_ = false;
@@ -171,8 +171,8 @@ bool TW_Driver::initHardware(std::uint8_t& channelCount) {
         std::memset(messageState_, 0, sizeof messageState_);
         mode_ = 2;
     }
-    sendFrame(1, nullptr, 0);  // a lost write shows as a missing answer
-    if (!waitReply(1)) {
+    sendFrame(rtx::kInitHardware, nullptr, 0);  // a lost write shows as a missing answer
+    if (!waitReply(rtx::kInitHardware)) {
         errorState = 2;
         logLine("the receiver did not report a usable channel count");
         return false;
@@ -182,7 +182,7 @@ bool TW_Driver::initHardware(std::uint8_t& channelCount) {
 }
 
 bool TW_Driver::getInfo(rtxDevInfo& info) {
-    if (!exchange(4, nullptr, 0)) return false;
+    if (!exchange(rtx::kGetInfo, nullptr, 0)) return false;
     std::lock_guard lock(frameLock_);
     info = info_;
     infoValid_ = false;
@@ -201,7 +201,7 @@ void TW_Driver::stateFlags(std::uint16_t& flags) {
 bool TW_Driver::channelState(std::uint8_t channel, std::uint8_t& link, std::uint8_t& message,
                              std::uint8_t& download) {
     std::uint8_t payload[1] = {channel};
-    if (!exchange(27, payload, 1) || lastReply_.length != 2) return false;
+    if (!exchange(rtx::kChannelGetState, payload, 1) || lastReply_.length != 2) return false;
     std::lock_guard lock(frameLock_);
     std::uint8_t s = lastReply_.payload[0];
     if (s == 2) {
@@ -214,14 +214,14 @@ bool TW_Driver::channelState(std::uint8_t channel, std::uint8_t& link, std::uint
     } else {
         link = s;
     }
-    message = channel < kChannelTable ? messageState_[channel] : 0;
+    message = channel < rtx::kChannelTableSize ? messageState_[channel] : 0;
     download = downloadChannel_ == channel ? downloadStatus_ : 0;
     return true;
 }
 
 void TW_Driver::clearChannelRecords(std::uint8_t channel) {
     std::lock_guard lock(frameLock_);
-    if (channel == 255) {
+    if (channel == rtx::kAllChannels) {
         data_.clear();
         messages_.clear();
         return;
@@ -252,9 +252,9 @@ bool TW_Driver::takeDownload(std::uint8_t* channel, std::uint8_t* status, std::u
     std::uint32_t capacity = size ? *size : 0;
     std::uint32_t delivered = std::min(capacity, downloadSize_);
     if (size) *size = delivered;
-    if (downloadStatus_ == 3 && data && delivered > 0)
+    if (downloadStatus_ == rtx::kDownloadComplete && data && delivered > 0)
         std::memcpy(data, downloadArea_.data(), delivered);
-    if (downloadStatus_ != 2) downloadStatus_ = 0;
+    if (downloadStatus_ != rtx::kDownloadData) downloadStatus_ = rtx::kDownloadNone;
     downloadNews_ = false;
     return true;
 }

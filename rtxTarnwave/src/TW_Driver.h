@@ -12,7 +12,6 @@ namespace rtx_legacy {
 
 constexpr int kReplyTimeoutMs = 1000;
 constexpr std::size_t kDownloadAreaSize = 0x80000;
-constexpr unsigned kChannelTable = 200;
 
 struct DataRecord {
     std::uint8_t channel, kind, first, second;
@@ -21,7 +20,7 @@ struct DataRecord {
 
 struct MessageRecord {
     std::uint8_t channel, status, code, length;
-    std::uint8_t data[48];
+    std::uint8_t data[rtx::kMessageDataUsed];
 };
 
 class TW_Driver final : public TW_Driver_Base {
@@ -64,7 +63,7 @@ private:
 
     Ring<DataRecord, 1000> data_;
     Ring<MessageRecord, 200> messages_;
-    std::uint8_t messageState_[kChannelTable]{};
+    std::uint8_t messageState_[rtx::kChannelTableSize]{};
 
     std::uint8_t downloadChannel_ = 0;
     std::uint8_t downloadStatus_ = 0;

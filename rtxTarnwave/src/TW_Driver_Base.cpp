@@ -9,8 +9,6 @@
 
 namespace rtx_legacy {
 
-bool acceptedCode(std::uint8_t code) { return code <= 35 || (code >= 64 && code <= 76); }
-
 TW_Driver_Base::TW_Driver_Base(bool bridge) : bridge_(bridge) {}
 
 TW_Driver_Base::~TW_Driver_Base() { closePort(); }
@@ -79,7 +77,7 @@ void TW_Driver_Base::readerLoop() {
 bool TW_Driver_Base::sendFrame(std::uint8_t code, const std::uint8_t* payload, std::size_t length) {
     if (length > 0 && !payload) return false;
     const std::vector<std::uint8_t> frame =
-        rtx::BuildCommandFrame(code, std::span<const std::uint8_t>(payload, length), kMaxPayload);
+        rtx::BuildCommandFrame(code, std::span<const std::uint8_t>(payload, length), kFrameLimits.maxPayload);
     if (frame.empty()) return false;
     bool written;
     {

@@ -18,12 +18,8 @@
 
 namespace rtx_legacy {
 
-// This generation's limits on the line: payloads up to 53 bytes both ways, receiver codes
-// 0..35 and 64..76.
-constexpr std::size_t kMaxPayload = 53;
-
-bool acceptedCode(std::uint8_t code);
-constexpr rtx::FrameLimits kFrameLimits{kMaxPayload, acceptedCode};
+// This generation's limits on the line.
+constexpr rtx::FrameLimits kFrameLimits{rtx::kEarlierMaxPayload, rtx::IsAcceptedEarlierReceiverCode};
 
 // One frame off the line; payload bytes beyond length are zero.
 using Frame = rtx::ReplyRecord;

@@ -93,11 +93,11 @@ __attribute__((visibility("default"))) bool TW_ConfigRX(uint8_t totalChannels,
         payload[n++] = e->ChannelCount;
         payload[n++] = e->Profile;
     }
-    return withReceiver([&](TW_Driver& d) { return d.exchange(2, payload, n); });
+    return withReceiver([&](TW_Driver& d) { return d.exchange(rtx::kRxMode, payload, n); });
 }
 
 __attribute__((visibility("default"))) bool TW_ConfigTX(uint8_t mode, uint32_t id) {
-    return command(3, {mode, uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id), mode});
+    return command(rtx::kTxMode, {mode, uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id), mode});
 }
 
 __attribute__((visibility("default"))) bool TW_GetInfo(rtxDevInfo* info) {
@@ -126,43 +126,44 @@ __attribute__((visibility("default"))) uint16_t TW_GetErrorState(void) {
     return e;
 }
 
-__attribute__((visibility("default"))) bool TW_SetTestMode(uint8_t mode) { return command(6, {mode}); }
-__attribute__((visibility("default"))) bool TW_SetLinkFailureLimit(uint8_t v) { return command(10, {v}); }
-__attribute__((visibility("default"))) bool TW_SetSearchTimeout(uint8_t v) { return command(11, {v}); }
-__attribute__((visibility("default"))) bool TW_SetPairingSensitivity(uint8_t v) { return command(12, {v}); }
-__attribute__((visibility("default"))) bool TW_SetSearchRatio(uint8_t v) { return command(13, {v}); }
+__attribute__((visibility("default"))) bool TW_SetTestMode(uint8_t mode) { return command(rtx::kSetTestMode, {mode}); }
+__attribute__((visibility("default"))) bool TW_SetLinkFailureLimit(uint8_t v) { return command(rtx::kLinkFailureLimit, {v}); }
+__attribute__((visibility("default"))) bool TW_SetSearchTimeout(uint8_t v) { return command(rtx::kSearchTimeout, {v}); }
+__attribute__((visibility("default"))) bool TW_SetPairingSensitivity(uint8_t v) { return command(rtx::kPairingSensitivity, {v}); }
+__attribute__((visibility("default"))) bool TW_SetSearchRatio(uint8_t v) { return command(rtx::kSearchRatio, {v}); }
 
 __attribute__((visibility("default"))) bool TW_SetConfigMem(uint8_t address, uint8_t secondByte,
                                                             uint8_t length, const uint8_t* data) {
-    if (length > 51 || (length > 0 && !data)) return false;
-    std::uint8_t payload[53] = {address, secondByte};
+    // Address and second byte take 2 of the payload.
+    if (length > rtx::kEarlierMaxPayload - 2 || (length > 0 && !data)) return false;
+    std::uint8_t payload[rtx::kEarlierMaxPayload] = {address, secondByte};
     if (length) std::memcpy(payload + 2, data, length);
-    return withReceiver([&](TW_Driver& d) { return d.exchange(17, payload, length + 2u); });
+    return withReceiver([&](TW_Driver& d) { return d.exchange(rtx::kCfgMemWrite, payload, length + 2u); });
 }
 
-__attribute__((visibility("default"))) bool TWRX_ChannelReset(uint8_t channel) { return command(20, {channel}); }
+__attribute__((visibility("default"))) bool TWRX_ChannelReset(uint8_t channel) { return command(rtx::kChannelReset, {channel}); }
 
 __attribute__((visibility("default"))) bool TWRX_ChannelSetProfile(uint8_t channel, uint8_t profile) {
-    return command(21, {channel, profile});
+    return command(rtx::kChannelSetProfile, {channel, profile});
 }
 
 __attribute__((visibility("default"))) bool TWRX_ChannelGetProfile(uint8_t channel, uint8_t* profile) {
     return withReceiver([&](TW_Driver& d) {
         std::uint8_t payload[1] = {channel};
-        if (!d.exchange(22, payload, 1) || d.reply().length != 1) return false;
+        if (!d.exchange(rtx::kChannelGetProfile, payload, 1) || d.reply().length != 1) return false;
         if (profile) *profile = d.reply().payload[0];
         return true;
     });
 }
 
 __attribute__((visibility("default"))) bool TWRX_ChannelSetID(uint8_t channel, uint32_t id) {
-    return command(23, {channel, uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id)});
+    return command(rtx::kChannelSetId, {channel, uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id)});
 }
 
 __attribute__((visibility("default"))) bool TWRX_ChannelGetID(uint8_t channel, uint32_t* id) {
     return withReceiver([&](TW_Driver& d) {
         std::uint8_t payload[1] = {channel};
-        if (!d.exchange(24, payload, 1) || d.reply().length != 3) return false;
+        if (!d.exchange(rtx::kChannelGetId, payload, 1) || d.reply().length != 3) return false;
         const auto& p = d.reply().payload;
         if (id) *id = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
         return true;
@@ -182,28 +183,29 @@ __attribute__((visibility("default"))) bool TWRX_ChannelGetState(uint8_t channel
     });
 }
 
-__attribute__((visibility("default"))) bool TWRX_ChannelStart(uint8_t channel) { return command(25, {channel}); }
-__attribute__((visibility("default"))) bool TWRX_ChannelStop(uint8_t channel) { return command(26, {channel}); }
+__attribute__((visibility("default"))) bool TWRX_ChannelStart(uint8_t channel) { return command(rtx::kChannelStart, {channel}); }
+__attribute__((visibility("default"))) bool TWRX_ChannelStop(uint8_t channel) { return command(rtx::kChannelStop, {channel}); }
 
 __attribute__((visibility("default"))) bool TWRX_ChannelSendMessage(uint8_t channel, uint8_t messageCode,
                                                                     const uint8_t* data5) {
     if (!data5) return false;
-    return command(28, {channel, messageCode, data5[0], data5[1], data5[2], data5[3], data5[4]});
+    return command(rtx::kChannelSendMessage, {channel, messageCode, data5[0], data5[1], data5[2], data5[3], data5[4]});
 }
 
 __attribute__((visibility("default"))) bool TWRX_ChannelSendMessageData(uint8_t channel, uint16_t offset,
                                                                         uint8_t length,
                                                                         const uint8_t* data) {
-    if (length > 50 || (length > 0 && !data)) return false;
-    std::uint8_t payload[53] = {channel, uint8_t(offset >> 8), uint8_t(offset)};
+    // Channel and offset take 3 of the payload.
+    if (length > rtx::kEarlierMaxPayload - 3 || (length > 0 && !data)) return false;
+    std::uint8_t payload[rtx::kEarlierMaxPayload] = {channel, uint8_t(offset >> 8), uint8_t(offset)};
     if (length) std::memcpy(payload + 3, data, length);
-    return withReceiver([&](TW_Driver& d) { return d.exchange(29, payload, length + 3u); });
+    return withReceiver([&](TW_Driver& d) { return d.exchange(rtx::kChannelSendMessageData, payload, length + 3u); });
 }
 
 __attribute__((visibility("default"))) bool TWRX_ChannelRequestDownload(uint8_t channel, uint8_t downloadType,
                                                                         uint32_t startAddress,
                                                                         uint32_t length) {
-    return command(30, {channel, downloadType, uint8_t(startAddress >> 16), uint8_t(startAddress >> 8),
+    return command(rtx::kChannelRequestDownload, {channel, downloadType, uint8_t(startAddress >> 16), uint8_t(startAddress >> 8),
                         uint8_t(startAddress), uint8_t(length >> 16), uint8_t(length >> 8),
                         uint8_t(length)});
 }
@@ -212,7 +214,7 @@ __attribute__((visibility("default"))) bool TWRX_ChannelClear(uint8_t channel) {
     std::lock_guard lock(gApi);
     if (!gDriver || gDriver->lastTransferFailed()) return false;
     std::uint8_t payload[1] = {channel};
-    bool ok = gDriver->exchange(31, payload, 1);
+    bool ok = gDriver->exchange(rtx::kChannelClear, payload, 1);
     // The host asked for the channel's records to go; they go even when the receiver did not
     // confirm.
     gDriver->clearChannelRecords(channel);

@@ -10,40 +10,6 @@ namespace rtx {
 
 namespace {
 
-enum CommandCode : uint8_t {
-    kInitHardware = 1,
-    kRxMode = 2,
-    kTxMode = 3,
-    kGetInfo = 4,
-    kInvokeBsl = 6,
-    kThresholdLevel = 9,
-    kLinkFailureLimit = 10,
-    kSearchTimeout = 11,
-    kPairingSensitivity = 12,
-    kSearchRatio = 13,
-    kMemoryAddress = 14,
-    kMemoryWriteData = 15,
-    kMemoryReadData = 16,
-    kCfgMemWrite = 17,
-    kCfgMemRead = 18,
-    kChannelReset = 20,
-    kChannelSetProfile = 21,
-    kChannelGetProfile = 22,
-    kChannelSetId = 23,
-    kChannelGetId = 24,
-    kChannelStart = 25,
-    kChannelStop = 26,
-    kChannelGetState = 27,
-    kChannelSendMessage = 28,
-    kChannelSendMessageData = 29,
-    kChannelRequestDownload = 30,
-    kChannelClear = 31,
-    kTxStart = 33,
-    kTxStop = 34,
-    kTxWriteData = 35,
-    kTxSetStandbyInfo = 36,
-};
-
 // Guards the receiver's entry into its boot loader, so a stray frame cannot trigger it.
 constexpr uint8_t kBootLoaderGuard[3] = {0x42, 0x53, 0x4C};
 

@@ -6,13 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ReceiverProtocol.h"
+
 namespace rtx {
 
-constexpr std::size_t kChannelTableSize = 200;  // channels 0..199
-constexpr uint8_t kAllChannels = 255;           // "every channel" for start, stop, reset, clear
-constexpr std::size_t kMaxReceivePayload = 128;  // longest payload the receiver may send
-constexpr std::size_t kMaxCommandPayload = 64;   // longest payload we ever send
-constexpr std::size_t kMessageDataUsed = 48;     // bytes of a message record the host gets
 constexpr std::size_t kChunkDataMax = 48;        // data bytes in one download chunk
 constexpr std::size_t kDownloadAreaSize = 256000;
 

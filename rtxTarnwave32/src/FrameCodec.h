@@ -12,17 +12,9 @@
 #include <vector>
 
 #include "DriverRecords.h"
+#include "ReceiverProtocol.h"
 
 namespace rtx {
-
-constexpr uint8_t kFrameStart = 0xD3;
-constexpr uint8_t kCodeAnyReply = 64;
-constexpr uint8_t kCodeStartupNotice = 96;
-
-// Codes the receiver may send.
-constexpr bool IsAcceptedReceiverCode(uint8_t code) {
-    return code <= 35 || (code >= 64 && code <= 96);
-}
 
 // What one receiver generation may send: the longest payload and the codes it uses.
 struct FrameLimits {

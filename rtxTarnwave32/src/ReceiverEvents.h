@@ -5,14 +5,9 @@
 #include <optional>
 
 #include "DriverRecords.h"
+#include "ReceiverProtocol.h"
 
 namespace rtx {
-
-constexpr uint8_t kEventDataPacket = 65;
-constexpr uint8_t kEventData = 66;
-constexpr uint8_t kEventChannelStatus = 67;
-constexpr uint8_t kEventMessage = 68;
-constexpr uint8_t kEventDownload = 69;
 
 // The channel an event concerns: payload byte 0.
 inline uint8_t EventChannel(const ReplyRecord& frame) { return frame.payload[0]; }
