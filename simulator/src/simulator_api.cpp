@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -82,10 +83,17 @@ public:
             args.push_back("--scenario");
             args.push_back(scenarioPath);
         }
+        const pid_t parent = ::getpid();
         pid_ = ::fork();
         if (pid_ < 0)
             throw std::runtime_error(std::string("simulator: fork: ") + std::strerror(errno));
         if (pid_ == 0) {
+            // Die with the process that started us: a test that crashes or is killed must not
+            // leave a simulator behind holding its output open. The signal follows the forking
+            // thread, so a Simulator must live on the thread that started it. A parent that
+            // died before the prctl took effect is seen by the pid check.
+            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+                ::_exit(127);
             ::dup2(out[1], STDOUT_FILENO);
             std::vector<char*> argv;
             for (auto& a : args)

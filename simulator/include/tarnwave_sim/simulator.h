@@ -35,7 +35,9 @@ class Simulator {
 public:
     // On a thread of this process; ready when this returns.
     static std::unique_ptr<Simulator> startInProcess(const SimulatorOptions& options);
-    // Runs `program` (the tarnwave-sim executable) and waits for its "ready PATH" line.
+    // Runs `program` (the tarnwave-sim executable) and waits for its "ready PATH" line. The
+    // program is killed when the thread that started it ends (normally with its process), so a
+    // crashed test leaves no simulator behind; start it on a thread that outlives it.
     static std::unique_ptr<Simulator> startChild(const std::string& program, const SimulatorOptions& options,
                                                  std::chrono::milliseconds readyTimeout = std::chrono::seconds(10));
 
