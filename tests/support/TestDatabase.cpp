@@ -1,11 +1,12 @@
 #include "support/TestDatabase.h"
 
+#include "support/ChildProcess.h"
+
 #include "data/Settings.h"
 #include "data/StationLog.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QtGlobal>
 
 #include <stdexcept>
@@ -76,27 +77,24 @@ QString TestScratchFolder()
 
 void ResetDatabase()
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QDir(SourceDir()).filePath(QStringLiteral("scripts/db")), {QStringLiteral("reset"), TestDb().dir});
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        Fail(QStringLiteral("scripts/db reset failed: %1").arg(QString::fromUtf8(process.readAll())));
+    const ChildResult run = RunChild(QDir(SourceDir()).filePath(QStringLiteral("scripts/db")),
+                                     {QStringLiteral("reset"), TestDb().dir}, {}, true, 120000);
+    if (!run.finished || run.exitCode != 0)
+        Fail(QStringLiteral("scripts/db reset failed: %1").arg(QString::fromUtf8(run.output)));
 }
 
 QString RunRootSql(const QString& sql)
 {
-    QProcess process;
-    process.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("-S"), TestDb().socket,
-                                              QStringLiteral("-u"), QStringLiteral("root"), QStringLiteral("-N"),
-                                              QStringLiteral("-B"), QStringLiteral("zvb")});
-    if (!process.waitForStarted(10000))
+    const ChildResult run = RunChild(QStringLiteral("mariadb"),
+                                     {QStringLiteral("--no-defaults"), QStringLiteral("-S"), TestDb().socket,
+                                      QStringLiteral("-u"), QStringLiteral("root"), QStringLiteral("-N"),
+                                      QStringLiteral("-B"), QStringLiteral("zvb")},
+                                     sql.toUtf8() + "\n", false, 60000);
+    if (run.finished && run.exitCode == 127)
         Fail(QStringLiteral("cannot start the mariadb client"));
-    process.write(sql.toUtf8());
-    process.write("\n");
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        Fail(QStringLiteral("root SQL failed: %1\n%2").arg(QString::fromUtf8(process.readAllStandardError()), sql));
-    return QString::fromUtf8(process.readAllStandardOutput());
+    if (!run.finished || run.exitCode != 0)
+        Fail(QStringLiteral("root SQL failed: %1\n%2").arg(QString::fromUtf8(run.errors), sql));
+    return QString::fromUtf8(run.output);
 }
 
 TStationConfig TestStationConfig()
