@@ -62,8 +62,8 @@ void TfrmMain::btChangeTrActClick()
     for (int k = 0; k < 3; ++k) {
         FillActivityBox(cbAct_[k]);
         const uint8_t chosen = Train_->PWActivities_[k];
-        const int position = Train_->ISVantrelTraining() ? (chosen <= kStandardActivities ? chosen : 0)
-                                                         : CustomActivityIndex(chosen);
+        const int position =
+            Train_->ISVantrelTraining() ? (chosen <= kStandardActivities ? chosen : 0) : CustomActivityIndex(chosen);
         cbAct_[k]->setCurrentIndex(position);
     }
     RestartTimer(58);
@@ -123,7 +123,9 @@ void TfrmMain::btSyncActClick()
             Train_->DevRewrites_ = QStringLiteral("0");
         Train_->DevRewrites_[0] = QLatin1Char('1');
         SaveProgramme();
-        LogInfo(lcUi, QStringLiteral("activities of member %1 not loaded; the programme is marked for the Oxlet").arg(MFPID_));
+        LogInfo(
+            lcUi,
+            QStringLiteral("activities of member %1 not loaded; the programme is marked for the Oxlet").arg(MFPID_));
     }
 }
 
@@ -139,7 +141,9 @@ bool TfrmMain::SaveProgramme()
     } catch (const std::exception& e) {
         if (connection.InTransaction())
             connection.Rollback();
-        LogError(lcUi, QStringLiteral("programme of member %1 not saved: %2").arg(MFPID_).arg(QString::fromLocal8Bit(e.what())));
+        LogError(
+            lcUi,
+            QStringLiteral("programme of member %1 not saved: %2").arg(MFPID_).arg(QString::fromLocal8Bit(e.what())));
         return false;
     }
 }

@@ -49,7 +49,8 @@ bool TfrmMain::CheckInByOxlet()
     const int32_t oxletMember = Tavo_->MFPID_;
     TDbQuery& q = dm_.qExecOxlet;
     q.Close();
-    q.SetSQL({QStringLiteral("select * from gadgets"), QStringLiteral("Where SerialNr = :serialNr AND Status = :gdLinked")});
+    q.SetSQL(
+        {QStringLiteral("select * from gadgets"), QStringLiteral("Where SerialNr = :serialNr AND Status = :gdLinked")});
     q.ParamByName(QStringLiteral("serialNr")).SetAsInteger(Tavo_->SN_);
     q.ParamByName(QStringLiteral("gdLinked")).SetAsInteger(kLinked);
     q.Open();
@@ -90,7 +91,9 @@ bool TfrmMain::CheckInByOxlet()
     }
 
     if (!OpenClient(clientId)) {
-        LogWarning(lcUi, QStringLiteral("Oxlet %1 is linked to member %2, who is not in Clients").arg(Tavo_->SN_).arg(clientId));
+        LogWarning(
+            lcUi,
+            QStringLiteral("Oxlet %1 is linked to member %2, who is not in Clients").arg(Tavo_->SN_).arg(clientId));
         LbCheckin->setText(Translate(863));
         return false;
     }
@@ -232,7 +235,7 @@ bool TfrmMain::LoadPhotoAndProgramme(int32_t id)
     if (!modelRead) {
         LogError(lcUi, QStringLiteral("member %1 not loaded: %2 could not be read")
                            .arg(id)
-                           .arg(!testRead       ? QStringLiteral("cardio test %1").arg(testId)
+                           .arg(!testRead        ? QStringLiteral("cardio test %1").arg(testId)
                                 : !programmeRead ? QStringLiteral("the training programme")
                                                  : QStringLiteral("the heart-rate model of test %1").arg(testId)));
         ShowPage(tsCheckin);
@@ -270,7 +273,8 @@ void TfrmMain::btVNXClick()
         return;
     }
     if (!QDesktopServices::openUrl(url))
-        LogWarning(lcUi, QStringLiteral("member portal %1 could not be opened in a browser").arg(url.toDisplayString()));
+        LogWarning(lcUi,
+                   QStringLiteral("member portal %1 could not be opened in a browser").arg(url.toDisplayString()));
 }
 
 } // namespace oxlet

@@ -61,8 +61,9 @@ void TDataSetTableModel::Reload()
             if (recNo > 0)
                 dataSet_.SetRecNo(recNo);
         } catch (const std::exception& e) {
-            LogWarning(lcUi, QStringLiteral("grid over %1 not filled: %2")
-                                                      .arg(dataSet_.Name(), QString::fromLocal8Bit(e.what())));
+            LogWarning(
+                lcUi,
+                QStringLiteral("grid over %1 not filled: %2").arg(dataSet_.Name(), QString::fromLocal8Bit(e.what())));
         }
         reading_ = false;
     }

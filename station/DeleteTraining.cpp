@@ -249,7 +249,8 @@ void TfrmMain::btDelPoints1Click()
     try {
         q.Refresh();
     } catch (const std::exception& e) {
-        LogError(lcUi, QStringLiteral("hand-entered trainings of member %1 not read again: %2").arg(MFPID_).arg(What(e)));
+        LogError(lcUi,
+                 QStringLiteral("hand-entered trainings of member %1 not read again: %2").arg(MFPID_).arg(What(e)));
     }
     ReloadDeletionGrid();
 }

@@ -34,7 +34,8 @@ public:
         if (settle)
             Settle(0);
         ++count_;
-        const QString file = QDir(folder_).filePath(QStringLiteral("%1-%2.png").arg(count_, 2, 10, QLatin1Char('0')).arg(name));
+        const QString file =
+            QDir(folder_).filePath(QStringLiteral("%1-%2.png").arg(count_, 2, 10, QLatin1Char('0')).arg(name));
         if (!window_.grab().save(file))
             throw std::runtime_error("cannot write " + file.toStdString());
         Say(QStringLiteral("%1 %2 (page %3) -> %4").arg(count_, 2, 10, QLatin1Char('0')).arg(what, Page(), file));
@@ -60,7 +61,10 @@ public:
     {
         auto* box = window_.findChild<QComboBox*>(QLatin1String(name));
         if (!box || !box->isVisible() || box->count() <= index) {
-            Say(QStringLiteral("%1 offers no entry %2 on page %3; going on").arg(QLatin1String(name)).arg(index).arg(Page()));
+            Say(QStringLiteral("%1 offers no entry %2 on page %3; going on")
+                    .arg(QLatin1String(name))
+                    .arg(index)
+                    .arg(Page()));
             return;
         }
         box->setCurrentIndex(index);
@@ -144,7 +148,8 @@ int RunDemoTour(const QStringList& arguments, const QString& folder, QTextStream
     // 1. The idle page, waiting for a member.
     tour.Shot(QStringLiteral("idle"), QStringLiteral("the station waits for a member"));
     if (window.ActivePage() != window.tsCheckin)
-        return tour.Fail(QStringLiteral("receiver"), QStringLiteral("no receiver found, the window shows page %1").arg(tour.Page()));
+        return tour.Fail(QStringLiteral("receiver"),
+                         QStringLiteral("no receiver found, the window shows page %1").arg(tour.Page()));
 
     // 2. The button; the Oxlet is linked and read (pictured while its trainings come in).
     bool readingShot = false;
@@ -167,7 +172,9 @@ int RunDemoTour(const QStringList& arguments, const QString& folder, QTextStream
                              .arg(tour.Page(), r.Succeeded() ? QStringLiteral("no failure reported")
                                                              : r.failedStep + QStringLiteral(": ") + r.failure));
     }
-    tour.Say(QStringLiteral("member %1 checked in, %2 trainings stored").arg(window.LastSync_.memberId).arg(window.LastSync_.stored));
+    tour.Say(QStringLiteral("member %1 checked in, %2 trainings stored")
+                 .arg(window.LastSync_.memberId)
+                 .arg(window.LastSync_.stored));
 
     // 4. The details, and back.
     if (tour.Press("btTrainDetNew")) {

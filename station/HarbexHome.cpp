@@ -167,8 +167,8 @@ void TfrmMain::ConnectHandlers()
     connect(&TimerRestart, &QTimer::timeout, this, &TfrmMain::TimerRestartTimer);
     connect(&TimerPoints, &QTimer::timeout, this, &TfrmMain::TimerPointsTimer);
 
-    for (QPushButton* close : {btCloseim, btClosenew, btClose, btClose1, btClose2, btClose3, btClose4, btClose5,
-                               btClose6, btClose7})
+    for (QPushButton* close :
+         {btCloseim, btClosenew, btClose, btClose1, btClose2, btClose3, btClose4, btClose5, btClose6, btClose7})
         connect(close, &QPushButton::clicked, this, &TfrmMain::btCloseClick);
     connect(btLogoff, &QPushButton::clicked, this, &TfrmMain::btLogoffClick);
     for (QPushButton* logoff : {btStart, btLogoff3})
@@ -189,7 +189,8 @@ void TfrmMain::ConnectHandlers()
     connect(btLinkNewOxlet, &QPushButton::clicked, this, &TfrmMain::btLinkNewOxletClick);
     connect(Button2, &QPushButton::clicked, this, &TfrmMain::Button2Click);
     connect(btShowTrStatus, &QPushButton::clicked, this, &TfrmMain::btShowTrStatusClick);
-    for (QPushButton* menu : {btMainmenue, btMainMenuenew1, btmainmenuenew2, btMainmenueNew4, btmainMenue3, btMainmenue2})
+    for (QPushButton* menu :
+         {btMainmenue, btMainMenuenew1, btmainmenuenew2, btMainmenueNew4, btmainMenue3, btMainmenue2})
         connect(menu, &QPushButton::clicked, this, &TfrmMain::btMainmenueClick);
     for (QPushButton* change : {btChangeTrAct, btTrainActNew})
         connect(change, &QPushButton::clicked, this, &TfrmMain::btChangeTrActClick);
@@ -226,7 +227,7 @@ void TfrmMain::FormCreate()
         l->setFont(pages::ArialFont(14));
     for (QLabel* l : {lbInstr3, lbInstr4, lbInstr5, lbAfter1, lbAfter2, lbAfter3})
         l->setFont(pages::ArialFont(12));
-    const int screenHeight = screenHeight_ ? *screenHeight_
+    const int screenHeight = screenHeight_                      ? *screenHeight_
                              : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().height()
                                                                 : kSmallScreenHeight;
     if (screenHeight < kSmallScreenHeight)
@@ -237,7 +238,8 @@ void TfrmMain::FormCreate()
     ApplyColours();
 
     // 5. Every page shows the check-in page's background.
-    for (QLabel* background : {Image2, Image7, Image8, image10, Image11, Image12, Image19, Image22, Image23, Image25, Image26})
+    for (QLabel* background :
+         {Image2, Image7, Image8, image10, Image11, Image12, Image19, Image22, Image23, Image25, Image26})
         background->setPixmap(Image4->pixmap());
 
     // 6. Control arrays.
@@ -301,8 +303,8 @@ void TfrmMain::FormCreate()
 
     // 14.
     bInit_ = false;
-    LogInfo(lcUi, QStringLiteral("station window created (%1)").arg(bNoDongle_ ? QStringLiteral("no receiver yet")
-                                                                                : QStringLiteral("receiver ready")));
+    LogInfo(lcUi, QStringLiteral("station window created (%1)")
+                      .arg(bNoDongle_ ? QStringLiteral("no receiver yet") : QStringLiteral("receiver ready")));
 }
 
 QColor TfrmMain::ConfiguredColour(const QString& key, const QColor& sampled) const

@@ -44,23 +44,23 @@ class TpersonalActivities;
 
 // Periods of the main window's timers and waits, in milliseconds; tests scale them down.
 struct TStationTiming {
-    int dongleMs = 5000;          // TimerDongle: receiver search
-    int restartStartMs = 15000;   // TimerRestart before any screen set it
-    int reconnectStartMs = 5000;  // TimerReconnect before PCChange sets it
-    int reconnectMs = 7000;       // TimerReconnect as PCChange arms it
-    int pointsMs = 5000;          // TimerPoints
-    int stepMs = 100;             // one step of a wait (sleep, then let pending events run)
-    int failPageSteps = 70;       // steps on the failure page (7 s)
-    double secondsScale = 1.0;    // factor on the seconds of RestartTimer and message times
+    int dongleMs = 5000;         // TimerDongle: receiver search
+    int restartStartMs = 15000;  // TimerRestart before any screen set it
+    int reconnectStartMs = 5000; // TimerReconnect before PCChange sets it
+    int reconnectMs = 7000;      // TimerReconnect as PCChange arms it
+    int pointsMs = 5000;         // TimerPoints
+    int stepMs = 100;            // one step of a wait (sleep, then let pending events run)
+    int failPageSteps = 70;      // steps on the failure page (7 s)
+    double secondsScale = 1.0;   // factor on the seconds of RestartTimer and message times
 
     TStationTiming Scaled(double factor) const;
 };
 
 struct TfrmMainOptions {
     TStationTiming timing;
-    std::optional<TavoTiming> tavoTiming;   // the engine's periods and limits
-    std::function<TDateTime()> clock;       // the station's clock (default: now)
-    std::optional<int> screenHeight;        // instead of the primary screen's height
+    std::optional<TavoTiming> tavoTiming; // the engine's periods and limits
+    std::function<TDateTime()> clock;     // the station's clock (default: now)
+    std::optional<int> screenHeight;      // instead of the primary screen's height
 };
 
 class TfrmMain : public QWidget, public TfrmMainControls, public MemberSession {

@@ -141,7 +141,8 @@ void TfrmMain::edweekChange()
     for (int n = 0; n < 7; ++n, day = day + 1.0) {
         if (n > 0 && day > today)
             break;
-        cbDate->addItem(QLocale().toString(day.ToQDate(), QLocale::ShortFormat) + QLatin1Char(' ') + WeekdayName(IsoDayOfWeek(day)));
+        cbDate->addItem(QLocale().toString(day.ToQDate(), QLocale::ShortFormat) + QLatin1Char(' ')
+                        + WeekdayName(IsoDayOfWeek(day)));
     }
     cbDate->setCurrentIndex(cbDate->count() - 1);
 }
@@ -245,7 +246,8 @@ int32_t TfrmMain::VantrelPoints(int32_t code, int32_t minutes) const
 {
     if (!Train_ || !TCardioTraindata::ActivityValues::Contains(code))
         return 0;
-    return static_cast<int32_t>(RoundHalfEven(static_cast<long double>(minutes) * Train_->FITTUnitValue_[code].Value()));
+    return static_cast<int32_t>(
+        RoundHalfEven(static_cast<long double>(minutes) * Train_->FITTUnitValue_[code].Value()));
 }
 
 int32_t TfrmMain::CustomPoints(int32_t id, int32_t minutes) const
@@ -278,8 +280,8 @@ void TfrmMain::btEnterClick()
     const TDateTime date = train.TrainBegdate_.DateOnly() + 7.0 * (week - 1) + std::max(0, cbDate->currentIndex());
     const int hour = NumberIn(edtrtimehr, 12);
     const int minute = NumberIn(edtrtimemin, 0);
-    const TDateTime time = TDateTime::IsValidTime(hour, minute, 0) ? TDateTime::FromDateTime(1899, 12, 30, hour, minute, 0)
-                                                                   : TDateTime();
+    const TDateTime time =
+        TDateTime::IsValidTime(hour, minute, 0) ? TDateTime::FromDateTime(1899, 12, 30, hour, minute, 0) : TDateTime();
 
     // 4.
     std::array<int, 3> chosen{};
@@ -338,14 +340,17 @@ void TfrmMain::btEnterClick()
                 trainings.FieldByName(QStringLiteral("Code") + n).SetAsInteger(code);
                 trainings.FieldByName(QStringLiteral("Units") + n).SetAsInteger(points);
                 const QString amount = NormalizeDecimalSeparator(FormatTenths(total).trimmed());
-                message = FormatText(Translate(redeVev ? kTextAddedRedeVev : vantrel ? kTextAddedVantrel : kTextAddedRez), amount);
+                message = FormatText(Translate(redeVev   ? kTextAddedRedeVev
+                                               : vantrel ? kTextAddedVantrel
+                                                         : kTextAddedRez),
+                                     amount);
                 // A week beyond the twelve counted weeks keeps its row but has no counters.
                 if (!countsWeek)
                     continue;
                 if (redeVev) {
                     train.CollectedUnitsPerActivity_[week] += points;
-                    train.PWPointsAchieved_[week] = static_cast<uint16_t>(
-                        std::min<int32_t>(0xFFFF, train.PWPointsAchieved_[week] + points));
+                    train.PWPointsAchieved_[week] =
+                        static_cast<uint16_t>(std::min<int32_t>(0xFFFF, train.PWPointsAchieved_[week] + points));
                 } else {
                     train.CollectedFitUnits_[week] += points;
                     train.CollectedUnitsPerActivity_[week] += points;

@@ -86,8 +86,8 @@ void TfrmMain::PCChange()
     }
 
     // 5. Log-off is offered during a visit.
-    const bool idlePage = page == tsCheckin || page == tsAfterLogin || page == tsSetCom || page == tsConnecting
-                          || page == tsConnFail;
+    const bool idlePage =
+        page == tsCheckin || page == tsAfterLogin || page == tsSetCom || page == tsConnecting || page == tsConnFail;
     btLogoff3->setVisible(!(idlePage && bInitial_));
     emit PageShown(page);
 }
@@ -132,9 +132,9 @@ void TfrmMain::RestartApp()
     TimerPointsTimer();
 
     // 8. Idle with the database disconnected; the next synchronisation connects again.
-    TDbDataSet* datasets[] = {&dm_.tStrings, &dm_.tTrainSum1, &dm_.qClients, &dm_.qCardio, &dm_.qCardio1,
-                              &dm_.qExec, &dm_.qExecOxlet, &dm_.qActScores, &dm_.qExec1, &dm_.qcardioTrain,
-                              &dm_.qPhotos, &dm_.qOxletTraining, &dm_.tgadgets, &dm_.tPersAct1, &dm_.qDelOxlet,
+    TDbDataSet* datasets[] = {&dm_.tStrings, &dm_.tTrainSum1,     &dm_.qClients,   &dm_.qCardio,   &dm_.qCardio1,
+                              &dm_.qExec,    &dm_.qExecOxlet,     &dm_.qActScores, &dm_.qExec1,    &dm_.qcardioTrain,
+                              &dm_.qPhotos,  &dm_.qOxletTraining, &dm_.tgadgets,   &dm_.tPersAct1, &dm_.qDelOxlet,
                               &dm_.tCustAct, &dm_.qCustTrainings};
     for (TDbDataSet* dataset : datasets)
         dataset->Close();
@@ -241,7 +241,8 @@ void TfrmMain::SetCaptions()
     btTrainingDetails->setText(Translate(895));
     btTrainDetNew->setText(Translate(895));
 
-    static const int detailTitles[16] = {244, 490, 491, 492, 485, 489, 493, 494, 495, 496, 497, 227, 498, 479, 499, 500};
+    static const int detailTitles[16] = {244, 490, 491, 492, 485, 489, 493, 494,
+                                         495, 496, 497, 227, 498, 479, 499, 500};
     QStringList headers;
     for (int id : detailTitles)
         headers << Translate(id);
@@ -314,7 +315,8 @@ void TfrmMain::cbLangCloseUp()
     try {
         ReconnectDatabase();
     } catch (const std::exception& e) {
-        LogError(lcUi, QStringLiteral("texts of the new language not loaded: %1").arg(QString::fromLocal8Bit(e.what())));
+        LogError(lcUi,
+                 QStringLiteral("texts of the new language not loaded: %1").arg(QString::fromLocal8Bit(e.what())));
     }
     WorkLanguage = QLatin1String(kLanguageNames[index]);
     RestartTimer(60);

@@ -31,7 +31,10 @@ public:
         ++failed_;
         Line(false, what, detail);
     }
-    void Check(bool passed, const QString& what, const QString& detail) { passed ? Ok(what, detail) : Fail(what, detail); }
+    void Check(bool passed, const QString& what, const QString& detail)
+    {
+        passed ? Ok(what, detail) : Fail(what, detail);
+    }
 
     int Failed() const { return failed_; }
     int Total() const { return total_; }
@@ -74,9 +77,11 @@ void CheckConfig(CheckList& checks, const QString& path)
         if (!value || value->isEmpty())
             missing.append(QStringLiteral("[Database] %1").arg(QLatin1String(key)));
     }
-    checks.Check(missing.isEmpty(), QStringLiteral("config keys"),
-                 missing.isEmpty() ? QStringLiteral("master host and both logins' passwords are set")
-                                   : QStringLiteral("missing or empty: %1; add them to %2").arg(missing.join(QStringLiteral(", ")), path));
+    checks.Check(
+        missing.isEmpty(), QStringLiteral("config keys"),
+        missing.isEmpty()
+            ? QStringLiteral("master host and both logins' passwords are set")
+            : QStringLiteral("missing or empty: %1; add them to %2").arg(missing.join(QStringLiteral(", ")), path));
 
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
@@ -84,10 +89,11 @@ void CheckConfig(CheckList& checks, const QString& path)
         return;
     }
     const unsigned mode = info.st_mode & 07777;
-    checks.Check((mode & (S_IROTH | S_IWOTH)) == 0, QStringLiteral("config mode"),
-                 (mode & (S_IROTH | S_IWOTH)) == 0
-                     ? QStringLiteral("mode %1, not readable by other users").arg(Octal(mode))
-                     : QStringLiteral("mode %1 lets every user read the passwords: chmod 0640 %2").arg(Octal(mode), path));
+    checks.Check(
+        (mode & (S_IROTH | S_IWOTH)) == 0, QStringLiteral("config mode"),
+        (mode & (S_IROTH | S_IWOTH)) == 0
+            ? QStringLiteral("mode %1, not readable by other users").arg(Octal(mode))
+            : QStringLiteral("mode %1 lets every user read the passwords: chmod 0640 %2").arg(Octal(mode), path));
 }
 
 // Connects with one login; the connection when it worked.
@@ -97,7 +103,8 @@ std::unique_ptr<TDbConnection> CheckLogin(CheckList& checks, const QString& what
 {
     const QString target = QStringLiteral("%1@%2:%3").arg(user, host).arg(port);
     if (!password) {
-        checks.Fail(what, QStringLiteral("%1: no password ([Database] %2 in the station config)").arg(target, passwordKey));
+        checks.Fail(what,
+                    QStringLiteral("%1: no password ([Database] %2 in the station config)").arg(target, passwordKey));
         return nullptr;
     }
     auto connection = std::make_unique<TDbConnection>(QStringLiteral("check-") + user);
@@ -125,7 +132,8 @@ void CheckServer(CheckList& checks, TDbConnection& connection)
         const TResultSet result = connection.Select(QStringLiteral("SELECT MAX(Version) FROM SchemaVersion"));
         const QVariant version = result.rows.empty() ? QVariant() : result.rows.front().value(0);
         if (version.isNull())
-            checks.Fail(QStringLiteral("schema version"), QStringLiteral("table SchemaVersion is empty: load db/schema.sql"));
+            checks.Fail(QStringLiteral("schema version"),
+                        QStringLiteral("table SchemaVersion is empty: load db/schema.sql"));
         else
             checks.Check(version.toInt() == kSchemaVersion, QStringLiteral("schema version"),
                          version.toInt() == kSchemaVersion
@@ -152,10 +160,11 @@ void CheckServer(CheckList& checks, TDbConnection& connection)
         const QString collation = row.value(2).toString();
         const bool good = charset == QLatin1String("utf8mb4") && collation.endsWith(QLatin1String("_ci"));
         checks.Check(good, QStringLiteral("collation"),
-                     good ? QStringLiteral("database zvb uses %1").arg(collation)
-                          : QStringLiteral("database zvb uses %1 (%2): ALTER DATABASE zvb CHARACTER SET utf8mb4 COLLATE "
-                                           "utf8mb4_unicode_ci")
-                                .arg(collation, charset));
+                     good
+                         ? QStringLiteral("database zvb uses %1").arg(collation)
+                         : QStringLiteral("database zvb uses %1 (%2): ALTER DATABASE zvb CHARACTER SET utf8mb4 COLLATE "
+                                          "utf8mb4_unicode_ci")
+                               .arg(collation, charset));
     } catch (const EDatabaseError& e) {
         checks.Fail(QStringLiteral("server settings"), QStringLiteral("not readable: %1").arg(e.Message()));
     }
@@ -166,14 +175,17 @@ void CheckReceiver(CheckList& checks)
     TfrmTavo engine;
     if (engine.DetectReceiver()) {
         const rtxDevInfo& info = engine.DeviceInfo_;
-        checks.Ok(QStringLiteral("receiver"),
-                  QStringLiteral("%1 on %2: firmware %3, hardware %4, serial %5, %6 channels")
-                      .arg(QString::fromLocal8Bit(engine.USBDeviceInfo_.DevDescr),
-                           QString::fromLocal8Bit(engine.USBDeviceInfo_.PortName))
-                      .arg(QStringLiteral("%1.%2").arg(info.SwRev >> 8, 0, 16).arg(info.SwRev & 0xFF, 2, 16, QLatin1Char('0')))
-                      .arg(QStringLiteral("%1.%2").arg(info.HwRev >> 8, 0, 16).arg(info.HwRev & 0xFF, 2, 16, QLatin1Char('0')))
-                      .arg(info.SerialNumber)
-                      .arg(info.MaxChannels));
+        checks.Ok(
+            QStringLiteral("receiver"),
+            QStringLiteral("%1 on %2: firmware %3, hardware %4, serial %5, %6 channels")
+                .arg(QString::fromLocal8Bit(engine.USBDeviceInfo_.DevDescr),
+                     QString::fromLocal8Bit(engine.USBDeviceInfo_.PortName))
+                .arg(
+                    QStringLiteral("%1.%2").arg(info.SwRev >> 8, 0, 16).arg(info.SwRev & 0xFF, 2, 16, QLatin1Char('0')))
+                .arg(
+                    QStringLiteral("%1.%2").arg(info.HwRev >> 8, 0, 16).arg(info.HwRev & 0xFF, 2, 16, QLatin1Char('0')))
+                .arg(info.SerialNumber)
+                .arg(info.MaxChannels));
     } else if (engine.nFoundDevices_ > 0) {
         checks.Fail(QStringLiteral("receiver"),
                     QStringLiteral("found on %1 but not opened or not answering: check that this user may open "
@@ -181,9 +193,10 @@ void CheckReceiver(CheckList& checks)
                                    "program holds it")
                         .arg(QString::fromLocal8Bit(engine.USBDeviceInfo_.PortName)));
     } else {
-        checks.Fail(QStringLiteral("receiver"),
-                    QStringLiteral("not found: plug the receiver in (lsusb lists 2047:08bb or an FTDI bridge 0403:...), "
-                                   "then look for /dev/ttyACM* or /dev/ttyUSB*"));
+        checks.Fail(
+            QStringLiteral("receiver"),
+            QStringLiteral("not found: plug the receiver in (lsusb lists 2047:08bb or an FTDI bridge 0403:...), "
+                           "then look for /dev/ttyACM* or /dev/ttyUSB*"));
     }
 }
 

@@ -60,7 +60,8 @@ int RunSyncOnce(const QStringList& arguments, std::optional<int32_t> member, QTe
             // A receiver that did not answer its set-up (just plugged in, or still settling after
             // the previous program closed it) gets two more chances, as the kiosk looks for it
             // again by itself.
-            for (int retry = 0; retry < 2 && !window.LastSync_.receiverReady && window.LastSync_.failedStep == QLatin1String("receiver");
+            for (int retry = 0; retry < 2 && !window.LastSync_.receiverReady
+                                && window.LastSync_.failedStep == QLatin1String("receiver");
                  ++retry) {
                 LogInfo(lcService, QStringLiteral("receiver not ready; looking again in a second"));
                 window.WaitSteps(10);

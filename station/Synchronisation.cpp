@@ -166,15 +166,20 @@ void TfrmMain::Syncronize()
                     ShowPage(tsCheckin);
                 LetPendingMessagesRun();
                 if (!(Tavo_->SN_ > 0 && Train_ && Train_->TrainBegdate_.Value() > 0))
-                    LastSync_.Fail(QStringLiteral("member"), QStringLiteral("the member's programme has no start date"));
+                    LastSync_.Fail(QStringLiteral("member"),
+                                   QStringLiteral("the member's programme has no start date"));
 
                 // 8. Trainings, programme and the status screen.
                 if (Tavo_->SN_ > 0 && Train_ && Train_->TrainBegdate_.Value() > 0 && !StopAsked()) {
-                    ShowProgress(FormatText(Translate(kTextReading), QStringLiteral("0/%1").arg(Tavo_->TrainingsCount_)));
+                    ShowProgress(
+                        FormatText(Translate(kTextReading), QStringLiteral("0/%1").arg(Tavo_->TrainingsCount_)));
                     if (!Tavo_->PerformGetTrainingData()) {
                         ++syncCnt_;
-                        LogInfo(lcUi, QStringLiteral("trainings of Oxlet %1 not read (attempt %2)").arg(Tavo_->SN_).arg(syncCnt_));
-                        LastSync_.Fail(QStringLiteral("trainings"), QStringLiteral("the Oxlet's trainings were not read"));
+                        LogInfo(lcUi, QStringLiteral("trainings of Oxlet %1 not read (attempt %2)")
+                                          .arg(Tavo_->SN_)
+                                          .arg(syncCnt_));
+                        LastSync_.Fail(QStringLiteral("trainings"),
+                                       QStringLiteral("the Oxlet's trainings were not read"));
                         imNoOxlet->show();
                         if (syncCnt_ < 3 && !StopAsked())
                             ShowPage(tsCheckin);
@@ -199,11 +204,16 @@ void TfrmMain::Syncronize()
                                 Tavo_->PerformEraseTrainingData();
                                 SetFontColour(lbAfter4, lbAfter2->palette().color(QPalette::WindowText));
                                 lbAfter4->setText(Translate(903));
-                                LogInfo(lcUi, QStringLiteral("Oxlet %1 rewritten with programme %2").arg(Tavo_->SN_).arg(Train_->ID_));
+                                LogInfo(lcUi, QStringLiteral("Oxlet %1 rewritten with programme %2")
+                                                  .arg(Tavo_->SN_)
+                                                  .arg(Train_->ID_));
                             } else {
                                 ++syncCnt_;
-                                LogWarning(lcUi, QStringLiteral("Oxlet %1 not rewritten (attempt %2)").arg(Tavo_->SN_).arg(syncCnt_));
-                                LastSync_.Fail(QStringLiteral("rewrite"), QStringLiteral("the programme was not written to the Oxlet"));
+                                LogWarning(lcUi, QStringLiteral("Oxlet %1 not rewritten (attempt %2)")
+                                                     .arg(Tavo_->SN_)
+                                                     .arg(syncCnt_));
+                                LastSync_.Fail(QStringLiteral("rewrite"),
+                                               QStringLiteral("the programme was not written to the Oxlet"));
                                 ScheduleReconnect();
                             }
                         }
@@ -406,7 +416,8 @@ void TfrmMain::CheckInByNumber(int32_t id)
             LastSync_.checkedIn = true;
             ShowVisitStart(id);
         } else {
-            LastSync_.Fail(QStringLiteral("member"), QStringLiteral("member %1 not found or without a programme").arg(id));
+            LastSync_.Fail(QStringLiteral("member"),
+                           QStringLiteral("member %1 not found or without a programme").arg(id));
             // The same end as a failed check-in by Oxlet: the message stays 3 s, then idle.
             bInitial_ = false;
             RestartTimer(3);

@@ -18,7 +18,8 @@ public:
         return QAbstractTableModel::headerData(section, orientation, role);
     }
 
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role = Qt::EditRole) override
     {
         if (orientation != Qt::Horizontal || section < 0 || section >= titles_.size()
             || (role != Qt::EditRole && role != Qt::DisplayRole))

@@ -46,7 +46,6 @@ private:
     const TfrmMain& form_;
 };
 
-
 } // namespace
 
 void TfrmMain::ConnectDetailsHandlers()
@@ -117,8 +116,26 @@ void TfrmMain::FillTrainingDetails(bool rez)
                        "FROM OxletTrainings WHERE ClientID = ? AND TrainID = ? "
                        "ORDER BY TraindateTime DESC, idOxletTrainings DESC"),
         {MFPID_, t.ID_});
-    enum Field { fWeek, fDate, fTime, fLo, fIn, fHi, fHRAvg, fHRMax, fCal, fUnits1, fUnits2, fUnits3, fCode1, fCode2,
-                 fCode3, fType, fOxlet, fAt };
+    enum Field {
+        fWeek,
+        fDate,
+        fTime,
+        fLo,
+        fIn,
+        fHi,
+        fHRAvg,
+        fHRMax,
+        fCal,
+        fUnits1,
+        fUnits2,
+        fUnits3,
+        fCode1,
+        fCode2,
+        fCode3,
+        fType,
+        fOxlet,
+        fAt
+    };
 
     if (rez) {
         sgCardioresultsLines->setHeaderData(Lines::cTotalPoints, Qt::Horizontal, TranslateNative(1277));
@@ -170,7 +187,8 @@ void TfrmMain::FillTrainingDetails(bool rez)
         return seconds < 1 ? -1 : seconds;
     };
     // Texts of the sources, looked up once.
-    sgCardioresultsLines->SetSourceTexts(rez, rez ? QString() : Translate(163), rez ? TranslateNative(163) : Translate(1391));
+    sgCardioresultsLines->SetSourceTexts(rez, rez ? QString() : Translate(163),
+                                         rez ? TranslateNative(163) : Translate(1391));
 
     std::vector<Lines::TrainingLine> trainings;
     std::vector<Lines::ActivityLine> activities;

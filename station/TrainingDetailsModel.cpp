@@ -5,7 +5,10 @@
 
 namespace oxlet {
 
-TTrainingDetailsModel::TTrainingDetailsModel(QObject* parent) : TTitledTableModel(QStringList(kColumns, QString()), parent) {}
+TTrainingDetailsModel::TTrainingDetailsModel(QObject* parent)
+    : TTitledTableModel(QStringList(kColumns, QString()), parent)
+{
+}
 
 int TTrainingDetailsModel::rowCount(const QModelIndex& parent) const
 {
@@ -35,20 +38,34 @@ QString TTrainingDetailsModel::Format(const Line& line, int column) const
     }
     const TrainingLine& t = trainings_[static_cast<std::size_t>(line.index)];
     switch (column) {
-    case cWeek: return ValueText(t.week);
-    case cDate: return ValueText(t.date);
-    case cTime: return ValueText(t.time);
-    case cTotalTime: return FormatSecondsHHMM(t.timeLo + t.timeIn + t.timeHi);
-    case cTotalPoints: return FormatTenths(t.points);
-    case cTimeIn: return FormatSecondsHHMM(t.timeIn);
-    case cTimeLo: return FormatSecondsHHMM(t.timeLo);
-    case cTimeHi: return FormatSecondsHHMM(t.timeHi);
-    case cHRAverage: return ValueText(t.hrAverage);
-    case cHRmax: return ValueText(t.hrMax);
-    case cCalories: return QString::number(t.calories / 10);
-    case cSource: return SourceText(t);
-    case cEnteredAt: return ValueText(t.enteredAt);
-    default: return {};
+    case cWeek:
+        return ValueText(t.week);
+    case cDate:
+        return ValueText(t.date);
+    case cTime:
+        return ValueText(t.time);
+    case cTotalTime:
+        return FormatSecondsHHMM(t.timeLo + t.timeIn + t.timeHi);
+    case cTotalPoints:
+        return FormatTenths(t.points);
+    case cTimeIn:
+        return FormatSecondsHHMM(t.timeIn);
+    case cTimeLo:
+        return FormatSecondsHHMM(t.timeLo);
+    case cTimeHi:
+        return FormatSecondsHHMM(t.timeHi);
+    case cHRAverage:
+        return ValueText(t.hrAverage);
+    case cHRmax:
+        return ValueText(t.hrMax);
+    case cCalories:
+        return QString::number(t.calories / 10);
+    case cSource:
+        return SourceText(t);
+    case cEnteredAt:
+        return ValueText(t.enteredAt);
+    default:
+        return {};
     }
 }
 
@@ -86,7 +103,8 @@ QVariant TTrainingDetailsModel::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole) {
         const int c = index.column();
         const bool left = c == cDate || c == cTime || c == cActivity || c == cSource || c == cEnteredAt;
-        return QVariant::fromValue(Qt::Alignment(left ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter));
+        return QVariant::fromValue(
+            Qt::Alignment(left ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter));
     }
     return {};
 }

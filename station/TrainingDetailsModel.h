@@ -23,8 +23,22 @@ public:
     static constexpr int kColumns = 16;
     // Columns of a line (0-based: column 1 of the screen is index 0).
     enum Column {
-        cWeek = 0, cDate, cTime, cTotalTime, cTotalPoints, cTimeIn, cTimeLo, cTimeHi, cHRAverage, cHRmax, cCalories,
-        cActivity, cActivityPoints, cTimeEquivalent, cSource, cEnteredAt
+        cWeek = 0,
+        cDate,
+        cTime,
+        cTotalTime,
+        cTotalPoints,
+        cTimeIn,
+        cTimeLo,
+        cTimeHi,
+        cHRAverage,
+        cHRmax,
+        cCalories,
+        cActivity,
+        cActivityPoints,
+        cTimeEquivalent,
+        cSource,
+        cEnteredAt
     };
 
     // A training's line.
@@ -37,14 +51,14 @@ public:
     };
     // An activity's line.
     struct ActivityLine {
-        int32_t nameIndex = 0;       // into the names the model holds
-        int32_t points = 0;          // tenths
+        int32_t nameIndex = 0;          // into the names the model holds
+        int32_t points = 0;             // tenths
         int32_t equivalentSeconds = -1; // -1: no time equivalent shown
     };
     struct Line {
         int32_t training = 0; // ordinal of the training, 1 for the newest
         bool isActivity = false;
-        int32_t index = 0;    // into the training or the activity lines
+        int32_t index = 0; // into the training or the activity lines
     };
 
     explicit TTrainingDetailsModel(QObject* parent = nullptr);

@@ -74,7 +74,7 @@ CommandLine gCommandLine;
 bool IsServiceOption(const std::string& arg)
 {
     return arg == "--sync-once" || arg == "--check" || arg == "--oxlet" || arg == "--member" || arg == "--tour"
-        || arg.rfind("--member=", 0) == 0 || arg.rfind("--tour=", 0) == 0;
+           || arg.rfind("--member=", 0) == 0 || arg.rfind("--tour=", 0) == 0;
 }
 
 // Reads the service commands' options into gCommandLine; a message and false when they do not
@@ -208,7 +208,8 @@ int RunServiceCommand(const QStringList& arguments)
         }
     } catch (const std::exception& e) {
         out.flush();
-        oxlet::LogError(oxlet::lcService, QStringLiteral("stopped by an error: %1").arg(QString::fromLocal8Bit(e.what())));
+        oxlet::LogError(oxlet::lcService,
+                        QStringLiteral("stopped by an error: %1").arg(QString::fromLocal8Bit(e.what())));
     }
     return 1;
 }

@@ -26,16 +26,20 @@ namespace {
 
 constexpr double kLineBytesPerSecond = 11520.0;
 
-std::vector<uint8_t> ReceiverFrame(uint8_t code, std::vector<uint8_t> payload) {
+std::vector<uint8_t> ReceiverFrame(uint8_t code, std::vector<uint8_t> payload)
+{
     std::vector<uint8_t> f{0xD3, code, uint8_t(payload.size())};
-    for (uint8_t b : payload) f.push_back(b);
+    for (uint8_t b : payload)
+        f.push_back(b);
     uint8_t x = 0;
-    for (uint8_t b : f) x ^= b;
+    for (uint8_t b : f)
+        x ^= b;
     f.push_back(x);
     return f;
 }
 
-double ParserVsLineRate() {
+double ParserVsLineRate()
+{
     // A realistic mix: data packets, message events, download chunks, a little garbage.
     std::vector<uint8_t> stream;
     const auto packet = ReceiverFrame(65, {0, 0x40, 1, 2, 3, 4, 5, 6});
@@ -56,19 +60,23 @@ double ParserVsLineRate() {
     for (int r = 0; r < rounds; ++r)
         parser.Feed(stream, [&](const ReplyRecord& f) { frames += f.length; });
     const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-    if (frames == 0) std::abort();  // keeps the work from being optimised away
+    if (frames == 0)
+        std::abort(); // keeps the work from being optimised away
     return (double(stream.size()) * rounds / seconds) / kLineBytesPerSecond;
 }
 
 // Plays a receiver that answers every command at once with an empty reply of the same code.
-void Answer(int fd, std::atomic<bool>& stop) {
+void Answer(int fd, std::atomic<bool>& stop)
+{
     std::vector<uint8_t> pending;
     uint8_t buf[512];
     while (!stop.load()) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
         const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) continue;
+        if (n <= 0)
+            continue;
         pending.insert(pending.end(), buf, buf + n);
         while (pending.size() >= 4 && pending.size() >= size_t(pending[2]) + 4) {
             const auto reply = ReceiverFrame(pending[1], {});
@@ -78,14 +86,16 @@ void Answer(int fd, std::atomic<bool>& stop) {
     }
 }
 
-double Percentile(std::vector<double> v, double q) {
+double Percentile(std::vector<double> v, double q)
+{
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
 }
 
-}  // namespace
+} // namespace
 
-int main() {
+int main()
+{
     SetLogSink([](const char*) {});
     std::printf("figure parser_vs_line_rate %.1f\n", ParserVsLineRate());
 

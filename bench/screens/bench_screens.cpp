@@ -41,13 +41,14 @@ constexpr int kRuns = 5;
 void AddTrainings(TdmData& dm, int member, int programme, int first, int last, int code1, int code2)
 {
     dm.cnctZVB.Execute(
-        QStringLiteral("INSERT INTO OxletTrainings (ClientID, TrainID, TraindateTime, Traindate, TrainTime, Training, "
-                       "Week, HRAverage, HRmax, TimeLo, TimeIn, TimeHi, Calories, Units1, Code1, Units2, Code2, "
-                       "EnterType, EnteredAt, Oxlet) "
-                       "SELECT ?, ?, TIMESTAMPADD(HOUR, seq, '2014-01-06'), DATE(TIMESTAMPADD(HOUR, seq, '2014-01-06')), "
-                       "TIME(TIMESTAMPADD(HOUR, seq, '2014-01-06')), seq, 1 + seq MOD 12, 128, 166, 240, 1500, 90, "
-                       "3100, 42, ?, 17, ?, seq MOD 3, TIMESTAMPADD(HOUR, seq, '2014-01-06'), 7300451 "
-                       "FROM seq_%1_to_%2")
+        QStringLiteral(
+            "INSERT INTO OxletTrainings (ClientID, TrainID, TraindateTime, Traindate, TrainTime, Training, "
+            "Week, HRAverage, HRmax, TimeLo, TimeIn, TimeHi, Calories, Units1, Code1, Units2, Code2, "
+            "EnterType, EnteredAt, Oxlet) "
+            "SELECT ?, ?, TIMESTAMPADD(HOUR, seq, '2014-01-06'), DATE(TIMESTAMPADD(HOUR, seq, '2014-01-06')), "
+            "TIME(TIMESTAMPADD(HOUR, seq, '2014-01-06')), seq, 1 + seq MOD 12, 128, 166, 240, 1500, 90, "
+            "3100, 42, ?, 17, ?, seq MOD 3, TIMESTAMPADD(HOUR, seq, '2014-01-06'), 7300451 "
+            "FROM seq_%1_to_%2")
             .arg(first)
             .arg(last),
         {member, programme, code1, code2});
@@ -122,20 +123,23 @@ int Run(int argc, char** argv)
     AddTrainings(dm, vantrel.member, vantrel.programmeId, 1, 1000, 1, 4);
     const double details1000 = Measure(f, [&] { f.btTrainingDetailsClick(); });
     if (f.sgCardioresults->model()->rowCount() != 3000)
-        throw std::runtime_error("details grid has " + std::to_string(f.sgCardioresults->model()->rowCount()) + " rows");
+        throw std::runtime_error("details grid has " + std::to_string(f.sgCardioresults->model()->rowCount())
+                                 + " rows");
 
     AddTrainings(dm, vantrel.member, vantrel.programmeId, 1001, 10000, 1, 4);
     const double status = Measure(f, [&] { f.btShowTrStatusClick(); });
     const double details = Measure(f, [&] { f.btTrainingDetailsClick(); });
     if (f.sgCardioresults->model()->rowCount() != 30000)
-        throw std::runtime_error("details grid has " + std::to_string(f.sgCardioresults->model()->rowCount()) + " rows");
+        throw std::runtime_error("details grid has " + std::to_string(f.sgCardioresults->model()->rowCount())
+                                 + " rows");
 
     CheckIn(f, rez.member);
     AddTrainings(dm, rez.member, rez.programmeId, 1, 10000, 20, 21);
     const double statusRez = Measure(f, [&] { f.btShowTrStatusClick(); });
     const double detailsRez = Measure(f, [&] { f.btTrainingDetailsClick(); });
     if (f.sgCardioresults->model()->rowCount() != 30000)
-        throw std::runtime_error("REZ details grid has " + std::to_string(f.sgCardioresults->model()->rowCount()) + " rows");
+        throw std::runtime_error("REZ details grid has " + std::to_string(f.sgCardioresults->model()->rowCount())
+                                 + " rows");
 
     std::printf("figure status_ms %.1f\n", status);
     std::printf("figure status_ms_rez %.1f\n", statusRez);

@@ -74,11 +74,12 @@ std::string scenario(bool paced)
 {
     std::string trainings;
     for (int i = 0; i < 254; ++i)
-        trainings += std::string(i ? "," : "") + R"({"number": )" + std::to_string(1 + i % 250) +
-                     R"(, "week": 1, "start": "2026-11-20 18:00:00", "energy": 400})";
+        trainings += std::string(i ? "," : "") + R"({"number": )" + std::to_string(1 + i % 250)
+                     + R"(, "week": 1, "start": "2026-11-20 18:00:00", "energy": 400})";
     return std::string(R"({"pacing": {"line_timing": )") + (paced ? "true" : "false") +
            R"(, "link_delay_ms": 5, "packet_interval_ms": 50, "reply_latency_ms": 1, "chunk_interval_ms": 0},
-              "oxlet": {"trainings": [)" + trainings + "]}}";
+              "oxlet": {"trainings": [)"
+           + trainings + "]}}";
 }
 
 // Returns elapsed ms and the wire bytes of the download's frames.
@@ -99,7 +100,7 @@ std::pair<double, std::size_t> download(Port& port)
     return {std::chrono::duration<double, std::milli>(Clock::now() - t0).count(), wire};
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {

@@ -67,14 +67,16 @@ QJsonObject FullOxletScenario()
         QJsonObject t;
         t[QStringLiteral("number")] = i + 1;
         t[QStringLiteral("week")] = day / 7 + 1;
-        t[QStringLiteral("start")] = start.addDays(day).toString(Qt::ISODate) + QStringLiteral(" %1:10:00").arg(6 + 3 * (i % 5), 2, 10, QLatin1Char('0'));
+        t[QStringLiteral("start")] = start.addDays(day).toString(Qt::ISODate)
+                                     + QStringLiteral(" %1:10:00").arg(6 + 3 * (i % 5), 2, 10, QLatin1Char('0'));
         t[QStringLiteral("hr_avg")] = 128;
         t[QStringLiteral("hr_max")] = 166;
         t[QStringLiteral("time_below")] = 240;
         t[QStringLiteral("time_in")] = 1500;
         t[QStringLiteral("time_above")] = 90;
         t[QStringLiteral("energy")] = 310;
-        t[QStringLiteral("activities")] = QJsonArray{QJsonObject{{"code", 1}, {"points", 42}}, QJsonObject{{"code", 14}, {"points", 17}}};
+        t[QStringLiteral("activities")] =
+            QJsonArray{QJsonObject{{"code", 1}, {"points", 42}}, QJsonObject{{"code", 14}, {"points", 17}}};
         trainings.append(t);
     }
     oxlet[QStringLiteral("trainings")] = trainings;
@@ -91,7 +93,8 @@ double RunCase(const char* name, const QJsonObject& scenario, const bench::Priva
     if (!dm.DataModuleCreate(db.ServerArgument(), LoadStationConfig(db.StationConf())))
         throw std::runtime_error("no database connection: " + dm.ConnectFailureReason_.toStdString());
     demo::WriteDemoData(dm);
-    const int rowsBefore = dm.cnctZVB.Select(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings")).rows.at(0).at(0).toInt();
+    const int rowsBefore =
+        dm.cnctZVB.Select(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings")).rows.at(0).at(0).toInt();
 
     tarnwave_sim::SimulatorOptions options;
     options.linkPath = (work + QStringLiteral("/tty-") + QLatin1String(name)).toStdString();
@@ -131,7 +134,8 @@ double RunCase(const char* name, const QJsonObject& scenario, const bench::Priva
     if (!statusShown)
         throw std::runtime_error(std::string(name) + ": the status screen was not shown");
     const qint64 protocolMs = clock.Time().ProtocolMs();
-    const int stored = dm.cnctZVB.Select(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings")).rows.at(0).at(0).toInt() - rowsBefore;
+    const int stored =
+        dm.cnctZVB.Select(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings")).rows.at(0).at(0).toInt() - rowsBefore;
     if (stored != expectedRows)
         throw std::runtime_error(std::string(name) + ": stored " + std::to_string(stored) + " trainings, not "
                                  + std::to_string(expectedRows));

@@ -12,7 +12,8 @@ QString RunDbScript(const QString& command, const QString& dir)
     QProcess p;
     p.start(QStringLiteral(OXLET_SOURCE_DIR "/scripts/db"), {command, dir});
     if (!p.waitForFinished(180000) || p.exitCode() != 0)
-        throw std::runtime_error("scripts/db " + command.toStdString() + " failed: " + p.readAllStandardError().toStdString());
+        throw std::runtime_error("scripts/db " + command.toStdString()
+                                 + " failed: " + p.readAllStandardError().toStdString());
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
@@ -55,7 +56,8 @@ void WriteReceiverRegistry(const QString& file, const QString& port)
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write the registry export");
-    const QString key = QStringLiteral("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_2047&PID_08BB\\BENCH01");
+    const QString key =
+        QStringLiteral("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_2047&PID_08BB\\BENCH01");
     f.write(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
                            "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"
                            "\"\\\\Device\\\\USBSER000\"=\"%1\"\r\n\r\n"

@@ -60,7 +60,8 @@ std::string Scenario()
     }
     return R"({"oxlet": {"serial_number": 7300451, "software_version": "2.9",
                "personal": {"member_id": 1001, "start_date": "2014-01-06"},
-               "trainings": [)" + trainings + R"(]},
+               "trainings": [)"
+           + trainings + R"(]},
              "pacing": {"line_timing": true}})";
 }
 
@@ -101,11 +102,13 @@ int Run()
     TdmData dm;
     if (!dm.DataModuleCreate(db.ServerArgument(), LoadStationConfig(db.StationConf())))
         throw std::runtime_error("no database connection: " + dm.ConnectFailureReason_.toStdString());
-    dm.cnctZVB.Execute(QStringLiteral("INSERT INTO Clients (ID, FirstName, LastName, BirthDate, Sex) VALUES (?, ?, ?, ?, ?)"),
-                       {1001, QStringLiteral("Eva"), QStringLiteral("Boer"), QDate(1984, 3, 15), 1});
-    dm.cnctZVB.Execute(QStringLiteral("INSERT INTO CardioTrainings (ClientID, SessionID, TrainBegDate, TrainEndDate, "
-                                      "Weeks, Weeksessions, MoreActivities, IniitHardware) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                       {1001, 1, QDate(2014, 1, 6), QDate(2014, 3, 31), 12, 3, 85, QStringLiteral("00")});
+    dm.cnctZVB.Execute(
+        QStringLiteral("INSERT INTO Clients (ID, FirstName, LastName, BirthDate, Sex) VALUES (?, ?, ?, ?, ?)"),
+        {1001, QStringLiteral("Eva"), QStringLiteral("Boer"), QDate(1984, 3, 15), 1});
+    dm.cnctZVB.Execute(
+        QStringLiteral("INSERT INTO CardioTrainings (ClientID, SessionID, TrainBegDate, TrainEndDate, "
+                       "Weeks, Weeksessions, MoreActivities, IniitHardware) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {1001, 1, QDate(2014, 1, 6), QDate(2014, 3, 31), 12, 3, 85, QStringLiteral("00")});
 
     MemberSession session(&dm);
     session.MFPID_ = 1001;
@@ -145,13 +148,13 @@ int Run()
     const bool uploaded = downloaded && tavo.PerformWatchFullUpload();
     const qint64 wallMs = wall.elapsed();
     const auto protocolOf = [](const ProtocolClock::Account& p) { return p.ProtocolMs(); };
-    std::fprintf(stderr, "connect: wall %lld protocol %lld; download+store: wall %lld protocol %lld store %lld; "
-                         "upload: wall %lld protocol %lld\n",
+    std::fprintf(stderr,
+                 "connect: wall %lld protocol %lld; download+store: wall %lld protocol %lld store %lld; "
+                 "upload: wall %lld protocol %lld\n",
                  static_cast<long long>(connectMs), static_cast<long long>(protocolOf(afterConnect)),
                  static_cast<long long>(downloadMs),
                  static_cast<long long>(protocolOf(afterDownload) - protocolOf(afterConnect)),
-                 static_cast<long long>(afterDownload.storeMs),
-                 static_cast<long long>(wallMs - connectMs - downloadMs),
+                 static_cast<long long>(afterDownload.storeMs), static_cast<long long>(wallMs - connectMs - downloadMs),
                  static_cast<long long>(protocolOf(clock.Time()) - protocolOf(afterDownload)));
     if (!uploaded)
         throw std::runtime_error("synchronisation failed (connect " + std::to_string(connected) + ", download "
@@ -159,7 +162,8 @@ int Run()
     const auto rows = dm.cnctZVB.Select(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings"));
     const int stored = rows.rows.at(0).at(0).toInt();
     if (stored != kTrainings || tavo.LastDownload_.storedTrainings != kTrainings)
-        throw std::runtime_error("stored " + std::to_string(stored) + " of " + std::to_string(kTrainings) + " trainings");
+        throw std::runtime_error("stored " + std::to_string(stored) + " of " + std::to_string(kTrainings)
+                                 + " trainings");
 
     const qint64 protocolMs = clock.Time().ProtocolMs();
     std::printf("figure sync_overhead_ratio %.3f\n", static_cast<double>(wallMs) / static_cast<double>(protocolMs));

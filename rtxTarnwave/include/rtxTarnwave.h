@@ -30,7 +30,7 @@ extern "C" {
 typedef struct rtxDevInfo {
     uint8_t MaxChannels;
     uint8_t Profile;
-    uint32_t ID;           /* 24 bits used */
+    uint32_t ID; /* 24 bits used */
     uint8_t Descriptor;
     uint32_t SerialNumber; /* 24 bits used */
     uint16_t SwRev;
@@ -71,22 +71,17 @@ bool TWRX_ChannelSetProfile(uint8_t channel, uint8_t profile);
 bool TWRX_ChannelGetProfile(uint8_t channel, uint8_t* profile);
 bool TWRX_ChannelSetID(uint8_t channel, uint32_t id);
 bool TWRX_ChannelGetID(uint8_t channel, uint32_t* id);
-bool TWRX_ChannelGetState(uint8_t channel, uint8_t* linkState, uint8_t* messageState,
-                          uint8_t* downloadState);
+bool TWRX_ChannelGetState(uint8_t channel, uint8_t* linkState, uint8_t* messageState, uint8_t* downloadState);
 bool TWRX_ChannelStart(uint8_t channel);
 bool TWRX_ChannelStop(uint8_t channel);
 bool TWRX_ChannelSendMessage(uint8_t channel, uint8_t messageCode, const uint8_t* data5);
-bool TWRX_ChannelSendMessageData(uint8_t channel, uint16_t offset, uint8_t length,
-                                 const uint8_t* data);
-bool TWRX_ChannelRequestDownload(uint8_t channel, uint8_t downloadType, uint32_t startAddress,
-                                 uint32_t length);
+bool TWRX_ChannelSendMessageData(uint8_t channel, uint16_t offset, uint8_t length, const uint8_t* data);
+bool TWRX_ChannelRequestDownload(uint8_t channel, uint8_t downloadType, uint32_t startAddress, uint32_t length);
 bool TWRX_ChannelClear(uint8_t channel);
-bool TWRX_GetData(uint8_t* channel, uint8_t* kind, uint8_t* firstValue, uint8_t* secondValue,
-                  uint8_t* data5);
-bool TWRX_GetMessageData(uint8_t* channel, uint8_t* status, uint8_t* messageCode,
-                         uint8_t* length, uint8_t* data48);
-bool TWRX_GetDownload(uint8_t* channel, uint8_t* status, uint8_t* tag, uint32_t* startAddress,
-                      uint32_t* size, uint8_t* data);
+bool TWRX_GetData(uint8_t* channel, uint8_t* kind, uint8_t* firstValue, uint8_t* secondValue, uint8_t* data5);
+bool TWRX_GetMessageData(uint8_t* channel, uint8_t* status, uint8_t* messageCode, uint8_t* length, uint8_t* data48);
+bool TWRX_GetDownload(uint8_t* channel, uint8_t* status, uint8_t* tag, uint32_t* startAddress, uint32_t* size,
+                      uint8_t* data);
 
 #ifdef __cplusplus
 }

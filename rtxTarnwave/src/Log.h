@@ -7,5 +7,8 @@
 #include <string>
 
 namespace rtx_legacy {
-inline void logLine(const std::string& text) { rtx::LogLibraryLine("rtxTarnwave", text); }
+inline void logLine(const std::string& text)
+{
+    rtx::LogLibraryLine("rtxTarnwave", text);
 }
+} // namespace rtx_legacy

@@ -12,14 +12,18 @@ class Ring {
 public:
     bool empty() const { return read_ == write_; }
 
-    void push(const Record& record) {
+    void push(const Record& record)
+    {
         slots_[write_] = record;
         write_ = next(write_);
-        if (write_ == read_) read_ = next(read_);
+        if (write_ == read_)
+            read_ = next(read_);
     }
 
-    bool pop(Record& out) {
-        if (empty()) return false;
+    bool pop(Record& out)
+    {
+        if (empty())
+            return false;
         out = slots_[read_];
         read_ = next(read_);
         return true;
@@ -29,21 +33,26 @@ public:
 
     // Visits the waiting records from the newest back to the oldest; stops when f returns true.
     template <typename F>
-    bool anyFromNewest(F f) const {
+    bool anyFromNewest(F f) const
+    {
         for (std::size_t i = write_; i != read_;) {
             i = i == 0 ? Slots - 1 : i - 1;
-            if (f(slots_[i])) return true;
+            if (f(slots_[i]))
+                return true;
         }
         return false;
     }
 
     // Removes the waiting records that match, keeping the order of the others.
     template <typename F>
-    void removeIf(F matches) {
+    void removeIf(F matches)
+    {
         std::size_t out = read_;
         for (std::size_t i = read_; i != write_; i = next(i)) {
-            if (matches(slots_[i])) continue;
-            if (out != i) slots_[out] = slots_[i];
+            if (matches(slots_[i]))
+                continue;
+            if (out != i)
+                slots_[out] = slots_[i];
             out = next(out);
         }
         write_ = out;
@@ -57,4 +66,4 @@ private:
     std::size_t write_ = 0;
 };
 
-}  // namespace rtx_legacy
+} // namespace rtx_legacy

@@ -9,23 +9,24 @@ namespace rtx_legacy {
 
 TW_Driver::TW_Driver(bool bridge) : TW_Driver_Base(bridge), downloadArea_(kDownloadAreaSize, 0) {}
 
-void TW_Driver::afterFrameWritten(std::uint8_t code, const std::uint8_t* payload,
-                                  std::size_t length) {
+void TW_Driver::afterFrameWritten(std::uint8_t code, const std::uint8_t* payload, std::size_t length)
+{
     std::lock_guard lock(frameLock_);
     if (code == rtx::kChannelSendMessage && length >= 1 && payload[0] < rtx::kChannelTableSize) {
         messageState_[payload[0]] = 2;
     } else if (code == rtx::kChannelRequestDownload && length >= 5) {
         downloadStatus_ = rtx::kDownloadData;
         downloadSize_ = 0;
-        downloadStart_ = (std::uint32_t{payload[2]} << 16) | (std::uint32_t{payload[3]} << 8) |
-                         payload[4];
+        downloadStart_ = (std::uint32_t{payload[2]} << 16) | (std::uint32_t{payload[3]} << 8) | payload[4];
     }
 }
 
-void TW_Driver::onFrame(const Frame& f) {
+void TW_Driver::onFrame(const Frame& f)
+{
     const std::uint8_t* p = f.payload;
     // Until the receiver has reported its channels, nothing but that report is meaningful.
-    if (mode_ <= 2 && f.code != rtx::kInitHardware) return;
+    if (mode_ <= 2 && f.code != rtx::kInitHardware)
+        return;
     switch (f.code) {
     case rtx::kInitHardware:
         channelCount_ = p[0];
@@ -44,7 +45,8 @@ void TW_Driver::onFrame(const Frame& f) {
     case rtx::kEventDataPacket:
     case rtx::kEventData:
     case rtx::kEventChannelStatus: {
-        if (p[0] >= channelCount_) return;
+        if (p[0] >= channelCount_)
+            return;
         DataRecord r{};
         r.channel = p[0];
         if (f.code == rtx::kEventDataPacket) {
@@ -66,7 +68,8 @@ void TW_Driver::onFrame(const Frame& f) {
         return;
     }
     case rtx::kEventMessage: {
-        if (p[0] >= channelCount_) return;
+        if (p[0] >= channelCount_)
+            return;
         MessageRecord r{};
         r.channel = p[0];
         if (p[1] == 0) {
@@ -86,7 +89,8 @@ void TW_Driver::onFrame(const Frame& f) {
         return;
     }
     case rtx::kEventDownload:
-        if (p[0] >= channelCount_) return;
+        if (p[0] >= channelCount_)
+            return;
         onDownloadEvent(f);
         return;
     default:
@@ -96,7 +100,8 @@ void TW_Driver::onFrame(const Frame& f) {
     }
 }
 
-void TW_Driver::onDownloadEvent(const Frame& f) {
+void TW_Driver::onDownloadEvent(const Frame& f)
+{
     const std::uint8_t* p = f.payload;
     // A download event names at least its channel and its kind; a data chunk also its
     // 3-byte address. Anything shorter cannot be placed and is dropped whole.
@@ -106,9 +111,15 @@ void TW_Driver::onDownloadEvent(const Frame& f) {
     }
     downloadChannel_ = p[0];
     switch (p[1]) {
-    case 0: downloadStatus_ = rtx::kDownloadFailed; break;
-    case 1: downloadStatus_ = rtx::kDownloadReported; break;
-    case 2: downloadStatus_ = rtx::kDownloadComplete; break;
+    case 0:
+        downloadStatus_ = rtx::kDownloadFailed;
+        break;
+    case 1:
+        downloadStatus_ = rtx::kDownloadReported;
+        break;
+    case 2:
+        downloadStatus_ = rtx::kDownloadComplete;
+        break;
     default: {
         downloadStatus_ = rtx::kDownloadData;
         downloadTag_ = p[1];
@@ -128,16 +139,19 @@ void TW_Driver::onDownloadEvent(const Frame& f) {
     downloadNews_ = true;
 }
 
-bool TW_Driver::waitReply(std::uint8_t code) {
+bool TW_Driver::waitReply(std::uint8_t code)
+{
     const auto deadline = Clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
     for (;;) {
         processFrames();
         {
             std::lock_guard lock(frameLock_);
             if (code == rtx::kInitHardware) {
-                if (mode_ == 3) return true;
+                if (mode_ == 3)
+                    return true;
             } else if (code == rtx::kGetInfo) {
-                if (infoValid_) return true;
+                if (infoValid_)
+                    return true;
             } else if (replyWaiting_) {
                 replyWaiting_ = false;
                 if (replySlot_.code == code) {
@@ -146,19 +160,25 @@ bool TW_Driver::waitReply(std::uint8_t code) {
                 }
             }
         }
-        if (Clock::now() >= deadline) return false;
+        if (Clock::now() >= deadline)
+            return false;
         waitForBytes(deadline);
     }
 }
 
-bool TW_Driver::exchange(std::uint8_t code, const std::uint8_t* payload, std::size_t length) {
-    if (lastTransferFailed()) return false;
-    if (!sendFrame(code, payload, length)) return false;
+bool TW_Driver::exchange(std::uint8_t code, const std::uint8_t* payload, std::size_t length)
+{
+    if (lastTransferFailed())
+        return false;
+    if (!sendFrame(code, payload, length))
+        return false;
     return waitReply(code);
 }
 
-bool TW_Driver::initHardware(std::uint8_t& channelCount) {
-    if (lastTransferFailed()) return false;
+bool TW_Driver::initHardware(std::uint8_t& channelCount)
+{
+    if (lastTransferFailed())
+        return false;
     resetParser();
     {
         std::lock_guard lock(frameLock_);
@@ -171,7 +191,7 @@ bool TW_Driver::initHardware(std::uint8_t& channelCount) {
         std::memset(messageState_, 0, sizeof messageState_);
         mode_ = 2;
     }
-    sendFrame(rtx::kInitHardware, nullptr, 0);  // a lost write shows as a missing answer
+    sendFrame(rtx::kInitHardware, nullptr, 0); // a lost write shows as a missing answer
     if (!waitReply(rtx::kInitHardware)) {
         errorState = 2;
         logLine("the receiver did not report a usable channel count");
@@ -181,27 +201,34 @@ bool TW_Driver::initHardware(std::uint8_t& channelCount) {
     return true;
 }
 
-bool TW_Driver::getInfo(rtxDevInfo& info) {
-    if (!exchange(rtx::kGetInfo, nullptr, 0)) return false;
+bool TW_Driver::getInfo(rtxDevInfo& info)
+{
+    if (!exchange(rtx::kGetInfo, nullptr, 0))
+        return false;
     std::lock_guard lock(frameLock_);
     info = info_;
     infoValid_ = false;
     return true;
 }
 
-void TW_Driver::stateFlags(std::uint16_t& flags) {
+void TW_Driver::stateFlags(std::uint16_t& flags)
+{
     processFrames();
     std::lock_guard lock(frameLock_);
     flags = 0;
-    if (!data_.empty()) flags |= TW_STATE_DATA;
-    if (!messages_.empty()) flags |= TW_STATE_MESSAGE;
-    if (downloadNews_) flags |= TW_STATE_DOWNLOAD;
+    if (!data_.empty())
+        flags |= TW_STATE_DATA;
+    if (!messages_.empty())
+        flags |= TW_STATE_MESSAGE;
+    if (downloadNews_)
+        flags |= TW_STATE_DOWNLOAD;
 }
 
-bool TW_Driver::channelState(std::uint8_t channel, std::uint8_t& link, std::uint8_t& message,
-                             std::uint8_t& download) {
+bool TW_Driver::channelState(std::uint8_t channel, std::uint8_t& link, std::uint8_t& message, std::uint8_t& download)
+{
     std::uint8_t payload[1] = {channel};
-    if (!exchange(rtx::kChannelGetState, payload, 1) || lastReply_.length != 2) return false;
+    if (!exchange(rtx::kChannelGetState, payload, 1) || lastReply_.length != 2)
+        return false;
     std::lock_guard lock(frameLock_);
     std::uint8_t s = lastReply_.payload[0];
     if (s == 2) {
@@ -219,7 +246,8 @@ bool TW_Driver::channelState(std::uint8_t channel, std::uint8_t& link, std::uint
     return true;
 }
 
-void TW_Driver::clearChannelRecords(std::uint8_t channel) {
+void TW_Driver::clearChannelRecords(std::uint8_t channel)
+{
     std::lock_guard lock(frameLock_);
     if (channel == rtx::kAllChannels) {
         data_.clear();
@@ -231,32 +259,42 @@ void TW_Driver::clearChannelRecords(std::uint8_t channel) {
     messages_.removeIf(ofChannel);
 }
 
-bool TW_Driver::takeData(DataRecord& record) {
+bool TW_Driver::takeData(DataRecord& record)
+{
     std::lock_guard lock(frameLock_);
     return data_.pop(record);
 }
 
-bool TW_Driver::takeMessage(MessageRecord& record) {
+bool TW_Driver::takeMessage(MessageRecord& record)
+{
     std::lock_guard lock(frameLock_);
     return messages_.pop(record);
 }
 
-bool TW_Driver::takeDownload(std::uint8_t* channel, std::uint8_t* status, std::uint8_t* tag,
-                             std::uint32_t* start, std::uint32_t* size, std::uint8_t* data) {
+bool TW_Driver::takeDownload(std::uint8_t* channel, std::uint8_t* status, std::uint8_t* tag, std::uint32_t* start,
+                             std::uint32_t* size, std::uint8_t* data)
+{
     std::lock_guard lock(frameLock_);
-    if (!downloadNews_) return false;
-    if (channel) *channel = downloadChannel_;
-    if (status) *status = downloadStatus_;
-    if (tag) *tag = downloadTag_;
-    if (start) *start = downloadStart_;
+    if (!downloadNews_)
+        return false;
+    if (channel)
+        *channel = downloadChannel_;
+    if (status)
+        *status = downloadStatus_;
+    if (tag)
+        *tag = downloadTag_;
+    if (start)
+        *start = downloadStart_;
     std::uint32_t capacity = size ? *size : 0;
     std::uint32_t delivered = std::min(capacity, downloadSize_);
-    if (size) *size = delivered;
+    if (size)
+        *size = delivered;
     if (downloadStatus_ == rtx::kDownloadComplete && data && delivered > 0)
         std::memcpy(data, downloadArea_.data(), delivered);
-    if (downloadStatus_ != rtx::kDownloadData) downloadStatus_ = rtx::kDownloadNone;
+    if (downloadStatus_ != rtx::kDownloadData)
+        downloadStatus_ = rtx::kDownloadNone;
     downloadNews_ = false;
     return true;
 }
 
-}  // namespace rtx_legacy
+} // namespace rtx_legacy

@@ -36,22 +36,20 @@ public:
     void stateFlags(std::uint16_t& flags);
     // Reply payload of the last successful exchange.
     const Frame& reply() const { return lastReply_; }
-    bool channelState(std::uint8_t channel, std::uint8_t& link, std::uint8_t& message,
-                      std::uint8_t& download);
+    bool channelState(std::uint8_t channel, std::uint8_t& link, std::uint8_t& message, std::uint8_t& download);
     void clearChannelRecords(std::uint8_t channel);
     bool takeData(DataRecord& record);
     bool takeMessage(MessageRecord& record);
-    bool takeDownload(std::uint8_t* channel, std::uint8_t* status, std::uint8_t* tag,
-                      std::uint32_t* start, std::uint32_t* size, std::uint8_t* data);
+    bool takeDownload(std::uint8_t* channel, std::uint8_t* status, std::uint8_t* tag, std::uint32_t* start,
+                      std::uint32_t* size, std::uint8_t* data);
 
 private:
     void onFrame(const Frame& frame) override;
-    void afterFrameWritten(std::uint8_t code, const std::uint8_t* payload,
-                           std::size_t length) override;
+    void afterFrameWritten(std::uint8_t code, const std::uint8_t* payload, std::size_t length) override;
     bool waitReply(std::uint8_t code);
     void onDownloadEvent(const Frame& frame);
 
-    std::uint8_t mode_ = 0;  // 2 while initialising, 3 when initialised, 1 after a bad count
+    std::uint8_t mode_ = 0; // 2 while initialising, 3 when initialised, 1 after a bad count
     std::uint8_t channelCount_ = 0;
 
     Frame replySlot_;
@@ -74,4 +72,4 @@ private:
     std::vector<std::uint8_t> downloadArea_;
 };
 
-}  // namespace rtx_legacy
+} // namespace rtx_legacy

@@ -50,12 +50,11 @@ public:
     // Blocks until the reader queues a byte or the deadline passes.
     void waitForBytes(Clock::time_point deadline);
 
-    std::uint16_t errorState = 0;  // 0 none, 2 hardware initialisation failed
+    std::uint16_t errorState = 0; // 0 none, 2 hardware initialisation failed
 
 protected:
     virtual void onFrame(const Frame& frame) = 0;
-    virtual void afterFrameWritten(std::uint8_t code, const std::uint8_t* payload,
-                                   std::size_t length) = 0;
+    virtual void afterFrameWritten(std::uint8_t code, const std::uint8_t* payload, std::size_t length) = 0;
     void resetParser();
     std::mutex frameLock_;
 
@@ -77,4 +76,4 @@ private:
     rtx::cFrameParser parser_{kFrameLimits};
 };
 
-}  // namespace rtx_legacy
+} // namespace rtx_legacy

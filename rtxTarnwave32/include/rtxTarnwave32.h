@@ -58,34 +58,34 @@ extern "C" {
 #endif
 
 /* Device-type codes for rtxInterface_ScanForDevices and rtxService_SetDeviceType. */
-#define RTX_DEVICE_TYPE_USB_SERIAL        3     /* 2047:0921, 0451:16A6 */
-#define RTX_DEVICE_TYPE_BRIDGE            7     /* 0403:DB6D, 0403:6001; announces itself after opening */
-#define RTX_DEVICE_TYPE_USB_SERIAL_08B4   8     /* 2047:08B4 */
-#define RTX_DEVICE_TYPE_USB_SERIAL_08BB   9     /* 2047:08BB */
-#define RTX_DEVICE_TYPE_BRIDGE_DB6C       768   /* 0403:DB6C */
-#define RTX_DEVICE_TYPE_BOOT_LOADER       4096  /* boot-loader devices of every product */
-#define RTX_DEVICE_TYPE_BOOT_LOADER_08B3  4104
-#define RTX_DEVICE_TYPE_BOOT_LOADER_08BA  4105
-#define RTX_DEVICE_TYPE_ALL               65535
+#define RTX_DEVICE_TYPE_USB_SERIAL 3      /* 2047:0921, 0451:16A6 */
+#define RTX_DEVICE_TYPE_BRIDGE 7          /* 0403:DB6D, 0403:6001; announces itself after opening */
+#define RTX_DEVICE_TYPE_USB_SERIAL_08B4 8 /* 2047:08B4 */
+#define RTX_DEVICE_TYPE_USB_SERIAL_08BB 9 /* 2047:08BB */
+#define RTX_DEVICE_TYPE_BRIDGE_DB6C 768   /* 0403:DB6C */
+#define RTX_DEVICE_TYPE_BOOT_LOADER 4096  /* boot-loader devices of every product */
+#define RTX_DEVICE_TYPE_BOOT_LOADER_08B3 4104
+#define RTX_DEVICE_TYPE_BOOT_LOADER_08BA 4105
+#define RTX_DEVICE_TYPE_ALL 65535
 
 /* Flags of rtxRX_GetState. */
-#define RTX_RX_DATA_WAITING      1
-#define RTX_RX_MESSAGE_WAITING   2
-#define RTX_RX_DOWNLOAD_NEWS     4
+#define RTX_RX_DATA_WAITING 1
+#define RTX_RX_MESSAGE_WAITING 2
+#define RTX_RX_DOWNLOAD_NEWS 4
 
 #define RTX_ALL_CHANNELS 255
 
 /* One found receiver (1542 bytes, no padding). Strings are NUL-terminated, at most 255 characters. */
 typedef struct rtxUsbDeviceInfo {
-    uint16_t DeviceType;       /* device-type code it was found under */
-    char PortName[256];        /* what rtxDevice_Open takes; a boot-loader device's name */
-    char PhysName[256];        /* the port's symbolic device name */
-    char DevDescr[256];        /* device description */
-    char enumName[256];        /* empty or " " */
-    char LocationName[256];    /* where on the bus the device sits */
-    char SerialNumber[256];    /* device instance identifier, upper case */
-    uint16_t Vid;              /* USB vendor identifier */
-    uint16_t Pid;              /* USB product identifier */
+    uint16_t DeviceType;    /* device-type code it was found under */
+    char PortName[256];     /* what rtxDevice_Open takes; a boot-loader device's name */
+    char PhysName[256];     /* the port's symbolic device name */
+    char DevDescr[256];     /* device description */
+    char enumName[256];     /* empty or " " */
+    char LocationName[256]; /* where on the bus the device sits */
+    char SerialNumber[256]; /* device instance identifier, upper case */
+    uint16_t Vid;           /* USB vendor identifier */
+    uint16_t Pid;           /* USB product identifier */
 } rtxUsbDeviceInfo;
 
 /* Receiver information (20 bytes, natural alignment; padding bytes are not written).
@@ -94,13 +94,13 @@ typedef struct rtxUsbDeviceInfo {
 #ifndef RTX_DEVINFO_DEFINED
 #define RTX_DEVINFO_DEFINED
 typedef struct rtxDevInfo {
-    uint8_t MaxChannels;       /* radio channels the receiver has */
-    uint8_t Profile;           /* receiver profile code */
-    uint32_t ID;               /* radio identifier, 24 bits used */
-    uint8_t Descriptor;        /* descriptor byte */
-    uint32_t SerialNumber;     /* serial number, 24 bits used */
-    uint16_t SwRev;            /* firmware revision */
-    uint16_t HwRev;            /* hardware revision */
+    uint8_t MaxChannels;   /* radio channels the receiver has */
+    uint8_t Profile;       /* receiver profile code */
+    uint32_t ID;           /* radio identifier, 24 bits used */
+    uint8_t Descriptor;    /* descriptor byte */
+    uint32_t SerialNumber; /* serial number, 24 bits used */
+    uint16_t SwRev;        /* firmware revision */
+    uint16_t HwRev;        /* hardware revision */
 } rtxDevInfo;
 #endif
 
@@ -111,11 +111,11 @@ typedef struct rtxRxModeEntry {
 } rtxRxModeEntry;
 
 /* ---- library ---- */
-RTX_API uint32_t rtxDll_GetVersion(void);        /* 0x0212: version 2.12 */
+RTX_API uint32_t rtxDll_GetVersion(void); /* 0x0212: version 2.12 */
 RTX_API bool rtxDll_IsInitialized(void);
-RTX_API bool rtxDll_Initialize(void);            /* a second call replaces the first session */
-RTX_API bool rtxDll_DeInitialize(void);          /* always true */
-RTX_API uint32_t rtxGetErrorState(void);         /* always 2 */
+RTX_API bool rtxDll_Initialize(void);    /* a second call replaces the first session */
+RTX_API bool rtxDll_DeInitialize(void);  /* always true */
+RTX_API uint32_t rtxGetErrorState(void); /* always 2 */
 
 /* ---- discovery and unplug detection ---- */
 /* Sets *count to 0, then to the number of devices found; false when not initialised. */
@@ -149,47 +149,45 @@ RTX_API bool rtxConfig_SearchRatio(uint8_t value);
 /* ---- receive channels ---- */
 /* Sets *flags to 0, then RTX_RX_* flags; true when any is set. */
 RTX_API bool rtxRX_GetState(uint16_t* flags);
-RTX_API bool rtxRX_ChannelReset(uint8_t channel);                 /* or RTX_ALL_CHANNELS */
+RTX_API bool rtxRX_ChannelReset(uint8_t channel); /* or RTX_ALL_CHANNELS */
 RTX_API bool rtxRX_ChannelSetProfile(uint8_t channel, uint8_t profile);
 RTX_API bool rtxRX_ChannelGetProfile(uint8_t channel, uint8_t* profile);
 RTX_API bool rtxRX_ChannelSetID(uint8_t channel, uint32_t id);
 RTX_API bool rtxRX_ChannelGetID(uint8_t channel, uint32_t* id);
-RTX_API bool rtxRX_ChannelGetState(uint8_t channel, uint8_t* linkState, uint8_t* messageState,
-                                   uint8_t* downloadState);
-RTX_API bool rtxRX_ChannelStart(uint8_t channel);                 /* or RTX_ALL_CHANNELS */
-RTX_API bool rtxRX_ChannelStop(uint8_t channel);                  /* or RTX_ALL_CHANNELS */
+RTX_API bool rtxRX_ChannelGetState(uint8_t channel, uint8_t* linkState, uint8_t* messageState, uint8_t* downloadState);
+RTX_API bool rtxRX_ChannelStart(uint8_t channel); /* or RTX_ALL_CHANNELS */
+RTX_API bool rtxRX_ChannelStop(uint8_t channel);  /* or RTX_ALL_CHANNELS */
 RTX_API bool rtxRX_ChannelSendMessage(uint8_t channel, uint8_t messageCode, const uint8_t* data5);
 RTX_API bool rtxRX_ChannelSendMessageData(uint8_t channel, uint16_t offset, uint8_t length, const uint8_t* data);
 RTX_API bool rtxRX_ChannelRequestDownload(uint8_t channel, uint8_t downloadType, uint32_t startAddress,
                                           uint32_t length);
-RTX_API bool rtxRX_ChannelClear(uint8_t channel);                 /* or RTX_ALL_CHANNELS */
+RTX_API bool rtxRX_ChannelClear(uint8_t channel); /* or RTX_ALL_CHANNELS */
 /* Takes the next data record; data5 receives 5 bytes. */
-RTX_API bool rtxRX_GetData(uint8_t* channel, uint8_t* kind, uint8_t* firstValue, uint8_t* secondValue,
-                           uint8_t* data5);
+RTX_API bool rtxRX_GetData(uint8_t* channel, uint8_t* kind, uint8_t* firstValue, uint8_t* secondValue, uint8_t* data5);
 /* Takes the next message record; data48 must hold 48 bytes. */
 RTX_API bool rtxRX_GetMessageData(uint8_t* channel, uint8_t* status, uint8_t* messageCode, uint8_t* length,
                                   uint8_t* data48);
 /* Takes download news. *size: in, the capacity of data; out, the bytes received in order. data may be null. */
-RTX_API bool rtxRX_GetDownload(uint8_t* channel, uint8_t* status, uint8_t* tag, uint32_t* startAddress,
-                               uint32_t* size, uint8_t* data);
+RTX_API bool rtxRX_GetDownload(uint8_t* channel, uint8_t* status, uint8_t* tag, uint32_t* startAddress, uint32_t* size,
+                               uint8_t* data);
 
 /* ---- transmit mode ---- */
-RTX_API bool rtxTX_GetState(uint16_t* flags);                     /* fills the flags; always false */
+RTX_API bool rtxTX_GetState(uint16_t* flags); /* fills the flags; always false */
 RTX_API bool rtxTX_Start(void);
 RTX_API bool rtxTX_Stop(void);
-RTX_API bool rtxTX_WriteData(const uint8_t* data5, uint8_t length);  /* length must be 5 */
+RTX_API bool rtxTX_WriteData(const uint8_t* data5, uint8_t length); /* length must be 5 */
 RTX_API bool rtxTX_SetStandbyInfo(uint8_t standbyInfo);
-RTX_API bool rtxTX_GetMessage(void);                              /* always false */
-RTX_API bool rtxTX_GetMessageData(void);                          /* always false */
+RTX_API bool rtxTX_GetMessage(void);     /* always false */
+RTX_API bool rtxTX_GetMessageData(void); /* always false */
 
 /* ---- service ---- */
 RTX_API bool rtxService_CfgMemWrite(uint8_t address, const uint8_t* data, uint8_t length);
 RTX_API bool rtxService_CfgMemRead(uint8_t* data16, uint8_t* length);
 RTX_API bool rtxService_MemoryRead(uint16_t address, uint8_t* data, uint8_t* count);
 RTX_API bool rtxService_MemoryWrite(uint16_t address, const uint8_t* data, uint8_t* count);
-RTX_API bool rtxService_SetDeviceType(uint16_t deviceType);      /* 3, 7, 8 or 9 */
+RTX_API bool rtxService_SetDeviceType(uint16_t deviceType); /* 3, 7, 8 or 9 */
 RTX_API bool rtxService_TestSendCmd(uint8_t command, const uint8_t* payload, uint8_t length);
-RTX_API bool rtxService_TestModeSet(void);                        /* always false */
+RTX_API bool rtxService_TestModeSet(void); /* always false */
 RTX_API bool rtxService_InvokeBsl(void);
 
 #ifdef __cplusplus

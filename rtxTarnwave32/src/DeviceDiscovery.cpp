@@ -37,7 +37,7 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-}  // namespace
+} // namespace
 
 std::string Hex4(uint16_t value)
 {
@@ -49,10 +49,14 @@ std::string Hex4(uint16_t value)
 std::string BootLoaderName(uint16_t pid)
 {
     switch (pid) {
-    case 0x0206: return "KV-USB Generic Boot Device";
-    case 0x08B3: return "KV-USBQ2 Boot Device";
-    case 0x08BA: return "KV-USBQX2 Boot Device";
-    default: return "KV-USB Boot Device Unknown";
+    case 0x0206:
+        return "KV-USB Generic Boot Device";
+    case 0x08B3:
+        return "KV-USBQ2 Boot Device";
+    case 0x08BA:
+        return "KV-USBQX2 Boot Device";
+    default:
+        return "KV-USB Boot Device Unknown";
     }
 }
 
@@ -61,7 +65,8 @@ std::vector<cRegistryValue> cDeviceDiscovery::ReadValues(const std::string& keyP
     std::vector<cRegistryValue> kept;
     if (auto values = registry_.Values(keyPath)) {
         for (cRegistryValue& value : *values)
-            if (value.name.size() <= kMaxValueNameLength) kept.push_back(std::move(value));
+            if (value.name.size() <= kMaxValueNameLength)
+                kept.push_back(std::move(value));
     }
     return kept;
 }
@@ -69,14 +74,16 @@ std::vector<cRegistryValue> cDeviceDiscovery::ReadValues(const std::string& keyP
 std::optional<std::string> cDeviceDiscovery::ReadValue(const std::string& keyPath, const std::string& valueName) const
 {
     std::optional<std::string> data = registry_.Value(keyPath, valueName);
-    if (data && data->size() + 1 > kSingleValueBufferBytes) return std::nullopt;  // too long: not taken
+    if (data && data->size() + 1 > kSingleValueBufferBytes)
+        return std::nullopt; // too long: not taken
     return data;
 }
 
 std::vector<std::string> cDeviceDiscovery::ReadPortMap() const
 {
     std::vector<std::string> ports;
-    for (const cRegistryValue& value : ReadValues(kPortMapKey)) ports.push_back(value.data);
+    for (const cRegistryValue& value : ReadValues(kPortMapKey))
+        ports.push_back(value.data);
     return ports;
 }
 
@@ -88,7 +95,8 @@ bool cDeviceDiscovery::ReadDeviceDetails(uint32_t type, uint16_t vid, uint16_t p
 
     const std::string key = std::string(kEnumRoot) + "USB\\Vid_" + Hex4(vid) + "&Pid_" + Hex4(pid) + "\\" + instance;
     auto values = registry_.Values(key);
-    if (!values) return false;
+    if (!values)
+        return false;
     const char* descriptionName = type == RTX_DEVICE_TYPE_USB_SERIAL_08B4 ? "FriendlyName" : "DeviceDesc";
     bool anyDetail = false;
     for (const cRegistryValue& value : ReadValues(key)) {
@@ -100,7 +108,8 @@ bool cDeviceDiscovery::ReadDeviceDetails(uint32_t type, uint16_t vid, uint16_t p
             anyDetail = true;
         }
     }
-    if (!anyDetail) return false;
+    if (!anyDetail)
+        return false;
 
     bool havePort = false;
     for (const cRegistryValue& value : ReadValues(key + "\\Device Parameters")) {
@@ -113,7 +122,8 @@ bool cDeviceDiscovery::ReadDeviceDetails(uint32_t type, uint16_t vid, uint16_t p
             break;
         }
     }
-    if (!havePort) return false;
+    if (!havePort)
+        return false;
 
     entry.type = type;
     entry.Vid = vid;
@@ -121,17 +131,19 @@ bool cDeviceDiscovery::ReadDeviceDetails(uint32_t type, uint16_t vid, uint16_t p
     return true;
 }
 
-void cDeviceDiscovery::SearchUsbSerial(uint32_t type, uint16_t vid, uint16_t pid,
-                                       const std::vector<std::string>& ports,
+void cDeviceDiscovery::SearchUsbSerial(uint32_t type, uint16_t vid, uint16_t pid, const std::vector<std::string>& ports,
                                        std::vector<cDeviceEntry>& found) const
 {
     const std::string key = std::string(kEnumRoot) + "USB\\Vid_" + Hex4(vid) + "&Pid_" + Hex4(pid);
     auto instances = registry_.SubkeyNames(key);
-    if (!instances) return;
+    if (!instances)
+        return;
     for (const std::string& name : *instances) {
-        if (name.size() > kMaxSubkeyNameLength) continue;
+        if (name.size() > kMaxSubkeyNameLength)
+            continue;
         cDeviceEntry entry;
-        if (!ReadDeviceDetails(type, vid, pid, UpperAscii(name), entry)) continue;
+        if (!ReadDeviceDetails(type, vid, pid, UpperAscii(name), entry))
+            continue;
         // A device that left its keys behind after being unplugged has no port in the map.
         for (const std::string& port : ports) {
             if (entry.PortName == port) {
@@ -151,7 +163,8 @@ void cDeviceDiscovery::SearchBridge(uint32_t type, uint16_t vid, uint16_t pid, s
             break;
         }
     }
-    if (!listedBySerenum) return;
+    if (!listedBySerenum)
+        return;
 
     const std::string vidText = "VID_" + Hex4(vid);
     const std::string pidText = "PID_" + Hex4(pid);
@@ -159,14 +172,16 @@ void cDeviceDiscovery::SearchBridge(uint32_t type, uint16_t vid, uint16_t pid, s
         std::vector<std::string> kept;
         for (const cRegistryValue& value : ReadValues(listKey)) {
             std::string data = UpperAscii(value.data);
-            if (Contains(data, vidText) && Contains(data, pidText)) kept.push_back(std::move(data));
+            if (Contains(data, vidText) && Contains(data, pidText))
+                kept.push_back(std::move(data));
         }
         return kept;
     };
     const std::vector<std::string> bridges = matching(kFtdiBusList);
     const std::vector<std::string> ports = matching(kFtdiPortList);
     // Bridges and ports are paired by position, so the lists must line up.
-    if (bridges.empty() || bridges.size() != ports.size()) return;
+    if (bridges.empty() || bridges.size() != ports.size())
+        return;
 
     for (size_t i = 0; i < bridges.size(); ++i) {
         cDeviceEntry entry;
@@ -177,9 +192,12 @@ void cDeviceDiscovery::SearchBridge(uint32_t type, uint16_t vid, uint16_t pid, s
         const std::string bridgeKey = std::string(kEnumRoot) + bridges[i];
         const std::string portKey = std::string(kEnumRoot) + ports[i];
         entry.SerialNumber = UpperAscii(TextAfterLastBackslash(bridgeKey));
-        if (auto location = ReadValue(bridgeKey, "LocationInformation")) entry.LocationName = *location;
-        if (auto name = ReadValue(portKey, "FriendlyName")) entry.DevDescr = *name;
-        if (auto port = ReadValue(portKey + "\\Device Parameters", "PortName")) entry.PortName = *port;
+        if (auto location = ReadValue(bridgeKey, "LocationInformation"))
+            entry.LocationName = *location;
+        if (auto name = ReadValue(portKey, "FriendlyName"))
+            entry.DevDescr = *name;
+        if (auto port = ReadValue(portKey + "\\Device Parameters", "PortName"))
+            entry.PortName = *port;
         entry.type = type;
         found.push_back(std::move(entry));
     }
@@ -192,13 +210,15 @@ void cDeviceDiscovery::SearchBootLoader(uint32_t type, uint16_t vid, uint16_t pi
     const std::string pidText = "PID_" + Hex4(pid);
     for (const cRegistryValue& value : ReadValues(kHidList)) {
         const std::string instancePath = UpperAscii(value.data);
-        if (!Contains(instancePath, vidText) || !Contains(instancePath, pidText)) continue;
+        if (!Contains(instancePath, vidText) || !Contains(instancePath, pidText))
+            continue;
         cDeviceEntry entry;
         entry.type = type;
         entry.Vid = vid;
         entry.Pid = pid;
         entry.PhysName = entry.DevDescr = entry.enumName = entry.LocationName = " ";
-        if (vid == kVendorKv) entry.PortName = BootLoaderName(pid);
+        if (vid == kVendorKv)
+            entry.PortName = BootLoaderName(pid);
         entry.SerialNumber = UpperAscii(TextAfterLastBackslash(instancePath));
         if (auto location = ReadValue(std::string(kEnumRoot) + instancePath, "LocationInformation"))
             entry.LocationName = *location;
@@ -234,7 +254,8 @@ std::vector<cDeviceEntry> cDeviceDiscovery::Discover(uint16_t deviceType) const
             SearchUsbSerial(RTX_DEVICE_TYPE_USB_SERIAL_08BB, kVendorKv, 0x08BB, ports, found);
         break;
     case RTX_DEVICE_TYPE_BRIDGE_DB6C:
-        if (havePorts) SearchBridge(RTX_DEVICE_TYPE_BRIDGE_DB6C, kVendorFtdi, 0xDB6C, found);
+        if (havePorts)
+            SearchBridge(RTX_DEVICE_TYPE_BRIDGE_DB6C, kVendorFtdi, 0xDB6C, found);
         break;
     case RTX_DEVICE_TYPE_BOOT_LOADER:
         SearchBootLoader(RTX_DEVICE_TYPE_BOOT_LOADER, kVendorKv, 0x0206, found);
@@ -273,8 +294,9 @@ std::vector<cDeviceEntry> cDeviceDiscovery::Discover(uint16_t deviceType) const
 std::vector<cDeviceEntry> DiscoverDevices(uint16_t deviceType)
 {
     std::unique_ptr<cRegistryView> registry = MakeSystemRegistryView();
-    if (!registry) return {};
+    if (!registry)
+        return {};
     return cDeviceDiscovery(*registry).Discover(deviceType);
 }
 
-}  // namespace rtx
+} // namespace rtx

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "RegistryView.h"
-#include "rtxTarnwave32.h"  // the device-type codes (RTX_DEVICE_TYPE_*)
+#include "rtxTarnwave32.h" // the device-type codes (RTX_DEVICE_TYPE_*)
 
 #include <cstdint>
 #include <string>
@@ -17,13 +17,13 @@ namespace rtx {
 
 // One found device.
 struct cDeviceEntry {
-    uint32_t type = 0;         // device-type code of the search that found it
-    std::string PortName;      // serial port; for a boot-loader device its descriptive name
-    std::string PhysName;      // the port's "SymbolicName"
-    std::string DevDescr;      // "DeviceDesc" or "FriendlyName"
-    std::string enumName;      // empty, or " " on the bridge and boot-loader paths
-    std::string LocationName;  // "LocationInformation"
-    std::string SerialNumber;  // device instance identifier, upper-cased
+    uint32_t type = 0;        // device-type code of the search that found it
+    std::string PortName;     // serial port; for a boot-loader device its descriptive name
+    std::string PhysName;     // the port's "SymbolicName"
+    std::string DevDescr;     // "DeviceDesc" or "FriendlyName"
+    std::string enumName;     // empty, or " " on the bridge and boot-loader paths
+    std::string LocationName; // "LocationInformation"
+    std::string SerialNumber; // device instance identifier, upper-cased
     uint16_t Vid = 0;
     uint16_t Pid = 0;
 };
@@ -61,4 +61,4 @@ std::string Hex4(uint16_t value);
 // The descriptive name a boot-loader device of vendor 2047 is listed under.
 std::string BootLoaderName(uint16_t pid);
 
-}  // namespace rtx
+} // namespace rtx

@@ -69,65 +69,63 @@ public:
     void SetStartupNoticeTimeout(std::chrono::milliseconds t) { noticeTimeoutMs_.store(t.count()); }
 
     // ---- device ----
-    bool InitHardware(uint8_t* channelCount);                       // command 1
-    bool GetInfo(DevInfoRecord* info);                              // command 4
+    bool InitHardware(uint8_t* channelCount); // command 1
+    bool GetInfo(DevInfoRecord* info);        // command 4
 
     // ---- configuration ----
     // entries: entryCount pairs {channel count, profile}.
-    bool RxMode(uint8_t totalChannels, const uint8_t* entries, uint8_t entryCount);  // command 2
+    bool RxMode(uint8_t totalChannels, const uint8_t* entries, uint8_t entryCount); // command 2
     // Only mode and identifier go on the wire; the other three values are accepted and kept
     // off the frame, as receivers of this generation expect a 4-byte payload.
     bool TxMode(uint8_t mode, uint32_t id, uint8_t extra8, uint16_t extra16a,
-                uint16_t extra16b);                                 // command 3
-    bool ThresholdLevel(uint8_t value);                             // command 9
-    bool LinkFailureLimit(uint8_t value);                           // command 10
-    bool SearchTimeout(uint8_t value);                              // command 11
-    bool PairingSensitivity(uint8_t value);                         // command 12
-    bool SearchRatio(uint8_t value);                                // command 13
+                uint16_t extra16b);         // command 3
+    bool ThresholdLevel(uint8_t value);     // command 9
+    bool LinkFailureLimit(uint8_t value);   // command 10
+    bool SearchTimeout(uint8_t value);      // command 11
+    bool PairingSensitivity(uint8_t value); // command 12
+    bool SearchRatio(uint8_t value);        // command 13
 
     // ---- receive channels ----
-    bool GetState(uint16_t* flags) const;  // 1 data, 2 message, 4 download news; true if any
-    bool ChannelReset(uint8_t channel);                             // command 20
-    bool ChannelSetProfile(uint8_t channel, uint8_t profile);       // command 21
-    bool ChannelGetProfile(uint8_t channel, uint8_t* profile);      // command 22
-    bool ChannelSetID(uint8_t channel, uint32_t id);                // command 23
-    bool ChannelGetID(uint8_t channel, uint32_t* id);               // command 24
+    bool GetState(uint16_t* flags) const;                      // 1 data, 2 message, 4 download news; true if any
+    bool ChannelReset(uint8_t channel);                        // command 20
+    bool ChannelSetProfile(uint8_t channel, uint8_t profile);  // command 21
+    bool ChannelGetProfile(uint8_t channel, uint8_t* profile); // command 22
+    bool ChannelSetID(uint8_t channel, uint32_t id);           // command 23
+    bool ChannelGetID(uint8_t channel, uint32_t* id);          // command 24
     bool ChannelGetState(uint8_t channel, uint8_t* linkState, uint8_t* messageState,
-                         uint8_t* downloadState);                   // command 27
-    bool ChannelStart(uint8_t channel);                             // command 25
-    bool ChannelStop(uint8_t channel);                              // command 26
+                         uint8_t* downloadState); // command 27
+    bool ChannelStart(uint8_t channel);           // command 25
+    bool ChannelStop(uint8_t channel);            // command 26
     bool ChannelSendMessage(uint8_t channel, uint8_t messageCode,
-                            const uint8_t* data5);                  // command 28
+                            const uint8_t* data5); // command 28
     bool ChannelSendMessageData(uint8_t channel, uint16_t offset, uint8_t length,
-                                const uint8_t* data);               // command 29, length 0..61
+                                const uint8_t* data); // command 29, length 0..61
     bool ChannelRequestDownload(uint8_t channel, uint8_t type, uint32_t start,
-                                uint32_t length);                   // command 30
-    bool ChannelClear(uint8_t channel);                             // command 31
+                                uint32_t length); // command 30
+    bool ChannelClear(uint8_t channel);           // command 31
 
     // Queue readers; need no open port. data5 gets 5 bytes, data48 up to 48.
-    bool GetData(uint8_t* channel, uint8_t* kind, uint8_t* firstValue, uint8_t* secondValue,
-                 uint8_t* data5);
-    bool GetMessageData(uint8_t* channel, uint8_t* status, uint8_t* messageCode,
-                        uint8_t* length, uint8_t* data48);
+    bool GetData(uint8_t* channel, uint8_t* kind, uint8_t* firstValue, uint8_t* secondValue, uint8_t* data5);
+    bool GetMessageData(uint8_t* channel, uint8_t* status, uint8_t* messageCode, uint8_t* length, uint8_t* data48);
     // size: in = capacity of data (bytes), out = bytes received in order. data may be null.
-    bool GetDownload(uint8_t* channel, uint8_t* status, uint8_t* tag, uint32_t* startAddress,
-                     uint32_t* size, uint8_t* data);
+    bool GetDownload(uint8_t* channel, uint8_t* status, uint8_t* tag, uint32_t* startAddress, uint32_t* size,
+                     uint8_t* data);
 
     // ---- transmit mode ----
-    bool TxGetState(uint16_t* flags) const;  // fills 1/16/32; always returns false
-    bool TxStart();                                                 // command 33
-    bool TxStop();                                                  // command 34
-    bool TxWriteData(const uint8_t* data5, uint8_t length);         // command 35, length 5 only
-    bool TxSetStandbyInfo(uint8_t info);                            // command 36
+    bool TxGetState(uint16_t* flags) const;                 // fills 1/16/32; always returns false
+    bool TxStart();                                         // command 33
+    bool TxStop();                                          // command 34
+    bool TxWriteData(const uint8_t* data5, uint8_t length); // command 35, length 5 only
+    bool TxSetStandbyInfo(uint8_t info);                    // command 36
 
     // ---- service ----
-    bool CfgMemWrite(uint8_t address, const uint8_t* data, uint8_t length);  // command 17
+    bool CfgMemWrite(uint8_t address, const uint8_t* data, uint8_t length); // command 17
     // Sends 0x00 0x10 followed by *extra zero bytes; 16 bytes of the reply go to data16.
-    bool CfgMemRead(uint8_t* data16, const uint8_t* extra);         // command 18
-    bool MemoryRead(uint16_t address, uint8_t* data, const uint8_t* count);         // 14 + 16
-    bool MemoryWrite(uint16_t address, const uint8_t* data, const uint8_t* count);  // 14 + 15
-    bool TestSendCmd(uint8_t code, const uint8_t* payload, uint8_t length);  // length cut to 5
-    bool InvokeBsl();                                               // command 6
+    bool CfgMemRead(uint8_t* data16, const uint8_t* extra);                        // command 18
+    bool MemoryRead(uint16_t address, uint8_t* data, const uint8_t* count);        // 14 + 16
+    bool MemoryWrite(uint16_t address, const uint8_t* data, const uint8_t* count); // 14 + 15
+    bool TestSendCmd(uint8_t code, const uint8_t* payload, uint8_t length);        // length cut to 5
+    bool InvokeBsl();                                                              // command 6
 
     // ---- state, for the exports and for tests ----
     uint8_t ChannelCount() const { return channelCount_.load(); }
@@ -159,16 +157,14 @@ private:
     void WithdrawChannel(uint8_t channel);
     void ResetState();
     void ClosePortLocked();
-    void RunOnce();  // one turn of the worker loop
+    void RunOnce(); // one turn of the worker loop
     void AbandonPort(const char* what) noexcept;
-    std::size_t ReadAndParse();  // bytes taken off the line
+    std::size_t ReadAndParse(); // bytes taken off the line
     template <typename Record>
     void Queue(cEventQueue<Record>& queue, const Record& record, const char* what);
     void Dispatch(const ReplyRecord& frame);
     bool EventChannelAccepted(uint8_t channel, bool needActive) const;
-    std::chrono::milliseconds ReplyTimeout() const {
-        return std::chrono::milliseconds(replyTimeoutMs_.load());
-    }
+    std::chrono::milliseconds ReplyTimeout() const { return std::chrono::milliseconds(replyTimeoutMs_.load()); }
 
     std::atomic<bool> ready_{false};
     std::atomic<bool> open_{false};
@@ -207,4 +203,4 @@ private:
     std::array<uint8_t, 4000> receiveBuffer_{};
 };
 
-}  // namespace rtx
+} // namespace rtx

@@ -9,18 +9,23 @@
 namespace rtx {
 
 namespace {
-constexpr uint32_t kChunkStride = 48;  // chunk addresses advance in steps of one full chunk
-constexpr uint8_t kFillByte = 0xBB;    // marks bytes that never arrived
-}  // namespace
+constexpr uint32_t kChunkStride = 48; // chunk addresses advance in steps of one full chunk
+constexpr uint8_t kFillByte = 0xBB;   // marks bytes that never arrived
+} // namespace
 
-cDownloadBuffer::cDownloadBuffer() : data_(new uint8_t[kDownloadAreaSize]) { Reset(); }
+cDownloadBuffer::cDownloadBuffer() : data_(new uint8_t[kDownloadAreaSize])
+{
+    Reset();
+}
 
-void cDownloadBuffer::Reset() {
+void cDownloadBuffer::Reset()
+{
     std::lock_guard<cLock> g(lock_);
     ResetLocked();
 }
 
-void cDownloadBuffer::ResetLocked() {
+void cDownloadBuffer::ResetLocked()
+{
     active_ = false;
     news_ = false;
     channel_ = kAllChannels;
@@ -37,7 +42,8 @@ void cDownloadBuffer::ResetLocked() {
     std::memset(data_.get(), kFillByte, kDownloadAreaSize);
 }
 
-void cDownloadBuffer::Arm(uint8_t channel, uint8_t type, uint32_t start, uint32_t length) {
+void cDownloadBuffer::Arm(uint8_t channel, uint8_t type, uint32_t start, uint32_t length)
+{
     std::lock_guard<cLock> g(lock_);
     type_ = type;
     start_ = start;
@@ -49,7 +55,8 @@ void cDownloadBuffer::Arm(uint8_t channel, uint8_t type, uint32_t start, uint32_
     expected_ = start;
 }
 
-void cDownloadBuffer::StartAcknowledged() {
+void cDownloadBuffer::StartAcknowledged()
+{
     std::lock_guard<cLock> g(lock_);
     // A stray acknowledgement with nothing armed would announce a download on no channel.
     if (channel_ == kAllChannels) {
@@ -69,8 +76,10 @@ void cDownloadBuffer::StartAcknowledged() {
     news_ = true;
 }
 
-void cDownloadBuffer::TrackGap(uint32_t a) {
-    if (missing_.erase(a) != 0) return;
+void cDownloadBuffer::TrackGap(uint32_t a)
+{
+    if (missing_.erase(a) != 0)
+        return;
     // The first chunk past the start: everything before it is still to come. This comes ahead
     // of the general gap rule so that the start address itself is counted as missing when the
     // first chunk lands two or more chunks in.
@@ -91,13 +100,15 @@ void cDownloadBuffer::TrackGap(uint32_t a) {
     }
 }
 
-bool cDownloadBuffer::Apply(const DownloadChunk& c) {
+bool cDownloadBuffer::Apply(const DownloadChunk& c)
+{
     std::lock_guard<cLock> g(lock_);
-    if (!active_ || c.channel != channel_) return false;
+    if (!active_ || c.channel != channel_)
+        return false;
     if (c.status == kDownloadData) {
         // Refuse a chunk that would land before the start or beyond the data area.
-        if (c.address < start_ || c.byteCount > kChunkDataMax ||
-            uint64_t(c.address - start_) + c.byteCount > kDownloadAreaSize) {
+        if (c.address < start_ || c.byteCount > kChunkDataMax
+            || uint64_t(c.address - start_) + c.byteCount > kDownloadAreaSize) {
             LogDriver("download chunk at 0x%06X (%u bytes) lies outside the download area; dropped",
                       unsigned(c.address), unsigned(c.byteCount));
             return false;
@@ -108,7 +119,8 @@ bool cDownloadBuffer::Apply(const DownloadChunk& c) {
         if (received_.insert(c.address).second) {
             std::memcpy(data_.get() + (c.address - start_), c.data, c.byteCount);
             total_ += c.byteCount;
-            if (missing_.empty()) contiguous_ = total_;
+            if (missing_.empty())
+                contiguous_ = total_;
         }
     } else {
         status_ = c.status;
@@ -118,9 +130,11 @@ bool cDownloadBuffer::Apply(const DownloadChunk& c) {
     return true;
 }
 
-bool cDownloadBuffer::TakeNews(DownloadNews& news, uint8_t* data, uint32_t capacity) {
+bool cDownloadBuffer::TakeNews(DownloadNews& news, uint8_t* data, uint32_t capacity)
+{
     std::lock_guard<cLock> g(lock_);
-    if (!active_ || !news_) return false;
+    if (!active_ || !news_)
+        return false;
     news.channel = channel_;
     news.status = status_;
     news.startAddress = start_;
@@ -139,11 +153,13 @@ bool cDownloadBuffer::TakeNews(DownloadNews& news, uint8_t* data, uint32_t capac
     case kDownloadComplete: {
         news.tag = lastTag_;
         news.size = contiguous_;
-        if (data) std::memcpy(data, data_.get(), std::min(capacity, contiguous_));
-        if (status_ == kDownloadComplete) ResetLocked();
+        if (data)
+            std::memcpy(data, data_.get(), std::min(capacity, contiguous_));
+        if (status_ == kDownloadComplete)
+            ResetLocked();
         break;
     }
-    default:  // ended without success
+    default: // ended without success
         news.tag = lastTag_;
         news.size = contiguous_;
         ResetLocked();
@@ -152,30 +168,59 @@ bool cDownloadBuffer::TakeNews(DownloadNews& news, uint8_t* data, uint32_t capac
     return true;
 }
 
-void cDownloadBuffer::Withdraw(uint8_t channel) {
+void cDownloadBuffer::Withdraw(uint8_t channel)
+{
     std::lock_guard<cLock> g(lock_);
-    if (active_ && (channel == kAllChannels || channel == channel_)) ResetLocked();
+    if (active_ && (channel == kAllChannels || channel == channel_))
+        ResetLocked();
 }
 
-bool cDownloadBuffer::HasNews() const {
+bool cDownloadBuffer::HasNews() const
+{
     std::lock_guard<cLock> g(lock_);
     return active_ && news_;
 }
 
-uint8_t cDownloadBuffer::StatusFor(uint8_t channel) const {
+uint8_t cDownloadBuffer::StatusFor(uint8_t channel) const
+{
     std::lock_guard<cLock> g(lock_);
     return (channel_ != kAllChannels && channel == channel_) ? status_ : 0;
 }
 
-bool cDownloadBuffer::IsActive() const { std::lock_guard<cLock> g(lock_); return active_; }
-uint8_t cDownloadBuffer::Channel() const { std::lock_guard<cLock> g(lock_); return channel_; }
-uint8_t cDownloadBuffer::Status() const { std::lock_guard<cLock> g(lock_); return status_; }
-uint32_t cDownloadBuffer::ContiguousCount() const { std::lock_guard<cLock> g(lock_); return contiguous_; }
-uint32_t cDownloadBuffer::TotalCount() const { std::lock_guard<cLock> g(lock_); return total_; }
-std::size_t cDownloadBuffer::MissingCount() const { std::lock_guard<cLock> g(lock_); return missing_.size(); }
-uint8_t cDownloadBuffer::ByteAt(uint32_t offset) const {
+bool cDownloadBuffer::IsActive() const
+{
+    std::lock_guard<cLock> g(lock_);
+    return active_;
+}
+uint8_t cDownloadBuffer::Channel() const
+{
+    std::lock_guard<cLock> g(lock_);
+    return channel_;
+}
+uint8_t cDownloadBuffer::Status() const
+{
+    std::lock_guard<cLock> g(lock_);
+    return status_;
+}
+uint32_t cDownloadBuffer::ContiguousCount() const
+{
+    std::lock_guard<cLock> g(lock_);
+    return contiguous_;
+}
+uint32_t cDownloadBuffer::TotalCount() const
+{
+    std::lock_guard<cLock> g(lock_);
+    return total_;
+}
+std::size_t cDownloadBuffer::MissingCount() const
+{
+    std::lock_guard<cLock> g(lock_);
+    return missing_.size();
+}
+uint8_t cDownloadBuffer::ByteAt(uint32_t offset) const
+{
     std::lock_guard<cLock> g(lock_);
     return offset < kDownloadAreaSize ? data_[offset] : 0;
 }
 
-}  // namespace rtx
+} // namespace rtx

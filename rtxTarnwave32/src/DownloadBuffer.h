@@ -67,7 +67,7 @@ private:
     uint32_t expected_ = 0;
     std::set<uint32_t> missing_;
     std::set<uint32_t> received_;
-    std::unique_ptr<uint8_t[]> data_;  // kDownloadAreaSize bytes
+    std::unique_ptr<uint8_t[]> data_; // kDownloadAreaSize bytes
 };
 
-}  // namespace rtx
+} // namespace rtx

@@ -17,7 +17,7 @@ constexpr std::size_t kTrackedKinds = 32;
 
 // What the rate limit remembers of one kind of line.
 struct Recent {
-    std::string kind;  // empty: slot unused
+    std::string kind; // empty: slot unused
     std::chrono::steady_clock::time_point written{};
     unsigned long long heldBack = 0;
 };
@@ -31,26 +31,30 @@ struct LogState {
     std::size_t nextSlot = 0;
 };
 
-LogState& State() {
-    static LogState* state = new LogState;  // lives until exit: worker threads may log late
+LogState& State()
+{
+    static LogState* state = new LogState; // lives until exit: worker threads may log late
     return *state;
 }
 
 std::atomic<LogSink> g_sink{nullptr};
 
-void ReadDestinationLocked(LogState& s) {
+void ReadDestinationLocked(LogState& s)
+{
     const char* file = std::getenv("RTX_LOG_FILE");
     s.file = file ? file : "";
     s.fileKnown = true;
 }
 
-void WriteDefault(LogState& s, const char* library, const char* line) {
+void WriteDefault(LogState& s, const char* library, const char* line)
+{
     if (!s.file.empty()) {
         if (FILE* f = std::fopen(s.file.c_str(), "ae")) {
             char stamp[32] = "";
             const std::time_t now = std::time(nullptr);
             std::tm local{};
-            if (::localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+            if (::localtime_r(&now, &local))
+                std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
             std::fprintf(f, "%s %s: %s\n", stamp, library, line);
             std::fclose(f);
             return;
@@ -61,7 +65,8 @@ void WriteDefault(LogState& s, const char* library, const char* line) {
 
 // Same kind as a line written less than a second ago: hold it back.
 bool HoldBack(LogState& s, std::string_view kind, std::chrono::steady_clock::time_point now,
-              unsigned long long& heldBefore) {
+              unsigned long long& heldBefore)
+{
     heldBefore = 0;
     for (Recent& r : s.recent) {
         if (!r.kind.empty() && r.kind == kind) {
@@ -81,25 +86,29 @@ bool HoldBack(LogState& s, std::string_view kind, std::chrono::steady_clock::tim
     return false;
 }
 
-void Write(const char* library, std::string_view kind, std::string line) {
+void Write(const char* library, std::string_view kind, std::string line)
+{
     LogState& s = State();
     std::lock_guard<std::mutex> g(s.mutex);
     const auto now = s.clock ? s.clock() : std::chrono::steady_clock::now();
     unsigned long long heldBefore = 0;
-    if (HoldBack(s, kind, now, heldBefore)) return;
+    if (HoldBack(s, kind, now, heldBefore))
+        return;
     if (heldBefore > 0)
         line += " (and " + std::to_string(heldBefore) + " more like it in the last second)";
     if (LogSink sink = g_sink.load()) {
         sink(line.c_str());
         return;
     }
-    if (!s.fileKnown) ReadDestinationLocked(s);
+    if (!s.fileKnown)
+        ReadDestinationLocked(s);
     WriteDefault(s, library, line.c_str());
 }
 
 // The text with each run of digits as one '#': "dropped 3 frames" and "dropped 12 frames" are
 // one kind.
-std::string KindOf(const std::string& text) {
+std::string KindOf(const std::string& text)
+{
     std::string kind;
     kind.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -112,25 +121,32 @@ std::string KindOf(const std::string& text) {
     return kind;
 }
 
-}  // namespace
+} // namespace
 
-void SetLogSink(LogSink sink) { g_sink.store(sink); }
+void SetLogSink(LogSink sink)
+{
+    g_sink.store(sink);
+}
 
-void ReloadLogDestination() {
+void ReloadLogDestination()
+{
     LogState& s = State();
     std::lock_guard<std::mutex> g(s.mutex);
     ReadDestinationLocked(s);
 }
 
-void SetLogClock(std::function<std::chrono::steady_clock::time_point()> clock) {
+void SetLogClock(std::function<std::chrono::steady_clock::time_point()> clock)
+{
     LogState& s = State();
     std::lock_guard<std::mutex> g(s.mutex);
     s.clock = std::move(clock);
-    for (Recent& r : s.recent) r = Recent{};
+    for (Recent& r : s.recent)
+        r = Recent{};
     s.nextSlot = 0;
 }
 
-void LogDriver(const char* format, ...) {
+void LogDriver(const char* format, ...)
+{
     char line[512];
     va_list args;
     va_start(args, format);
@@ -139,6 +155,9 @@ void LogDriver(const char* format, ...) {
     Write("rtxTarnwave32", format, line);
 }
 
-void LogLibraryLine(const char* library, const std::string& text) { Write(library, KindOf(text), text); }
+void LogLibraryLine(const char* library, const std::string& text)
+{
+    Write(library, KindOf(text), text);
+}
 
-}  // namespace rtx
+} // namespace rtx

@@ -39,4 +39,4 @@ void LogDriver(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // only in their numbers are of one kind.
 void LogLibraryLine(const char* library, const std::string& text);
 
-}  // namespace rtx
+} // namespace rtx

@@ -10,7 +10,7 @@
 
 namespace rtx {
 
-constexpr std::size_t kChunkDataMax = 48;        // data bytes in one download chunk
+constexpr std::size_t kChunkDataMax = 48; // data bytes in one download chunk
 constexpr std::size_t kDownloadAreaSize = 256000;
 
 // One frame taken off the line (a reply, the start-up notice or an event). Payload bytes beyond
@@ -27,9 +27,9 @@ struct ReplyRecord {
 struct DevInfoRecord {
     uint8_t MaxChannels;
     uint8_t Profile;
-    uint32_t ID;            // 24 bits used
+    uint32_t ID; // 24 bits used
     uint8_t Descriptor;
-    uint32_t SerialNumber;  // 24 bits used
+    uint32_t SerialNumber; // 24 bits used
     uint16_t SwRev;
     uint16_t HwRev;
 };
@@ -45,17 +45,17 @@ static_assert(offsetof(DevInfoRecord, HwRev) == 18);
 // Kinds of data record: 0 data packet, 1 data event, 2 and up channel status (status + 2).
 struct DataRecord {
     uint8_t kind = 0;
-    uint8_t channel = 0;  // 255 once withdrawn
+    uint8_t channel = 0; // 255 once withdrawn
     uint8_t firstValue = 0;
     uint8_t secondValue = 0;
     uint8_t data[5] = {};
 };
 
 struct MessageRecord {
-    uint8_t channel = 0;  // 255 once withdrawn
-    uint8_t status = 0;   // 1, 3 or 4; also the channel's new message state
+    uint8_t channel = 0; // 255 once withdrawn
+    uint8_t status = 0;  // 1, 3 or 4; also the channel's new message state
     uint8_t messageCode = 0;
-    uint8_t length = 0;   // 0..48
+    uint8_t length = 0; // 0..48
     uint8_t data[256] = {};
 };
 
@@ -63,9 +63,9 @@ struct MessageRecord {
 struct DownloadChunk {
     uint8_t channel = 0;
     uint8_t tag = 0;
-    uint8_t status = 0;      // 1, 2 (data), 3 or 4
-    uint32_t address = 0;    // 24 bits
-    uint8_t byteCount = 0;   // 0..48
+    uint8_t status = 0;    // 1, 2 (data), 3 or 4
+    uint32_t address = 0;  // 24 bits
+    uint8_t byteCount = 0; // 0..48
     uint8_t data[kChunkDataMax] = {};
 };
 
@@ -84,7 +84,7 @@ struct DownloadNews {
     uint8_t status = 0;
     uint8_t tag = 0;
     uint32_t startAddress = 0;
-    uint32_t size = 0;  // bytes received in order (the contiguous count)
+    uint32_t size = 0; // bytes received in order (the contiguous count)
 };
 
 // Flag bits of the receive-state word.
@@ -95,4 +95,4 @@ constexpr uint16_t kTxDataWaiting = 1;
 constexpr uint16_t kTxMessageWaiting = 16;
 constexpr uint16_t kTxDownloadNews = 32;
 
-}  // namespace rtx
+} // namespace rtx

@@ -23,7 +23,8 @@ public:
     explicit cEventQueue(std::size_t bound = kDefaultBound) : bound_(bound ? bound : 1) {}
 
     // False when the oldest record was dropped to make room.
-    bool Push(const Record& r) {
+    bool Push(const Record& r)
+    {
         std::lock_guard<cLock> g(lock_);
         bool kept = true;
         if (queue_.size() >= bound_) {
@@ -36,7 +37,8 @@ public:
     }
 
     // Records dropped for lack of room since construction.
-    uint64_t Dropped() const {
+    uint64_t Dropped() const
+    {
         std::lock_guard<cLock> g(lock_);
         return dropped_;
     }
@@ -45,46 +47,55 @@ public:
 
     // Takes records from the head until one is deliverable; undeliverable ones are dropped.
     template <typename Deliverable>
-    std::optional<Record> TakeFirst(Deliverable&& deliverable) {
+    std::optional<Record> TakeFirst(Deliverable&& deliverable)
+    {
         std::lock_guard<cLock> g(lock_);
         while (!queue_.empty()) {
             Record r = queue_.front();
             queue_.pop_front();
-            if (deliverable(r)) return r;
+            if (deliverable(r))
+                return r;
         }
         return std::nullopt;
     }
 
-    bool Empty() const {
+    bool Empty() const
+    {
         std::lock_guard<cLock> g(lock_);
         return queue_.empty();
     }
 
-    std::size_t Size() const {
+    std::size_t Size() const
+    {
         std::lock_guard<cLock> g(lock_);
         return queue_.size();
     }
 
-    bool HasChannel(uint8_t channel) const {
+    bool HasChannel(uint8_t channel) const
+    {
         std::lock_guard<cLock> g(lock_);
         for (const Record& r : queue_)
-            if (r.channel == channel) return true;
+            if (r.channel == channel)
+                return true;
         return false;
     }
 
     // Withdraws a channel's records: they stay queued but are marked with channel 255 so the
     // host's next take drops them. 255 empties the queue.
-    void Withdraw(uint8_t channel) {
+    void Withdraw(uint8_t channel)
+    {
         std::lock_guard<cLock> g(lock_);
         if (channel == kAllChannels) {
             queue_.clear();
             return;
         }
         for (Record& r : queue_)
-            if (r.channel == channel) r.channel = kAllChannels;
+            if (r.channel == channel)
+                r.channel = kAllChannels;
     }
 
-    void Clear() {
+    void Clear()
+    {
         std::lock_guard<cLock> g(lock_);
         queue_.clear();
     }
@@ -96,4 +107,4 @@ private:
     uint64_t dropped_ = 0;
 };
 
-}  // namespace rtx
+} // namespace rtx

@@ -4,15 +4,18 @@
 
 namespace rtx {
 
-uint8_t FrameCheck(uint8_t code, std::span<const uint8_t> payload) {
+uint8_t FrameCheck(uint8_t code, std::span<const uint8_t> payload)
+{
     uint8_t check = kFrameStart ^ code ^ static_cast<uint8_t>(payload.size());
-    for (uint8_t b : payload) check ^= b;
+    for (uint8_t b : payload)
+        check ^= b;
     return check;
 }
 
-std::vector<uint8_t> BuildCommandFrame(uint8_t code, std::span<const uint8_t> payload,
-                                       std::size_t maxPayload) {
-    if (payload.size() > maxPayload) return {};
+std::vector<uint8_t> BuildCommandFrame(uint8_t code, std::span<const uint8_t> payload, std::size_t maxPayload)
+{
+    if (payload.size() > maxPayload)
+        return {};
     std::vector<uint8_t> frame;
     frame.reserve(payload.size() + 4);
     frame.push_back(kFrameStart);
@@ -23,7 +26,8 @@ std::vector<uint8_t> BuildCommandFrame(uint8_t code, std::span<const uint8_t> pa
     return frame;
 }
 
-void cFrameParser::Reset() {
+void cFrameParser::Reset()
+{
     state_ = State::Idle;
     code_ = 0xFF;
     count_ = 0;
@@ -32,7 +36,8 @@ void cFrameParser::Reset() {
     std::memset(payload_, 0, sizeof payload_);
 }
 
-bool cFrameParser::Push(uint8_t b) {
+bool cFrameParser::Push(uint8_t b)
+{
     switch (state_) {
     case State::Idle:
         if (b == kFrameStart) {
@@ -84,4 +89,4 @@ bool cFrameParser::Push(uint8_t b) {
     return false;
 }
 
-}  // namespace rtx
+} // namespace rtx

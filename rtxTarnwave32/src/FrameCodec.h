@@ -46,9 +46,11 @@ public:
     bool Push(uint8_t byte);
 
     template <typename OnFrame>
-    void Feed(std::span<const uint8_t> bytes, OnFrame&& onFrame) {
+    void Feed(std::span<const uint8_t> bytes, OnFrame&& onFrame)
+    {
         for (uint8_t b : bytes) {
-            if (Push(b)) onFrame(frame_);
+            if (Push(b))
+                onFrame(frame_);
         }
     }
 
@@ -70,4 +72,4 @@ private:
     uint64_t dropped_ = 0;
 };
 
-}  // namespace rtx
+} // namespace rtx

@@ -5,17 +5,19 @@
 
 namespace rtx {
 
-DataRecord DecodeDataPacket(const ReplyRecord& f) {
+DataRecord DecodeDataPacket(const ReplyRecord& f)
+{
     DataRecord r;
     r.kind = 0;
     r.channel = f.payload[0];
-    r.firstValue = f.payload[1];  // reception level of the packet
+    r.firstValue = f.payload[1]; // reception level of the packet
     r.secondValue = f.payload[7];
     std::memcpy(r.data, &f.payload[2], 5);
     return r;
 }
 
-DataRecord DecodeDataEvent(const ReplyRecord& f) {
+DataRecord DecodeDataEvent(const ReplyRecord& f)
+{
     DataRecord r;
     r.kind = 1;
     r.channel = f.payload[0];
@@ -25,7 +27,8 @@ DataRecord DecodeDataEvent(const ReplyRecord& f) {
     return r;
 }
 
-DataRecord DecodeChannelStatus(const ReplyRecord& f) {
+DataRecord DecodeChannelStatus(const ReplyRecord& f)
+{
     DataRecord r;
     r.kind = static_cast<uint8_t>(f.payload[1] + 2);
     r.channel = f.payload[0];
@@ -34,7 +37,8 @@ DataRecord DecodeChannelStatus(const ReplyRecord& f) {
     return r;
 }
 
-MessageRecord DecodeMessageEvent(const ReplyRecord& f) {
+MessageRecord DecodeMessageEvent(const ReplyRecord& f)
+{
     MessageRecord r;
     r.channel = f.payload[0];
     const uint8_t p1 = f.payload[1];
@@ -54,17 +58,26 @@ MessageRecord DecodeMessageEvent(const ReplyRecord& f) {
     return r;
 }
 
-std::optional<DownloadChunk> DecodeDownloadEvent(const ReplyRecord& f) {
+std::optional<DownloadChunk> DecodeDownloadEvent(const ReplyRecord& f)
+{
     DownloadChunk c;
     c.channel = f.payload[0];
     const uint8_t p1 = f.payload[1];
     switch (p1) {
-    case 0: c.status = kDownloadFailed; return c;
-    case 1: c.status = kDownloadReported; return c;
-    case 2: c.status = kDownloadComplete; return c;
-    default: break;
+    case 0:
+        c.status = kDownloadFailed;
+        return c;
+    case 1:
+        c.status = kDownloadReported;
+        return c;
+    case 2:
+        c.status = kDownloadComplete;
+        return c;
+    default:
+        break;
     }
-    if (f.length < 5 || f.length > 5 + kChunkDataMax) return std::nullopt;
+    if (f.length < 5 || f.length > 5 + kChunkDataMax)
+        return std::nullopt;
     c.status = kDownloadData;
     c.tag = p1;
     c.address = (uint32_t(f.payload[2]) << 16) | (uint32_t(f.payload[3]) << 8) | f.payload[4];
@@ -73,4 +86,4 @@ std::optional<DownloadChunk> DecodeDownloadEvent(const ReplyRecord& f) {
     return c;
 }
 
-}  // namespace rtx
+} // namespace rtx

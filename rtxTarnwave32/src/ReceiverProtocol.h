@@ -18,7 +18,7 @@ enum CommandCode : uint8_t {
     kTxMode = 3,
     kGetInfo = 4,
     kInvokeBsl = 6,
-    kSetTestMode = 6,  // what the earlier generation does with code 6
+    kSetTestMode = 6, // what the earlier generation does with code 6
     kThresholdLevel = 9,
     kLinkFailureLimit = 10,
     kSearchTimeout = 11,
@@ -48,7 +48,7 @@ enum CommandCode : uint8_t {
 };
 
 // Codes the receiver sends unasked.
-constexpr uint8_t kCodeAnyReply = 64;  // ends any reply wait
+constexpr uint8_t kCodeAnyReply = 64; // ends any reply wait
 constexpr uint8_t kEventDataPacket = 65;
 constexpr uint8_t kEventData = 66;
 constexpr uint8_t kEventChannelStatus = 67;
@@ -56,22 +56,24 @@ constexpr uint8_t kEventMessage = 68;
 constexpr uint8_t kEventDownload = 69;
 constexpr uint8_t kCodeStartupNotice = 96;
 
-constexpr std::size_t kChannelTableSize = 200;  // channels 0..199
-constexpr uint8_t kAllChannels = 255;           // "every channel" for start, stop, reset, clear
-constexpr std::size_t kMessageDataUsed = 48;    // bytes of a message record the host gets
+constexpr std::size_t kChannelTableSize = 200; // channels 0..199
+constexpr uint8_t kAllChannels = 255;          // "every channel" for start, stop, reset, clear
+constexpr std::size_t kMessageDataUsed = 48;   // bytes of a message record the host gets
 
 // The current generation: the receiver may send up to 128 payload bytes with codes 0..35 or
 // 64..96; we never send more than 64.
 constexpr std::size_t kMaxReceivePayload = 128;
 constexpr std::size_t kMaxCommandPayload = 64;
-constexpr bool IsAcceptedReceiverCode(uint8_t code) {
+constexpr bool IsAcceptedReceiverCode(uint8_t code)
+{
     return code <= 35 || (code >= 64 && code <= 96);
 }
 
 // The earlier generation: payloads up to 53 bytes both ways, receiver codes 0..35 and 64..76.
 constexpr std::size_t kEarlierMaxPayload = 53;
-constexpr bool IsAcceptedEarlierReceiverCode(uint8_t code) {
+constexpr bool IsAcceptedEarlierReceiverCode(uint8_t code)
+{
     return code <= 35 || (code >= 64 && code <= 76);
 }
 
-}  // namespace rtx
+} // namespace rtx

@@ -55,4 +55,4 @@ std::vector<std::string> SplitKeyPath(const std::string& keyPath);
 std::string UpperAscii(std::string text);
 bool EqualsNoCase(const std::string& a, const std::string& b);
 
-}  // namespace rtx
+} // namespace rtx

@@ -45,4 +45,4 @@ public:
 // devices present at that moment.
 std::unique_ptr<cRegistryView> MakeSystemRegistryView();
 
-}  // namespace rtx
+} // namespace rtx

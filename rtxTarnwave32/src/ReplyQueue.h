@@ -21,7 +21,8 @@ namespace rtx {
 class cReplyQueue {
 public:
     // Starts an exchange: whatever is queued belongs to an earlier one and is dropped.
-    void BeginExchange() {
+    void BeginExchange()
+    {
         std::lock_guard<std::mutex> g(mutex_);
         discarded_ += queue_.size();
         queue_.clear();
@@ -29,7 +30,8 @@ public:
     }
 
     // Ends the exchange; replies still queued or arriving later are dropped.
-    void EndExchange() {
+    void EndExchange()
+    {
         std::lock_guard<std::mutex> g(mutex_);
         discarded_ += queue_.size();
         queue_.clear();
@@ -37,14 +39,16 @@ public:
     }
 
     // Drops what is queued (port opened or closed); an open exchange stays open.
-    void Clear() {
+    void Clear()
+    {
         std::lock_guard<std::mutex> g(mutex_);
         discarded_ += queue_.size();
         queue_.clear();
     }
 
     // False when the reply was dropped because no exchange waits for it.
-    bool Push(const ReplyRecord& r) {
+    bool Push(const ReplyRecord& r)
+    {
         {
             std::lock_guard<std::mutex> g(mutex_);
             if (!open_) {
@@ -65,26 +69,30 @@ public:
 
     // Takes replies until one has the wanted code or code 64, or the deadline passes while the
     // queue is empty. Replies with other codes are dropped. The last reply taken is left in out.
-    bool WaitFor(uint8_t code, uint8_t anyCode, ReplyRecord& out,
-                 std::chrono::steady_clock::time_point deadline) {
+    bool WaitFor(uint8_t code, uint8_t anyCode, ReplyRecord& out, std::chrono::steady_clock::time_point deadline)
+    {
         std::unique_lock<std::mutex> l(mutex_);
         for (;;) {
             if (queue_.empty()) {
-                if (!cv_.wait_until(l, deadline, [this] { return !queue_.empty(); })) return false;
+                if (!cv_.wait_until(l, deadline, [this] { return !queue_.empty(); }))
+                    return false;
             }
             out = queue_.front();
             queue_.pop_front();
-            if (out.code == code || out.code == anyCode) return true;
+            if (out.code == code || out.code == anyCode)
+                return true;
         }
     }
 
-    std::size_t Size() const {
+    std::size_t Size() const
+    {
         std::lock_guard<std::mutex> g(mutex_);
         return queue_.size();
     }
 
     // Replies dropped since construction: late, stale, or beyond the bound.
-    uint64_t Discarded() const {
+    uint64_t Discarded() const
+    {
         std::lock_guard<std::mutex> g(mutex_);
         return discarded_;
     }
@@ -111,4 +119,4 @@ private:
     cReplyQueue& q_;
 };
 
-}  // namespace rtx
+} // namespace rtx

@@ -39,4 +39,4 @@ private:
     bool signalled_ = false;
 };
 
-}  // namespace rtx
+} // namespace rtx

@@ -33,9 +33,9 @@ protected:
 
 private:
     std::jthread thread_;
-    std::stop_token stopToken_;  // set by the thread before Start returns
+    std::stop_token stopToken_; // set by the thread before Start returns
     cEvent started_{cEvent::kAutoReset};
     cEvent run_{cEvent::kManualReset};
 };
 
-}  // namespace rtx
+} // namespace rtx

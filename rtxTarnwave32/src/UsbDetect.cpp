@@ -12,22 +12,27 @@ namespace rtx {
 cUsbDetect::Options cUsbDetect::OptionsFromEnvironment()
 {
     Options options;
-    if (const char* path = std::getenv("RTX_UEVENT_SOCKET"); path && *path) options.eventSocketPath = path;
+    if (const char* path = std::getenv("RTX_UEVENT_SOCKET"); path && *path)
+        options.eventSocketPath = path;
     return options;
 }
 
 cUsbDetect::cUsbDetect(Options options) : discover_(std::move(options.discover))
 {
-    if (!discover_) discover_ = [](uint16_t type) { return DiscoverDevices(type); };
-    if (options.kernelEvents) kernelSocket_ = cUeventSocket::OpenKernel();
-    if (!options.eventSocketPath.empty()) localSocket_ = cUeventSocket::OpenLocal(options.eventSocketPath);
+    if (!discover_)
+        discover_ = [](uint16_t type) { return DiscoverDevices(type); };
+    if (options.kernelEvents)
+        kernelSocket_ = cUeventSocket::OpenKernel();
+    if (!options.eventSocketPath.empty())
+        localSocket_ = cUeventSocket::OpenLocal(options.eventSocketPath);
     if (!wakeup_.Valid()) {
         LogDriver("unplug detector: no wake-up descriptor; detector not started");
         return;
     }
     // Without any event source the thread still runs (and stops promptly); removals are then
     // simply never reported, as on a machine where notifications cannot be registered.
-    if (!Start()) return;
+    if (!Start())
+        return;
     ready_.store(true);
 }
 
@@ -51,13 +56,17 @@ void cUsbDetect::Run()
         // poll ignores entries with a negative descriptor.
         int n = ::poll(fds, 3, -1);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             LogDriver("unplug detector: waiting for device events failed; no further removals reported");
             return;
         }
-        if (fds[0].revents) wakeup_.Drain();
-        if (fds[1].revents) TakeAll(kernelSocket_);
-        if (fds[2].revents) TakeAll(localSocket_);
+        if (fds[0].revents)
+            wakeup_.Drain();
+        if (fds[1].revents)
+            TakeAll(kernelSocket_);
+        if (fds[2].revents)
+            TakeAll(localSocket_);
     }
 }
 
@@ -66,7 +75,8 @@ void cUsbDetect::TakeAll(cUeventSocket& socket)
     std::vector<char> datagram;
     for (;;) {
         cUeventSocket::Receive got = socket.Take(datagram);
-        if (got == cUeventSocket::Receive::Nothing) return;
+        if (got == cUeventSocket::Receive::Nothing)
+            return;
         if (got == cUeventSocket::Receive::Datagram) {
             if (auto notification = ParseUevent(datagram.data(), datagram.size()))
                 HandleNotification(*notification);
@@ -81,10 +91,13 @@ void cUsbDetect::TakeAll(cUeventSocket& socket)
 
 void cUsbDetect::HandleNotification(const cDeviceNotification& notification)
 {
-    if (notification.change != DeviceChange::RemovalComplete) return;  // arrivals are of no interest
+    if (notification.change != DeviceChange::RemovalComplete)
+        return; // arrivals are of no interest
     std::string watched = WatchedText();
-    if (watched.empty() || notification.deviceInterfaceName.empty()) return;
-    if (UpperAscii(notification.deviceInterfaceName).find(watched) != std::string::npos) unplug_.Set();
+    if (watched.empty() || notification.deviceInterfaceName.empty())
+        return;
+    if (UpperAscii(notification.deviceInterfaceName).find(watched) != std::string::npos)
+        unplug_.Set();
 }
 
 bool cUsbDetect::StartWatch(const char* portName, uint16_t deviceType)
@@ -107,7 +120,8 @@ bool cUsbDetect::StartWatch(const char* portName, uint16_t deviceType)
 
 bool cUsbDetect::StopWatch()
 {
-    if (!ready_.load()) return false;
+    if (!ready_.load())
+        return false;
     unplug_.Reset();
     return true;
 }
@@ -135,4 +149,4 @@ bool cUsbDetect::WaitEventsTaken(uint64_t count, std::chrono::milliseconds timeo
     return takenChanged_.wait_for(lock, timeout, [&] { return taken_ >= count; });
 }
 
-}  // namespace rtx
+} // namespace rtx

@@ -31,9 +31,9 @@ public:
     using DiscoverFunction = std::function<std::vector<cDeviceEntry>(uint16_t deviceType)>;
 
     struct Options {
-        bool kernelEvents = true;        // listen to the kernel's uevent broadcast
-        std::string eventSocketPath;     // also listen on a Unix datagram socket here (if set)
-        DiscoverFunction discover;       // rescan used when arming; default: system discovery
+        bool kernelEvents = true;    // listen to the kernel's uevent broadcast
+        std::string eventSocketPath; // also listen on a Unix datagram socket here (if set)
+        DiscoverFunction discover;   // rescan used when arming; default: system discovery
     };
 
     // Options from the environment: kernel events, RTX_UEVENT_SOCKET, system discovery.
@@ -83,4 +83,4 @@ private:
     uint64_t taken_ = 0;
 };
 
-}  // namespace rtx
+} // namespace rtx

@@ -25,7 +25,7 @@ struct ChannelRings {
     std::uint8_t hrWrite = 0, hrRead = 0;
     std::array<std::uint16_t, 10> beats{};
     std::uint8_t beatWrite = 0, beatRead = 0;
-    std::optional<std::int32_t> accumulator;  // unset until the first beat
+    std::optional<std::int32_t> accumulator; // unset until the first beat
 };
 
 // Turns one beat value into what the host gets: a status (8 or less) or milliseconds.
@@ -51,9 +51,7 @@ public:
 
     bool takeHeartRate(std::uint8_t channel, HeartRateEntry& out);
     bool takeBeat(std::uint8_t channel, std::uint16_t& beat);
-    std::optional<std::int32_t>& accumulator(std::uint8_t channel) {
-        return rings_[channel].accumulator;
-    }
+    std::optional<std::int32_t>& accumulator(std::uint8_t channel) { return rings_[channel].accumulator; }
 
 private:
     void onHeartRateEvent(const Frame& f);
@@ -65,4 +63,4 @@ private:
     std::array<ChannelRings, kMaxChannels> rings_{};
 };
 
-}  // namespace rx_legacy
+} // namespace rx_legacy

@@ -4,30 +4,34 @@
 
 namespace rx_legacy {
 
-std::array<std::uint8_t, 4> encodeFrame(const Frame& f) {
-    if (f.code == 0 && f.p1 == 0 && f.p2 == 0) return {0, 0, 0, 0};  // the zero frame
+std::array<std::uint8_t, 4> encodeFrame(const Frame& f)
+{
+    if (f.code == 0 && f.p1 == 0 && f.p2 == 0)
+        return {0, 0, 0, 0}; // the zero frame
     return {f.code, f.p1, f.p2, static_cast<std::uint8_t>(~(f.code ^ f.p1 ^ f.p2))};
 }
 
-bool validFrame(const std::array<std::uint8_t, 4>& b) {
+bool validFrame(const std::array<std::uint8_t, 4>& b)
+{
     return (b[0] ^ b[1] ^ b[2] ^ b[3]) == 0xFF;
 }
 
-HrPort::HrPort(std::unique_ptr<tarnwave::LinePort> line, bool bridge, int receiveTimeoutMs,
-               LostHandler onBridgeLost)
-    : line_(std::move(line)), bridge_(bridge), timeoutMs_(receiveTimeoutMs),
-      onBridgeLost_(std::move(onBridgeLost)) {
+HrPort::HrPort(std::unique_ptr<tarnwave::LinePort> line, bool bridge, int receiveTimeoutMs, LostHandler onBridgeLost)
+    : line_(std::move(line)), bridge_(bridge), timeoutMs_(receiveTimeoutMs), onBridgeLost_(std::move(onBridgeLost))
+{
     reader_ = std::thread([this] { readerLoop(); });
 }
 
-HrPort::~HrPort() {
+HrPort::~HrPort()
+{
     stop_ = true;
     reader_.join();
     std::lock_guard lock(portLock_);
     line_.reset();
 }
 
-void HrPort::readerLoop() {
+void HrPort::readerLoop()
+{
     std::uint8_t buffer[256];
     while (!stop_) {
         std::size_t got = 0;
@@ -38,7 +42,8 @@ void HrPort::readerLoop() {
             queueChanged_.notify_all();
             continue;
         }
-        if (status == tarnwave::ReadStatus::NoData) continue;
+        if (status == tarnwave::ReadStatus::NoData)
+            continue;
         // The line failed: the port stays unusable until it is reopened, by the host or, for a
         // bridge device, by the reconnect.
         if (!bridge_) {
@@ -46,18 +51,19 @@ void HrPort::readerLoop() {
         } else {
             error_ = status == tarnwave::ReadStatus::DeviceGone ? kBridgeNotFound : kBridgeIoError;
         }
-        logLine("reading " + line_->describe() + " failed (port error " +
-                std::to_string(error_.load()) + ")");
+        logLine("reading " + line_->describe() + " failed (port error " + std::to_string(error_.load()) + ")");
         {
             std::lock_guard lock(queueLock_);
             queueChanged_.notify_all();
         }
-        if (bridge_ && onBridgeLost_) onBridgeLost_();
+        if (bridge_ && onBridgeLost_)
+            onBridgeLost_();
         return;
     }
 }
 
-bool HrPort::send(const Frame& f) {
+bool HrPort::send(const Frame& f)
+{
     auto bytes = encodeFrame(f);
     bool ok;
     {
@@ -71,7 +77,8 @@ bool HrPort::send(const Frame& f) {
     return ok;
 }
 
-bool HrPort::read(bool wait, Frame& out) {
+bool HrPort::read(bool wait, Frame& out)
+{
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
     bool frameStarted = false;
     std::array<std::uint8_t, 4> window{};
@@ -101,10 +108,12 @@ bool HrPort::read(bool wait, Frame& out) {
             lock.lock();
             continue;
         }
-        if (!wait && have == 0) return false;
-        if (error_ != kPortOk || Clock::now() >= deadline) return false;
+        if (!wait && have == 0)
+            return false;
+        if (error_ != kPortOk || Clock::now() >= deadline)
+            return false;
         queueChanged_.wait_until(lock, deadline);
     }
 }
 
-}  // namespace rx_legacy
+} // namespace rx_legacy

@@ -28,9 +28,9 @@ bool validFrame(const std::array<std::uint8_t, 4>& bytes);
 // Port errors, as the host's calls see them.
 enum PortError : std::uint8_t {
     kPortOk = 0,
-    kPortIoFailed = 1,     // a serial read or write failed
-    kBridgeNotFound = 2,   // the bridge device is gone or was not found
-    kBridgeIoError = 4,    // the bridge reported an I/O error
+    kPortIoFailed = 1,   // a serial read or write failed
+    kBridgeNotFound = 2, // the bridge device is gone or was not found
+    kBridgeIoError = 4,  // the bridge reported an I/O error
 };
 
 class HrPort {
@@ -39,8 +39,7 @@ public:
     // Called on the reader thread when a bridge device was lost and should be reopened.
     using LostHandler = std::function<void()>;
 
-    HrPort(std::unique_ptr<tarnwave::LinePort> line, bool bridge, int receiveTimeoutMs,
-           LostHandler onBridgeLost);
+    HrPort(std::unique_ptr<tarnwave::LinePort> line, bool bridge, int receiveTimeoutMs, LostHandler onBridgeLost);
     ~HrPort();
     HrPort(const HrPort&) = delete;
     HrPort& operator=(const HrPort&) = delete;
@@ -71,4 +70,4 @@ private:
     std::thread reader_;
 };
 
-}  // namespace rx_legacy
+} // namespace rx_legacy

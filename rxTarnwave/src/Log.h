@@ -7,5 +7,8 @@
 #include <string>
 
 namespace rx_legacy {
-inline void logLine(const std::string& text) { rtx::LogLibraryLine("rxTarnwave", text); }
+inline void logLine(const std::string& text)
+{
+    rtx::LogLibraryLine("rxTarnwave", text);
 }
+} // namespace rx_legacy

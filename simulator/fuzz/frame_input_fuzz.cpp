@@ -31,7 +31,7 @@ void checkFrames(const std::vector<std::uint8_t>& out)
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

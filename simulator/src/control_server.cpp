@@ -13,7 +13,7 @@ namespace {
 // A scenario's worth of trainings fits comfortably; a client sending endless bytes without a
 // new line is cut off instead of growing the buffer without bound.
 constexpr std::size_t kMaxLine = 4 << 20;
-}  // namespace
+} // namespace
 
 ControlServer::~ControlServer()
 {
@@ -38,7 +38,7 @@ bool ControlServer::listen(const std::string& path, std::string& error)
             error = path + " exists and is not a socket";
             return false;
         }
-        ::unlink(path.c_str());  // left over from a simulator that did not end cleanly
+        ::unlink(path.c_str()); // left over from a simulator that did not end cleanly
     }
     listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0) {
@@ -87,7 +87,7 @@ void ControlServer::handlePoll(const std::vector<pollfd>& fds)
         if (it == clients_.end())
             continue;
         if (p.revents & POLLOUT)
-            answer(p.fd, std::string());  // flush what is queued
+            answer(p.fd, std::string()); // flush what is queued
         if (!(p.revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
         char buffer[65536];
@@ -144,4 +144,4 @@ void ControlServer::drop(ClientId fd)
     clients_.erase(fd);
 }
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

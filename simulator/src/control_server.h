@@ -45,4 +45,4 @@ private:
     LineHandler handler_;
 };
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

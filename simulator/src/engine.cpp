@@ -43,8 +43,8 @@ bool hexBytes(const std::string& text, std::vector<std::uint8_t>& out)
     out.clear();
     for (std::size_t i = 0; i < text.size(); i += 2) {
         unsigned v = 0;
-        if (std::sscanf(text.c_str() + i, "%2x", &v) != 1 || !std::isxdigit(static_cast<unsigned char>(text[i])) ||
-            !std::isxdigit(static_cast<unsigned char>(text[i + 1])))
+        if (std::sscanf(text.c_str() + i, "%2x", &v) != 1 || !std::isxdigit(static_cast<unsigned char>(text[i]))
+            || !std::isxdigit(static_cast<unsigned char>(text[i + 1])))
             return false;
         out.push_back(static_cast<std::uint8_t>(v));
     }
@@ -66,7 +66,7 @@ std::string rest(const std::string& line, std::size_t skipWords)
     return pos == std::string::npos ? std::string() : line.substr(pos);
 }
 
-}  // namespace
+} // namespace
 
 Engine::Engine(Scenario scenario, std::string linkPath, std::string controlPath)
     : scenario_(std::move(scenario)), linkPath_(std::move(linkPath)), controlPath_(std::move(controlPath))
@@ -156,9 +156,8 @@ void Engine::pollOnce()
             next = w.deadline;
     const auto wait = next - scheduler_.now();
     // Round up: waking before a timer is due would only spin.
-    timeoutMs = wait <= Duration::zero()
-                    ? 0
-                    : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
+    timeoutMs =
+        wait <= Duration::zero() ? 0 : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
 
     const int rc = ::poll(fds.data(), fds.size(), timeoutMs);
     if (rc < 0 && errno != EINTR)
@@ -344,7 +343,8 @@ void Engine::control(const std::string& line, std::function<void(const std::stri
             answer("ok");
         } else if (cmd == "pacing") {
             if (args.size() != 3)
-                return usage("pacing line|full-length on|off, pacing baud|link-delay|packet-interval|reply-latency|chunk-interval N");
+                return usage(
+                    "pacing line|full-length on|off, pacing baud|link-delay|packet-interval|reply-latency|chunk-interval N");
             const std::string& key = args[1];
             if (key == "line" || key == "full-length") {
                 if (args[2] != "on" && args[2] != "off")
@@ -376,8 +376,8 @@ void Engine::control(const std::string& line, std::function<void(const std::stri
             answer("ok");
         } else if (cmd == "inject") {
             std::vector<std::uint8_t> payload;
-            if (args.size() < 2 || args.size() > 3 || !number(args[1], 0, 255, n) ||
-                (args.size() == 3 && !hexBytes(args[2], payload)) || payload.size() > kMaxReplyPayload)
+            if (args.size() < 2 || args.size() > 3 || !number(args[1], 0, 255, n)
+                || (args.size() == 3 && !hexBytes(args[2], payload)) || payload.size() > kMaxReplyPayload)
                 return usage("inject CODE [HEXPAYLOAD]");
             rx.inject(static_cast<std::uint8_t>(n), payload);
             answer("ok");
@@ -426,7 +426,8 @@ std::string Engine::dump(const std::vector<std::string>& args)
     if (args.size() < 2)
         return "error usage: dump memory|clock|trainings|frames [in|out|all] [hex|json]";
     const std::string& what = args[1];
-    const std::string format = args.size() > 2 && (args.back() == "hex" || args.back() == "json") ? args.back() : "json";
+    const std::string format =
+        args.size() > 2 && (args.back() == "hex" || args.back() == "json") ? args.back() : "json";
     if (what == "memory") {
         if (format == "hex") {
             const auto& m = rx.oxlet().memory();
@@ -530,7 +531,8 @@ void Engine::wait(const std::vector<std::string>& args, std::function<void(const
         answer("ok");
         return;
     }
-    waiters_.push_back(Waiter{std::move(done), std::move(answer), scheduler_.now() + std::chrono::milliseconds(timeoutMs)});
+    waiters_.push_back(
+        Waiter{std::move(done), std::move(answer), scheduler_.now() + std::chrono::milliseconds(timeoutMs)});
 }
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

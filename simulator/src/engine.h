@@ -69,4 +69,4 @@ private:
     int ownClosesToSkip_ = 0;
 };
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

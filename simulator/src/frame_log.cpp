@@ -27,10 +27,10 @@ void FrameLog::add(TimePoint at, Direction direction, std::vector<std::uint8_t> 
 namespace {
 bool selected(const LoggedFrame& f, const std::string& which)
 {
-    return which == "all" || (which == "in" && f.direction == Direction::FromHost) ||
-           (which == "out" && f.direction == Direction::ToHost);
+    return which == "all" || (which == "in" && f.direction == Direction::FromHost)
+           || (which == "out" && f.direction == Direction::ToHost);
 }
-}  // namespace
+} // namespace
 
 std::string FrameLog::hex(const std::string& which) const
 {
@@ -73,4 +73,4 @@ nlohmann::json FrameLog::json(const std::string& which) const
     return list;
 }
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

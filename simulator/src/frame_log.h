@@ -16,10 +16,10 @@ namespace tarnwave_sim {
 enum class Direction { FromHost, ToHost };
 
 struct LoggedFrame {
-    double atMs = 0;  // since the simulator started
+    double atMs = 0; // since the simulator started
     Direction direction = Direction::FromHost;
     std::vector<std::uint8_t> bytes;
-    std::string note;  // empty for a good frame; "bad check", "too long", "dropped", "corrupted", ...
+    std::string note; // empty for a good frame; "bad check", "too long", "dropped", "corrupted", ...
 };
 
 class FrameLog {
@@ -42,4 +42,4 @@ private:
 
 std::string toHex(const std::vector<std::uint8_t>& bytes);
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

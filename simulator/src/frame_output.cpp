@@ -27,7 +27,7 @@ void FrameOutput::send(FrameKind kind, std::uint8_t code, std::span<const std::u
     std::string note;
     if (kind != FrameKind::Injected && corrupt_.hits(code)) {
         --corrupt_.remaining;
-        bytes.back() ^= 0xFF;  // a wrong check byte: the host must throw the frame away
+        bytes.back() ^= 0xFF; // a wrong check byte: the host must throw the frame away
         note = "corrupted";
     }
     if (kind == FrameKind::Reply && replyDelay_ > Duration::zero()) {
@@ -39,7 +39,10 @@ void FrameOutput::send(FrameKind kind, std::uint8_t code, std::span<const std::u
     enqueue(std::move(bytes), std::move(note));
 }
 
-void FrameOutput::sendRaw(std::vector<std::uint8_t> bytes) { enqueue(std::move(bytes), "raw"); }
+void FrameOutput::sendRaw(std::vector<std::uint8_t> bytes)
+{
+    enqueue(std::move(bytes), "raw");
+}
 
 void FrameOutput::enqueue(std::vector<std::uint8_t> bytes, std::string note)
 {
@@ -63,4 +66,4 @@ void FrameOutput::deliver(const std::vector<std::uint8_t>& bytes, const std::str
     log_.add(scheduler_.now(), Direction::ToHost, bytes, std::move(logged));
 }
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

@@ -64,4 +64,4 @@ private:
     FrameFault drop_, corrupt_;
 };
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

@@ -33,8 +33,8 @@ inline std::int64_t integer(const nlohmann::json& j, std::string_view where, std
         throw std::invalid_argument(std::string(where) + ": expected an integer");
     }
     if (v < min || v > max)
-        throw std::invalid_argument(std::string(where) + ": " + std::to_string(v) + " is outside " +
-                                    std::to_string(min) + ".." + std::to_string(max));
+        throw std::invalid_argument(std::string(where) + ": " + std::to_string(v) + " is outside " + std::to_string(min)
+                                    + ".." + std::to_string(max));
     return v;
 }
 
@@ -58,7 +58,8 @@ inline void readBool(const nlohmann::json& obj, const char* key, bool& out, std:
     out = it->get<bool>();
 }
 
-inline void requireObject(const nlohmann::json& j, std::string_view where, std::initializer_list<std::string_view> known)
+inline void requireObject(const nlohmann::json& j, std::string_view where,
+                          std::initializer_list<std::string_view> known)
 {
     if (!j.is_object())
         throw std::invalid_argument(std::string(where) + ": expected an object");
@@ -71,4 +72,4 @@ inline void requireObject(const nlohmann::json& j, std::string_view where, std::
     }
 }
 
-}  // namespace tarnwave_sim::json_fields
+} // namespace tarnwave_sim::json_fields

@@ -18,7 +18,7 @@ tarnwave_sim::Engine* runningEngine = nullptr;
 void onSignal(int)
 {
     if (runningEngine)
-        runningEngine->requestStop();  // writes one byte to a pipe: safe in a handler
+        runningEngine->requestStop(); // writes one byte to a pipe: safe in a handler
 }
 
 int usage()
@@ -27,7 +27,7 @@ int usage()
     return 2;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

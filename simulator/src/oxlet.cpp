@@ -26,7 +26,7 @@ nlohmann::json dateJson(std::uint8_t y, std::uint8_t m, std::uint8_t d)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 OxletClock unpackClock(std::uint32_t packed)
 {
@@ -88,9 +88,9 @@ Oxlet::Oxlet(const OxletSettings& settings) : settings_(settings), inRange_(sett
 
 std::uint32_t Oxlet::memory32(std::size_t offset) const
 {
-    return static_cast<std::uint32_t>(memory_[offset]) | (static_cast<std::uint32_t>(memory_[offset + 1]) << 8) |
-           (static_cast<std::uint32_t>(memory_[offset + 2]) << 16) |
-           (static_cast<std::uint32_t>(memory_[offset + 3]) << 24);
+    return static_cast<std::uint32_t>(memory_[offset]) | (static_cast<std::uint32_t>(memory_[offset + 1]) << 8)
+           | (static_cast<std::uint32_t>(memory_[offset + 2]) << 16)
+           | (static_cast<std::uint32_t>(memory_[offset + 3]) << 24);
 }
 
 std::array<std::uint8_t, 5> Oxlet::dataPacket() const
@@ -135,9 +135,9 @@ MessageOutcome Oxlet::handleMessage(std::uint8_t code, std::span<const std::uint
     }
     case kMessageClockOrVersion:
         if (p[4] == kClockSelector) {
-            const std::uint32_t packed = (static_cast<std::uint32_t>(p[0]) << 24) |
-                                         (static_cast<std::uint32_t>(p[1]) << 16) |
-                                         (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
+            const std::uint32_t packed = (static_cast<std::uint32_t>(p[0]) << 24)
+                                         | (static_cast<std::uint32_t>(p[1]) << 16)
+                                         | (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
             const OxletClock c = unpackClock(packed);
             if (!validDate(c.year, c.month, c.day) || c.hour > 23 || c.minute > 59 || c.second > 59) {
                 out.refusal = "clock value is not a valid date and time";
@@ -271,4 +271,4 @@ nlohmann::json Oxlet::clockJson() const
     return j;
 }
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

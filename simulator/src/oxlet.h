@@ -40,11 +40,11 @@ struct OxletClock {
 };
 
 struct MessageOutcome {
-    bool ok = false;              // false: the Oxlet refuses; the receiver reports a failed message
-    std::uint8_t replyCode = 0;   // message code of the data reply (the request's code)
+    bool ok = false;            // false: the Oxlet refuses; the receiver reports a failed message
+    std::uint8_t replyCode = 0; // message code of the data reply (the request's code)
     std::vector<std::uint8_t> data;
     bool endsLink = false;
-    const char* refusal = "";     // why, for the log
+    const char* refusal = ""; // why, for the log
 };
 
 class Oxlet {
@@ -94,4 +94,4 @@ private:
 // day 21-25, year - 2000 26-31.
 OxletClock unpackClock(std::uint32_t packed);
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

@@ -18,9 +18,12 @@ namespace tarnwave_sim {
 namespace {
 // Bytes held for a host that does not read; beyond this the line "overflows" and drops them.
 constexpr std::size_t kMaxPending = 1 << 20;
-}  // namespace
+} // namespace
 
-PtyLink::~PtyLink() { close(); }
+PtyLink::~PtyLink()
+{
+    close();
+}
 
 bool PtyLink::open(const std::string& linkPath, std::string& error)
 {
@@ -135,7 +138,7 @@ PtyLink::ReadResult PtyLink::read()
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
-        r.hungUp = true;  // EIO: no slave descriptor left
+        r.hungUp = true; // EIO: no slave descriptor left
         break;
     }
     return r;
@@ -170,4 +173,4 @@ bool PtyLink::writePending()
     return true;
 }
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

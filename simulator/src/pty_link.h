@@ -63,4 +63,4 @@ private:
     std::vector<std::uint8_t> pending_;
 };
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

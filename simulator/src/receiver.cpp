@@ -9,15 +9,18 @@ namespace tarnwave_sim {
 
 namespace {
 constexpr std::uint8_t kAllChannels = 255;
-std::chrono::milliseconds ms(unsigned v) { return std::chrono::milliseconds(v); }
-}  // namespace
+std::chrono::milliseconds ms(unsigned v)
+{
+    return std::chrono::milliseconds(v);
+}
+} // namespace
 
 struct Receiver::Download {
     std::uint8_t channel = 0;
     unsigned epoch = 0;
     std::uint32_t start = 0;
     std::vector<std::uint8_t> bytes;
-    std::vector<unsigned> plan;  // chunk indices in the order they go out
+    std::vector<unsigned> plan; // chunk indices in the order they go out
     std::size_t next = 0;
     unsigned sent = 0;
     int loseLinkAfter = -1;
@@ -25,12 +28,8 @@ struct Receiver::Download {
 };
 
 Receiver::Receiver(Scheduler& scheduler, const Scenario& scenario, TimePoint origin)
-    : scheduler_(scheduler),
-      settings_(scenario.receiver),
-      pacing_(scenario.pacing),
-      log_(origin),
-      output_(scheduler, log_, scenario.pacing),
-      oxlet_(scenario.oxlet),
+    : scheduler_(scheduler), settings_(scenario.receiver), pacing_(scenario.pacing), log_(origin),
+      output_(scheduler, log_, scenario.pacing), oxlet_(scenario.oxlet),
       parser_([this](const Frame& f) { command(f); },
               [this](RejectReason why, std::span<const std::uint8_t> raw) {
                   const char* note = why == RejectReason::BadCheck ? "bad check" : "too long";
@@ -38,10 +37,8 @@ Receiver::Receiver(Scheduler& scheduler, const Scenario& scenario, TimePoint ori
                   logLine(std::string("ignored a host frame (") + note + "): " + toHex(bytes));
                   log_.add(scheduler_.now(), Direction::FromHost, std::move(bytes), note);
               }),
-      channels_(scenario.receiver.channels),
-      searchTimeout_(scenario.receiver.searchTimeout),
-      linkFailureLimit_(scenario.receiver.linkFailureLimit),
-      serviceMemory_(65536, 0xFF)
+      channels_(scenario.receiver.channels), searchTimeout_(scenario.receiver.searchTimeout),
+      linkFailureLimit_(scenario.receiver.linkFailureLimit), serviceMemory_(65536, 0xFF)
 {
     for (auto& c : channels_)
         c.profile = settings_.profile;
@@ -123,8 +120,8 @@ void Receiver::reply(std::uint8_t code, std::span<const std::uint8_t> payload)
 
 void Receiver::errorReply(std::uint8_t code, ErrorNumber error)
 {
-    static const char* const reasons[] = {"", "unknown command", "bad payload", "no such channel", "injected error",
-                                          "refused"};
+    static const char* const reasons[] = {
+        "", "unknown command", "bad payload", "no such channel", "injected error", "refused"};
     logLine("error reply to command " + std::to_string(code) + ": " + reasons[error]);
     const std::uint8_t payload[] = {code, error};
     output_.send(FrameKind::Reply, kReplyError, payload);
@@ -165,7 +162,7 @@ void Receiver::command(const Frame& f)
     };
     std::uint8_t ch = 0;
     switch (f.code) {
-    case 1: {  // initialise hardware: tell the channel count
+    case 1: { // initialise hardware: tell the channel count
         const std::uint8_t payload[] = {settings_.channels};
         reply(1, payload);
         return;
@@ -254,7 +251,7 @@ void Receiver::command(const Frame& f)
         reply(16, data);
         return;
     }
-    case 17: {  // configuration memory write: address, 0, data
+    case 17: { // configuration memory write: address, 0, data
         if (!need(2))
             return;
         const std::size_t address = p[0];
@@ -267,7 +264,7 @@ void Receiver::command(const Frame& f)
         reply(17);
         return;
     }
-    case 18: {  // configuration memory read: address, count (further bytes are ignored)
+    case 18: { // configuration memory read: address, count (further bytes are ignored)
         if (!need(2))
             return;
         const std::size_t address = p[0];
@@ -279,7 +276,7 @@ void Receiver::command(const Frame& f)
         reply(18, std::span(configMemory_).subspan(address, count));
         return;
     }
-    case 20:  // reset channel: stopped, power-on profile, any device
+    case 20: // reset channel: stopped, power-on profile, any device
         if (!channelArgument(f, true, ch))
             return;
         for (std::size_t i = 0; i < channels_.size(); ++i) {
@@ -411,7 +408,10 @@ void Receiver::commandRxMode(const Frame& f)
 
 // ---------------------------------------------------------------- radio link
 
-bool Receiver::linked() const { return oxletChannel() >= 0; }
+bool Receiver::linked() const
+{
+    return oxletChannel() >= 0;
+}
 
 int Receiver::oxletChannel() const
 {
@@ -507,8 +507,8 @@ void Receiver::packetTick(std::uint8_t ch)
         // The Oxlet is busy sending chunks while a download runs.
         if (!(download_ && download_->channel == ch)) {
             const auto packet = oxlet_.dataPacket();
-            const std::uint8_t payload[] = {ch,        oxlet_.receptionLevel(), packet[0], packet[1], packet[2],
-                                            packet[3], packet[4],               c.packetSequence++};
+            const std::uint8_t payload[] = {
+                ch, oxlet_.receptionLevel(), packet[0], packet[1], packet[2], packet[3], packet[4], c.packetSequence++};
             event(kEventData, payload);
         }
     } else if (++c.missedPackets >= linkFailureLimit_) {
@@ -569,7 +569,7 @@ void Receiver::commandMessage(const Frame& f)
     scheduler_.after(ms(pacing_.replyLatencyMs), [this, ch, code, data, epoch] {
         Channel& c = channels_[ch];
         if (c.epoch != epoch)
-            return;  // the host stopped or cleared the channel meanwhile
+            return; // the host stopped or cleared the channel meanwhile
         const std::uint8_t failed[] = {ch, 0};
         if (c.state != ChannelState::Linked || c.oxletEndedLink || !oxlet_.inRange()) {
             event(kEventMessage, failed);
@@ -589,7 +589,7 @@ void Receiver::commandMessage(const Frame& f)
         payload.insert(payload.end(), out.data.begin(), out.data.end());
         event(kEventMessage, payload);
         if (out.endsLink)
-            c.oxletEndedLink = true;  // it goes quiet; the receiver notices by the missing packets
+            c.oxletEndedLink = true; // it goes quiet; the receiver notices by the missing packets
     });
 }
 
@@ -701,7 +701,7 @@ void Receiver::sendChunkStep()
     Download& d = *download_;
     d.timer = 0;
     if (d.loseLinkAfter >= 0 && d.sent >= static_cast<unsigned>(d.loseLinkAfter)) {
-        loseLink(d.channel);  // reports the failed download too
+        loseLink(d.channel); // reports the failed download too
         return;
     }
     if (!oxlet_.inRange()) {
@@ -762,7 +762,7 @@ nlohmann::json Receiver::statusJson() const
                   {"trainings", oxlet_.trainings().size()}};
     nlohmann::json chans = nlohmann::json::array();
     for (const auto& c : channels_) {
-        const char* state = c.state == ChannelState::Linked ? "linked"
+        const char* state = c.state == ChannelState::Linked      ? "linked"
                             : c.state == ChannelState::Searching ? "searching"
                                                                  : "idle";
         chans.push_back({{"state", state}, {"profile", c.profile}, {"id", c.id}});
@@ -780,4 +780,4 @@ nlohmann::json Receiver::statusJson() const
     return j;
 }
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

@@ -54,7 +54,7 @@ constexpr std::size_t kDownloadChunk = 48;
 // Chunk faults for the next download: indices count the chunks of that download from 0.
 struct ChunkFaults {
     std::vector<unsigned> skip, repeat, reorder;
-    int loseLinkAfter = -1;  // chunks sent before the link drops; -1 none
+    int loseLinkAfter = -1; // chunks sent before the link drops; -1 none
     bool any() const { return !skip.empty() || !repeat.empty() || !reorder.empty() || loseLinkAfter >= 0; }
 };
 
@@ -73,7 +73,7 @@ public:
     void hostBytes(std::span<const std::uint8_t> bytes);
     void hostOpened();
     void hostClosed();
-    void hostFlushedInput();  // the host threw away what it had not read yet
+    void hostFlushedInput(); // the host threw away what it had not read yet
     bool hostOpen() const { return hostOpen_; }
 
     // Control side.
@@ -99,12 +99,12 @@ public:
 private:
     struct Channel {
         std::uint8_t profile = 0;
-        std::uint32_t id = 0;          // as set by the host; 0 finds any device
-        std::uint32_t linkedId = 0;    // the device on the link
+        std::uint32_t id = 0;       // as set by the host; 0 finds any device
+        std::uint32_t linkedId = 0; // the device on the link
         ChannelState state = ChannelState::Idle;
-        bool oxletEndedLink = false;   // the Oxlet said goodbye during this search
+        bool oxletEndedLink = false; // the Oxlet said goodbye during this search
         unsigned missedPackets = 0;
-        unsigned epoch = 0;            // moves on every start, stop, clear and reset by the host
+        unsigned epoch = 0; // moves on every start, stop, clear and reset by the host
         std::uint8_t packetSequence = 0;
         TimerId searchTimer = 0, linkTimer = 0, packetTimer = 0;
     };
@@ -131,7 +131,7 @@ private:
     void loseLink(std::uint8_t ch);
     void searchTimedOut(std::uint8_t ch);
     void cancelTimers(Channel& c);
-    int oxletChannel() const;  // the channel the Oxlet is linked on, or -1
+    int oxletChannel() const; // the channel the Oxlet is linked on, or -1
     void sendChunkStep();
     void endDownload(bool ok);
     void abortDownload(std::uint8_t ch, bool report);
@@ -158,7 +158,7 @@ private:
 
     std::uint8_t searchTimeout_;
     std::uint8_t linkFailureLimit_;
-    std::array<std::uint8_t, 5> configValues_{};  // commands 9 to 13 as last set
+    std::array<std::uint8_t, 5> configValues_{}; // commands 9 to 13 as last set
     std::vector<std::uint8_t> txMode_;
     bool txRunning_ = false;
     std::uint16_t memoryAddress_ = 0;
@@ -173,4 +173,4 @@ private:
     unsigned downloadsCompleted_ = 0;
 };
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

@@ -21,8 +21,8 @@ void readDate(const json& obj, const char* key, std::uint8_t& year, std::uint8_t
         return;
     int y = 0, m = 0, d = 0;
     const std::string text = it->is_string() ? it->get<std::string>() : std::string();
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d", &y, &m, &d) != 3 || y < 1900 || y > 2155 || m < 1 || m > 12 ||
-        d < 1 || d > 31)
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d", &y, &m, &d) != 3 || y < 1900 || y > 2155 || m < 1 || m > 12 || d < 1
+        || d > 31)
         throw std::invalid_argument(where + "." + key + ": expected a date \"YYYY-MM-DD\", got " + it->dump());
     year = static_cast<std::uint8_t>(y - 1900);
     month = static_cast<std::uint8_t>(m);
@@ -67,9 +67,10 @@ void readUnsignedList(const json& obj, const char* key, std::vector<unsigned>& o
 ReceiverSettings receiverFromJson(const json& j)
 {
     const std::string w = "receiver";
-    requireObject(j, w, {"channels", "profile", "radio_id", "descriptor", "serial_number", "software_revision",
-                         "hardware_revision", "startup_notice", "startup_notice_delay_ms", "search_timeout",
-                         "link_failure_limit", "boot_loader_guard"});
+    requireObject(j, w,
+                  {"channels", "profile", "radio_id", "descriptor", "serial_number", "software_revision",
+                   "hardware_revision", "startup_notice", "startup_notice_delay_ms", "search_timeout",
+                   "link_failure_limit", "boot_loader_guard"});
     ReceiverSettings r;
     read(j, "channels", r.channels, w, 1, 200);
     read(j, "profile", r.profile, w);
@@ -90,13 +91,14 @@ ReceiverSettings receiverFromJson(const json& j)
 OxletSettings oxletFromJson(const json& j)
 {
     const std::string w = "oxlet";
-    requireObject(j, w, {"present", "in_range", "serial_number", "identity", "hardware_version", "software_version",
-                         "radio_profile", "reception_level", "erase_guard", "personal", "targets", "activities",
-                         "trainings"});
+    requireObject(j, w,
+                  {"present", "in_range", "serial_number", "identity", "hardware_version", "software_version",
+                   "radio_profile", "reception_level", "erase_guard", "personal", "targets", "activities",
+                   "trainings"});
     OxletSettings o;
     readBool(j, "present", o.present, w);
     readBool(j, "in_range", o.inRange, w);
-    read(j, "serial_number", o.serialNumber, w, 0, 0xFFFFFF);  // the channel id carries 24 bits
+    read(j, "serial_number", o.serialNumber, w, 0, 0xFFFFFF); // the channel id carries 24 bits
     if (auto it = j.find("identity"); it != j.end()) {
         const std::string v = it->is_string() ? it->get<std::string>() : std::string();
         if (v == "auto")
@@ -115,8 +117,9 @@ OxletSettings oxletFromJson(const json& j)
     read(j, "erase_guard", o.eraseGuard, w);
     if (auto it = j.find("personal"); it != j.end()) {
         const std::string pw = w + ".personal";
-        requireObject(*it, pw, {"online_id", "member_id", "birth_date", "gender", "weight", "height", "factor",
-                                "iant_hr", "fitness", "start_date", "test_date", "reserved", "belt_id"});
+        requireObject(*it, pw,
+                      {"online_id", "member_id", "birth_date", "gender", "weight", "height", "factor", "iant_hr",
+                       "fitness", "start_date", "test_date", "reserved", "belt_id"});
         auto& p = o.personal;
         read(*it, "online_id", p.onlineId, pw);
         read(*it, "member_id", p.memberId, pw);
@@ -164,8 +167,9 @@ OxletSettings oxletFromJson(const json& j)
 Pacing pacingFromJson(const json& j)
 {
     const std::string w = "pacing";
-    requireObject(j, w, {"line_timing", "baud", "link_delay_ms", "packet_interval_ms", "reply_latency_ms",
-                         "chunk_interval_ms", "download_full_length"});
+    requireObject(j, w,
+                  {"line_timing", "baud", "link_delay_ms", "packet_interval_ms", "reply_latency_ms",
+                   "chunk_interval_ms", "download_full_length"});
     Pacing p;
     readBool(j, "line_timing", p.lineTiming, w);
     read(j, "baud", p.baud, w, 300, 4000000);
@@ -180,8 +184,9 @@ Pacing pacingFromJson(const json& j)
 FaultSettings faultsFromJson(const json& j)
 {
     const std::string w = "faults";
-    requireObject(j, w, {"drop_frames", "corrupt_frames", "reply_delay_ms", "error_commands", "fail_messages",
-                         "lose_link_after_chunks", "skip_chunks", "repeat_chunks", "reorder_chunks"});
+    requireObject(j, w,
+                  {"drop_frames", "corrupt_frames", "reply_delay_ms", "error_commands", "fail_messages",
+                   "lose_link_after_chunks", "skip_chunks", "repeat_chunks", "reorder_chunks"});
     FaultSettings f;
     read(j, "drop_frames", f.dropFrames, w, 0, 1000000);
     read(j, "corrupt_frames", f.corruptFrames, w, 0, 1000000);
@@ -195,7 +200,7 @@ FaultSettings faultsFromJson(const json& j)
     return f;
 }
 
-}  // namespace
+} // namespace
 
 Scenario scenarioFromJsonText(const std::string& text)
 {
@@ -234,4 +239,4 @@ Scenario scenarioFromFile(const std::string& path)
     }
 }
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

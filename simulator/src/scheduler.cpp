@@ -25,7 +25,10 @@ void Scheduler::cancel(TimerId id)
     index_.erase(found);
 }
 
-bool Scheduler::pending(TimerId id) const { return index_.count(id) != 0; }
+bool Scheduler::pending(TimerId id) const
+{
+    return index_.count(id) != 0;
+}
 
 std::size_t Scheduler::runDue(std::size_t limit)
 {
@@ -61,4 +64,4 @@ void ManualScheduler::runUntil(TimePoint until, std::size_t maxTimers)
         now_ = until;
 }
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

@@ -62,4 +62,4 @@ private:
     TimePoint now_{};
 };
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

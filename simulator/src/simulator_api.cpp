@@ -68,8 +68,8 @@ public:
             const int fd = ::mkstemp(name);
             if (fd < 0)
                 throw std::runtime_error(std::string("simulator: temporary scenario file: ") + std::strerror(errno));
-            const bool written = ::write(fd, o.scenarioJson.data(), o.scenarioJson.size()) ==
-                                 static_cast<ssize_t>(o.scenarioJson.size());
+            const bool written = ::write(fd, o.scenarioJson.data(), o.scenarioJson.size())
+                                 == static_cast<ssize_t>(o.scenarioJson.size());
             ::close(fd);
             tempScenario_ = scenarioPath = name;
             if (!written)
@@ -144,7 +144,8 @@ private:
         std::string text;
         const std::string expected = "ready " + linkPath();
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd p{stdout_, POLLIN, 0};
             if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
                 stop();
@@ -187,7 +188,7 @@ private:
     std::string tempScenario_;
 };
 
-}  // namespace
+} // namespace
 
 Simulator::Simulator(std::string linkPath, std::string controlPath)
     : linkPath_(std::move(linkPath)), controlPath_(std::move(controlPath))
@@ -196,7 +197,10 @@ Simulator::Simulator(std::string linkPath, std::string controlPath)
         throw std::runtime_error("simulator: a link path is required");
 }
 
-Simulator::~Simulator() { closeControl(); }
+Simulator::~Simulator()
+{
+    closeControl();
+}
 
 std::unique_ptr<Simulator> Simulator::startInProcess(const SimulatorOptions& options)
 {
@@ -270,4 +274,4 @@ std::string Simulator::command(const std::string& line)
     }
 }
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

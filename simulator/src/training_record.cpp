@@ -63,8 +63,9 @@ Training trainingFromJson(const nlohmann::json& j)
 {
     using namespace json_fields;
     const std::string where = "training";
-    requireObject(j, where, {"number", "week", "start", "start_raw", "hr_avg", "hr_max", "time_below", "time_in",
-                             "time_above", "energy", "activities", "unused"});
+    requireObject(j, where,
+                  {"number", "week", "start", "start_raw", "hr_avg", "hr_max", "time_below", "time_in", "time_above",
+                   "energy", "activities", "unused"});
     Training t;
     read(j, "number", t.number, where);
     read(j, "week", t.week, where);
@@ -74,8 +75,8 @@ Training trainingFromJson(const nlohmann::json& j)
         int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
         char sep = 0;
         const std::string text = it->is_string() ? it->get<std::string>() : std::string();
-        if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &y, &mo, &d, &sep, &h, &mi, &s) != 7 ||
-            (sep != ' ' && sep != 'T'))
+        if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &y, &mo, &d, &sep, &h, &mi, &s) != 7
+            || (sep != ' ' && sep != 'T'))
             throw std::invalid_argument(where + ".start: expected \"YYYY-MM-DD HH:MM:SS\", got " + it->dump());
         if (y < 1900 || y > 2155 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59)
             throw std::invalid_argument(where + ".start: date or time out of range: " + text);
@@ -124,8 +125,8 @@ nlohmann::json trainingToJson(const Training& t)
     nlohmann::json j;
     j["number"] = t.number;
     j["week"] = t.week;
-    const bool plausible = t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour <= 23 &&
-                           t.minute <= 59 && t.second <= 59;
+    const bool plausible =
+        t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour <= 23 && t.minute <= 59 && t.second <= 59;
     if (plausible) {
         char start[64];
         std::snprintf(start, sizeof start, "%04d-%02d-%02d %02d:%02d:%02d", 1900 + t.year, t.month, t.day, t.hour,
@@ -161,4 +162,4 @@ std::vector<Training> trainingsFromJson(const nlohmann::json& j)
     return out;
 }
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

@@ -12,11 +12,11 @@ namespace tarnwave_sim {
 
 constexpr std::size_t kTrainingRecordSize = 36;
 constexpr std::size_t kMaxTrainings = 254;
-constexpr std::size_t kTrainingAreaSize = kTrainingRecordSize * kMaxTrainings;  // 9144
+constexpr std::size_t kTrainingAreaSize = kTrainingRecordSize * kMaxTrainings; // 9144
 
 struct ActivityPoints {
     std::uint16_t code = 0;
-    std::uint16_t points = 0;  // tenths of a point
+    std::uint16_t points = 0; // tenths of a point
 };
 
 struct Training {
@@ -29,7 +29,7 @@ struct Training {
     std::uint8_t hrAverage = 0;
     std::uint8_t hrMax = 0;
     std::uint16_t secondsBelow = 0, secondsIn = 0, secondsAbove = 0;
-    std::uint32_t energy = 0;  // as the Oxlet stores it: tenths of kcal (old) or kcal (new)
+    std::uint32_t energy = 0; // as the Oxlet stores it: tenths of kcal (old) or kcal (new)
     std::array<ActivityPoints, 3> activities{};
 };
 
@@ -41,4 +41,4 @@ Training trainingFromJson(const nlohmann::json& j);
 nlohmann::json trainingToJson(const Training& t);
 std::vector<Training> trainingsFromJson(const nlohmann::json& j);
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

@@ -95,4 +95,4 @@ void CommandFrameParser::feed(std::span<const std::uint8_t> bytes)
     }
 }
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

@@ -45,10 +45,10 @@ private:
     FrameHandler onFrame_;
     RejectHandler onReject_;
     State state_ = State::Idle;
-    std::vector<std::uint8_t> raw_;  // the frame so far, for the reject log
+    std::vector<std::uint8_t> raw_; // the frame so far, for the reject log
     Frame frame_;
     std::uint8_t length_ = 0;
     std::uint8_t check_ = 0;
 };
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

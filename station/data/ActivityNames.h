@@ -12,8 +12,8 @@
 namespace oxlet {
 
 // Text ids of the activities 1 to 15 (index 0 unused).
-inline constexpr std::array<int, 16> kActivityTextIds = {
-    0, 215, 216, 217, 218, 219, 220, 221, 222, 223, 224, 225, 832, 833, 834, 1593};
+inline constexpr std::array<int, 16> kActivityTextIds = {0,   215, 216, 217, 218, 219, 220, 221,
+                                                         222, 223, 224, 225, 832, 833, 834, 1593};
 inline constexpr int kLowDeflectionActivity1Text = 835;
 inline constexpr int kHighDeflectionActivity4Text = 836;
 

@@ -60,12 +60,9 @@ std::vector<TFieldDef> CustomActivityFields()
 std::vector<TFieldDef> DeletableTrainingFields()
 {
     std::vector<TFieldDef> fields = {
-        TFieldDef::Data("idOxletTrainings", T::Integer),
-        TFieldDef::Data("ClientID", T::Integer),
-        TFieldDef::Data("TrainID", T::Integer),
-        TFieldDef::Data("TestID", T::Integer),
-        TFieldDef::Data("TraindateTime", T::DateTime),
-        TFieldDef::Data("Traindate", T::Date),
+        TFieldDef::Data("idOxletTrainings", T::Integer), TFieldDef::Data("ClientID", T::Integer),
+        TFieldDef::Data("TrainID", T::Integer),          TFieldDef::Data("TestID", T::Integer),
+        TFieldDef::Data("TraindateTime", T::DateTime),   TFieldDef::Data("Traindate", T::Date),
         TFieldDef::Data("TrainTime", T::Time),
     };
     for (const char* name : {"Training", "Week", "HRAverage", "HRmax", "TimeLo", "TimeIn", "TimeHi", "Calories",
@@ -126,12 +123,10 @@ std::vector<TFieldDef> ActivitySummaryFields()
 } // namespace
 
 TdmData::TdmData()
-    : cnctZVB(QStringLiteral("cnctZVB")),
-      qCardio(cnctZVB, QStringLiteral("qCardio"), kCardioTestSql),
+    : cnctZVB(QStringLiteral("cnctZVB")), qCardio(cnctZVB, QStringLiteral("qCardio"), kCardioTestSql),
       qCardio1(cnctZVB, QStringLiteral("qCardio1"), kCardioTestSql),
       tStrings(cnctZVB, QStringLiteral("tStrings"), QStringLiteral("strings")),
-      qClients(cnctZVB, QStringLiteral("qClients")),
-      ds_tClients(&qClients),
+      qClients(cnctZVB, QStringLiteral("qClients")), ds_tClients(&qClients),
       qcardioTrain(cnctZVB, QStringLiteral("qcardioTrain"), QStringLiteral("select * from CardioTrainings")),
       qPhotos(cnctZVB, QStringLiteral("qPhotos")),
       qOxletTraining(cnctZVB, QStringLiteral("qOxletTraining"), QStringLiteral("select * from OxletTrainings")),
@@ -141,12 +136,10 @@ TdmData::TdmData()
       qExecOxlet(cnctZVB, QStringLiteral("qExecOxlet"), kCardioTestSql),
       qCustTrainings(cnctZVB, QStringLiteral("qCustTrainings")),
       tTrainSum1(cnctZVB, QStringLiteral("tTrainSum1"), QStringLiteral("personalactivities")),
-      ds_trainsum1(&tTrainSum1),
-      tgadgets(cnctZVB, QStringLiteral("tgadgets"), QStringLiteral("gadgets")),
+      ds_trainsum1(&tTrainSum1), tgadgets(cnctZVB, QStringLiteral("tgadgets"), QStringLiteral("gadgets")),
       tCustAct(cnctZVB, QStringLiteral("tCustAct"), QStringLiteral("customactivities")),
       qDelOxlet(cnctZVB, QStringLiteral("qDelOxlet"), QStringLiteral("select * from OxletTrainings")),
-      dsDelOxlet(&qDelOxlet),
-      tPersAct1(cnctZVB, QStringLiteral("tPersAct1"), QStringLiteral("customactivities")),
+      dsDelOxlet(&qDelOxlet), tPersAct1(cnctZVB, QStringLiteral("tPersAct1"), QStringLiteral("customactivities")),
       dsPersAct1(&tPersAct1)
 {
     dmData = this;
@@ -229,9 +222,9 @@ bool TdmData::DataModuleCreate(const std::optional<QString>& serverArgument, con
         return false;
     }
     LogInfo(lcData, QStringLiteral("connected to %1:%2 as %3 (%4 mode)")
-                      .arg(Server_.host)
-                      .arg(Server_.port)
-                      .arg(Server_.userName, bmasterDB_ ? QStringLiteral("master") : QStringLiteral("local")));
+                        .arg(Server_.host)
+                        .arg(Server_.port)
+                        .arg(Server_.userName, bmasterDB_ ? QStringLiteral("master") : QStringLiteral("local")));
     bTerminateRequested_ = false;
     ConnectFailureReason_.clear();
     WorkLanguage = ReadSettingString(QStringLiteral("Settings"), QStringLiteral("WorkLang"), QStringLiteral("English"));

@@ -45,7 +45,7 @@ public:
 
     bool bmasterDB_ = false;
     bool bTerminateRequested_ = false;
-    QString ConnectFailureReason_;          // why the connection failed (no secret in it)
+    QString ConnectFailureReason_; // why the connection failed (no secret in it)
     TStationConfig Config_;
     TServerChoice Server_;
     std::function<void(const QString& message)> OnNoServerConnection;

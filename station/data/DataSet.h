@@ -47,9 +47,9 @@ enum class TDataSetState { Inactive, Browse, Edit, Insert, CalcFields };
 struct TFieldDef {
     QString name;
     TFieldType type = TFieldType::Unknown;
-    int size = 0;                 // characters of a string field; 0: no limit
+    int size = 0; // characters of a string field; 0: no limit
     TFieldKind kind = TFieldKind::Data;
-    QString displayFormat;        // float fields, e.g. "###.0"
+    QString displayFormat; // float fields, e.g. "###.0"
     bool rightAligned = false;
 
     static TFieldDef Data(const QString& name, TFieldType type, int size = 0)
@@ -284,18 +284,18 @@ private:
     std::unique_ptr<TFilterExpression> compiledFilter_;
 
     std::vector<TFieldInfo> fields_;
-    std::vector<QVector<QVariant>> rows_;  // every fetched row, data and calculated values
-    std::vector<int> view_;                // rows that pass, in index order
-    int current_ = -1;                     // position in view_
+    std::vector<QVector<QVariant>> rows_; // every fetched row, data and calculated values
+    std::vector<int> view_;               // rows that pass, in index order
+    int current_ = -1;                    // position in view_
     bool bof_ = true;
     bool eof_ = true;
     TDataSetState state_ = TDataSetState::Inactive;
     TDataSetState stateBeforeCalc_ = TDataSetState::Inactive;
     QVector<QVariant> editBuffer_;
     std::vector<bool> modified_;
-    int editRow_ = -1;                     // row in rows_ being edited; -1 while inserting
-    int insertAt_ = -1;                    // position in view_ for an inserted row
-    QStringList primaryKey_;       // key columns of primaryKeyTable_
+    int editRow_ = -1;       // row in rows_ being edited; -1 while inserting
+    int insertAt_ = -1;      // position in view_ for an inserted row
+    QStringList primaryKey_; // key columns of primaryKeyTable_
     QString primaryKeyTable_;
     std::map<int, ChangeListener> listeners_;
     int nextListenerId_ = 1;

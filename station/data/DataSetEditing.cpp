@@ -71,7 +71,8 @@ QStringList TDbDataSet::PrimaryKeyFields()
         Fail(QStringLiteral("table %1 has no primary key; rows cannot be written back").arg(table));
     for (const QString& key : primaryKey_)
         if (IndexOfField(key) < 0)
-            Fail(QStringLiteral("key column '%1' of table %2 is not a field; rows cannot be written back").arg(key, table));
+            Fail(QStringLiteral("key column '%1' of table %2 is not a field; rows cannot be written back")
+                     .arg(key, table));
     return primaryKey_;
 }
 
@@ -101,9 +102,10 @@ void TDbDataSet::LoadRowFromServer(int row)
     for (const QString& key : keys)
         if (IsNullValue(rows_[row].value(IndexOfField(key))))
             return; // no way to find it again (no auto-increment value came back)
-    const TResultSet result = connection_.Select(
-        QStringLiteral("SELECT * FROM %1 WHERE %2").arg(connection_.QuoteIdentifier(UpdateTableName()), KeyCondition(keys)),
-        KeyValues(rows_[row], keys));
+    const TResultSet result =
+        connection_.Select(QStringLiteral("SELECT * FROM %1 WHERE %2")
+                               .arg(connection_.QuoteIdentifier(UpdateTableName()), KeyCondition(keys)),
+                           KeyValues(rows_[row], keys));
     if (result.rows.empty())
         return;
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -138,9 +140,10 @@ void TDbDataSet::Post()
         if (!assignments.isEmpty()) {
             const QStringList keys = PrimaryKeyFields();
             values.append(KeyValues(rows_[row], keys));
-            const TExecResult result = connection_.Execute(
-                QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quotedTable, assignments.join(QStringLiteral(", ")), KeyCondition(keys)),
-                values);
+            const TExecResult result =
+                connection_.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                        .arg(quotedTable, assignments.join(QStringLiteral(", ")), KeyCondition(keys)),
+                                    values);
             if (result.rowsAffected == 0)
                 Fail(QStringLiteral("the row to update was not found in %1 (deleted meanwhile?)").arg(table));
         }
@@ -159,7 +162,8 @@ void TDbDataSet::Post()
             values.append(editBuffer_[static_cast<int>(i)]);
         }
         const TExecResult result = connection_.Execute(
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quotedTable, columns.join(QStringLiteral(", ")), places.join(QStringLiteral(", "))),
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(quotedTable, columns.join(QStringLiteral(", ")), places.join(QStringLiteral(", "))),
             values);
         if (keys.size() == 1) {
             const int keyIndex = IndexOfField(keys.front());

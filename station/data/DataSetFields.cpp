@@ -72,7 +72,8 @@ QString FormatFloat(double value, const QString& format)
         intPart.clear();
     while (intPart.size() < minInt)
         intPart.prepend(QLatin1Char('0'));
-    const bool negative = value < 0 && (intPart.count(QLatin1Char('0')) != intPart.size() || frac.count(QLatin1Char('0')) != frac.size());
+    const bool negative =
+        value < 0 && (intPart.count(QLatin1Char('0')) != intPart.size() || frac.count(QLatin1Char('0')) != frac.size());
     QString result = negative ? QStringLiteral("-") : QString();
     result += intPart;
     if (!frac.isEmpty()) {
@@ -87,12 +88,30 @@ QString FormatFloat(double value, const QString& format)
 
 // --- TDbField -------------------------------------------------------------------------------------
 
-const QString& TDbField::FieldName() const { return dataSet_->fields_[index_].name; }
-TFieldType TDbField::DataType() const { return dataSet_->fields_[index_].type; }
-int TDbField::Size() const { return dataSet_->fields_[index_].size; }
-bool TDbField::Calculated() const { return dataSet_->fields_[index_].calculated; }
-const QString& TDbField::DisplayFormat() const { return dataSet_->fields_[index_].displayFormat; }
-bool TDbField::RightAligned() const { return dataSet_->fields_[index_].rightAligned; }
+const QString& TDbField::FieldName() const
+{
+    return dataSet_->fields_[index_].name;
+}
+TFieldType TDbField::DataType() const
+{
+    return dataSet_->fields_[index_].type;
+}
+int TDbField::Size() const
+{
+    return dataSet_->fields_[index_].size;
+}
+bool TDbField::Calculated() const
+{
+    return dataSet_->fields_[index_].calculated;
+}
+const QString& TDbField::DisplayFormat() const
+{
+    return dataSet_->fields_[index_].displayFormat;
+}
+bool TDbField::RightAligned() const
+{
+    return dataSet_->fields_[index_].rightAligned;
+}
 
 QVariant TDbField::Value() const
 {
@@ -140,7 +159,8 @@ double TDbField::AsFloat() const
         if (ok)
             return d;
     }
-    dataSet_->Fail(QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(v.toString(), FieldName()));
+    dataSet_->Fail(
+        QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(v.toString(), FieldName()));
 }
 
 bool TDbField::AsBoolean() const
@@ -259,9 +279,18 @@ void TDbField::SetAsTime(TDateTime value)
 
 // --- TDbParam -------------------------------------------------------------------------------------
 
-void TDbParam::SetAsDateTime(TDateTime value) { value_ = value.ToQDateTime(); }
-void TDbParam::SetAsDate(TDateTime value) { value_ = value.ToQDate(); }
-void TDbParam::SetAsTime(TDateTime value) { value_ = value.ToQTime(); }
+void TDbParam::SetAsDateTime(TDateTime value)
+{
+    value_ = value.ToQDateTime();
+}
+void TDbParam::SetAsDate(TDateTime value)
+{
+    value_ = value.ToQDate();
+}
+void TDbParam::SetAsTime(TDateTime value)
+{
+    value_ = value.ToQTime();
+}
 
 // --- field layout -----------------------------------------------------------------------------
 

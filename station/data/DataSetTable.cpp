@@ -53,7 +53,8 @@ TDbDataSet::TStatement TDbTable::SelectStatement() const
     TStatement statement;
     statement.sql = QStringLiteral("SELECT * FROM ") + Connection().QuoteIdentifier(tableName_);
     if (master_) {
-        statement.sql += QStringLiteral(" WHERE ") + Connection().QuoteIdentifier(detailField_) + QStringLiteral(" = ?");
+        statement.sql +=
+            QStringLiteral(" WHERE ") + Connection().QuoteIdentifier(detailField_) + QStringLiteral(" = ?");
         const auto value = MasterValue();
         statement.values.append(value ? *value : QVariant()); // null: no rows
     }

@@ -25,8 +25,8 @@ bool TDateTime::IsValidDate(int y, int m, int d)
 {
     if (y < 1 || y > 9999)
         return false;
-    return year_month_day{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}}.ok()
-           && m >= 1 && d >= 1;
+    return year_month_day{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}}.ok() && m >= 1
+           && d >= 1;
 }
 
 bool TDateTime::IsValidTime(int h, int mi, int s, int ms)
@@ -55,8 +55,8 @@ TDateTime TDateTime::Now()
     std::tm local{};
     localtime_r(&t, &local);
     const int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-    return FromDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                        local.tm_min, local.tm_sec, ms);
+    return FromDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                        local.tm_sec, ms);
 }
 
 int32_t TDateTime::Days() const
@@ -127,8 +127,8 @@ TDateTime TDateTime::FromQDateTime(const QDateTime& dt)
     if (!dt.isValid())
         return TDateTime();
     const QTime t = dt.time();
-    return FromDateTime(dt.date().year(), dt.date().month(), dt.date().day(), t.hour(), t.minute(),
-                        t.second(), t.msec());
+    return FromDateTime(dt.date().year(), dt.date().month(), dt.date().day(), t.hour(), t.minute(), t.second(),
+                        t.msec());
 }
 
 QDate TDateTime::ToQDate() const

@@ -34,8 +34,7 @@ public:
     constexpr explicit TDateTime(double value) : value_(value) {}
 
     static TDateTime FromDate(int year, int month, int day);
-    static TDateTime FromDateTime(int year, int month, int day, int hour, int minute, int second,
-                                  int msec = 0);
+    static TDateTime FromDateTime(int year, int month, int day, int hour, int minute, int second, int msec = 0);
     // Local wall-clock time of this machine.
     static TDateTime Now();
 

@@ -216,7 +216,8 @@ TResultSet TDbConnection::Select(const QString& sql, const QVariantList& values)
     for (int attempt = 0;; ++attempt) {
         EnsureConnected();
         if (transactionBroken_)
-            throw EConnectionLost(QStringLiteral("%1: the transaction was lost with the connection; roll it back").arg(name_));
+            throw EConnectionLost(
+                QStringLiteral("%1: the transaction was lost with the connection; roll it back").arg(name_));
         QSqlQuery query(QtDatabase(qtName_));
         query.setForwardOnly(true);
         if (Run(query, sql, values)) {
@@ -254,8 +255,10 @@ TResultSet TDbConnection::Select(const QString& sql, const QVariantList& values)
         if (IsConnectionLoss(NativeCode(error))) {
             if (inTransaction_) {
                 transactionBroken_ = true;
-                LogError(lcData, QStringLiteral("%1: connection lost inside a transaction: %2").arg(name_, Describe(error)));
-                throw EConnectionLost(QStringLiteral("%1: connection lost inside a transaction: %2").arg(name_, Describe(error)));
+                LogError(lcData,
+                         QStringLiteral("%1: connection lost inside a transaction: %2").arg(name_, Describe(error)));
+                throw EConnectionLost(
+                    QStringLiteral("%1: connection lost inside a transaction: %2").arg(name_, Describe(error)));
             }
             if (attempt == 0) {
                 Reconnect(Describe(error));
@@ -270,7 +273,8 @@ TExecResult TDbConnection::Execute(const QString& sql, const QVariantList& value
 {
     EnsureConnected();
     if (transactionBroken_)
-        throw EConnectionLost(QStringLiteral("%1: the transaction was lost with the connection; roll it back").arg(name_));
+        throw EConnectionLost(
+            QStringLiteral("%1: the transaction was lost with the connection; roll it back").arg(name_));
     // Outside a transaction, find a dead link before the statement is sent; afterwards it could
     // not be told whether the server applied it.
     if (!inTransaction_)
@@ -287,10 +291,13 @@ TExecResult TDbConnection::Execute(const QString& sql, const QVariantList& value
         const QString what = Describe(error);
         if (inTransaction_) {
             transactionBroken_ = true;
-            LogError(lcData, QStringLiteral("%1: connection lost inside a transaction: %2 [%3]").arg(name_, what, Brief(sql)));
+            LogError(lcData,
+                     QStringLiteral("%1: connection lost inside a transaction: %2 [%3]").arg(name_, what, Brief(sql)));
             throw EConnectionLost(QStringLiteral("%1: connection lost inside a transaction: %2").arg(name_, what));
         }
-        LogError(lcData, QStringLiteral("%1: connection lost during a write, not repeated: %2 [%3]").arg(name_, what, Brief(sql)));
+        LogError(
+            lcData,
+            QStringLiteral("%1: connection lost during a write, not repeated: %2 [%3]").arg(name_, what, Brief(sql)));
         try {
             Reconnect(what);
         } catch (const EDatabaseError&) {
@@ -324,7 +331,8 @@ void TDbConnection::Commit()
         inTransaction_ = false;
         transactionBroken_ = false;
         afterCommit_.clear();
-        throw EConnectionLost(QStringLiteral("%1: the transaction was lost with the connection and not committed").arg(name_));
+        throw EConnectionLost(
+            QStringLiteral("%1: the transaction was lost with the connection and not committed").arg(name_));
     }
     QSqlDatabase db = QtDatabase(qtName_);
     if (db.commit()) {
@@ -339,7 +347,8 @@ void TDbConnection::Commit()
     if (IsConnectionLoss(NativeCode(error))) {
         inTransaction_ = false;
         afterCommit_.clear();
-        LogError(lcData, QStringLiteral("%1: connection lost at commit, outcome unknown: %2").arg(name_, Describe(error)));
+        LogError(lcData,
+                 QStringLiteral("%1: connection lost at commit, outcome unknown: %2").arg(name_, Describe(error)));
         try {
             Reconnect(Describe(error));
         } catch (const EDatabaseError&) {
@@ -383,11 +392,10 @@ void TDbConnection::AfterCommit(std::function<void()> action)
 
 QStringList TDbConnection::PrimaryKey(const QString& table)
 {
-    const TResultSet result = Select(
-        QStringLiteral("SELECT COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE "
-                       "WHERE TABLE_SCHEMA = DATABASE() AND LOWER(TABLE_NAME) = LOWER(?) "
-                       "AND CONSTRAINT_NAME = 'PRIMARY' ORDER BY ORDINAL_POSITION"),
-        {table});
+    const TResultSet result = Select(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE "
+                                                    "WHERE TABLE_SCHEMA = DATABASE() AND LOWER(TABLE_NAME) = LOWER(?) "
+                                                    "AND CONSTRAINT_NAME = 'PRIMARY' ORDER BY ORDINAL_POSITION"),
+                                     {table});
     QStringList keys;
     for (const auto& row : result.rows)
         keys.append(row.value(0).toString());

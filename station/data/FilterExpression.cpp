@@ -60,8 +60,8 @@ int CompareFieldValues(const QVariant& a, const QVariant& b, bool caseInsensitiv
     }
     if (a.metaType().id() == QMetaType::QByteArray && b.metaType().id() == QMetaType::QByteArray)
         return Sign(a.toByteArray(), b.toByteArray());
-    const int c = QString::compare(a.toString(), b.toString(),
-                                   caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    const int c =
+        QString::compare(a.toString(), b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -119,8 +119,9 @@ std::vector<Token> Tokenize(const QString& s)
                 Fail(s, QStringLiteral("unterminated field name"));
             tokens.push_back({TokenKind::Name, s.mid(i + 1, end - i - 1)});
             i = end + 1;
-        } else if (c.isDigit() || ((c == QLatin1Char('-') || c == QLatin1Char('+') || c == QLatin1Char('.'))
-                                   && i + 1 < s.size() && (s[i + 1].isDigit() || s[i + 1] == QLatin1Char('.')))) {
+        } else if (c.isDigit()
+                   || ((c == QLatin1Char('-') || c == QLatin1Char('+') || c == QLatin1Char('.')) && i + 1 < s.size()
+                       && (s[i + 1].isDigit() || s[i + 1] == QLatin1Char('.')))) {
             int end = i + 1;
             while (end < s.size() && (s[end].isDigit() || s[end] == QLatin1Char('.')))
                 ++end;
@@ -134,7 +135,8 @@ std::vector<Token> Tokenize(const QString& s)
             i = end;
         } else if (c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('=') || c == QLatin1Char('!')) {
             QString op(c);
-            if (i + 1 < s.size() && (s[i + 1] == QLatin1Char('=') || (c == QLatin1Char('<') && s[i + 1] == QLatin1Char('>'))))
+            if (i + 1 < s.size()
+                && (s[i + 1] == QLatin1Char('=') || (c == QLatin1Char('<') && s[i + 1] == QLatin1Char('>'))))
                 op += s[i + 1];
             if (op == QLatin1String("!"))
                 Fail(s, QStringLiteral("unknown operator '!'"));
@@ -149,7 +151,7 @@ std::vector<Token> Tokenize(const QString& s)
 }
 
 struct Operand {
-    int field = -1;  // index into the row, or -1 for a constant
+    int field = -1; // index into the row, or -1 for a constant
     QVariant constant;
     QVariant Value(const QVector<QVariant>& row) const
     {
@@ -232,7 +234,9 @@ private:
 class Parser {
 public:
     Parser(const QString& text, std::vector<Token> tokens, const TFilterExpression::FieldResolver& resolve)
-        : text_(text), tokens_(std::move(tokens)), resolve_(resolve) {}
+        : text_(text), tokens_(std::move(tokens)), resolve_(resolve)
+    {
+    }
 
     std::unique_ptr<Node> Parse()
     {
@@ -327,7 +331,8 @@ private:
         case TokenKind::Name: {
             operand.field = resolve_(token.text);
             if (operand.field < 0)
-                throw EDatabaseError(QStringLiteral("invalid filter \"%1\": field '%2' not found").arg(text_, token.text));
+                throw EDatabaseError(
+                    QStringLiteral("invalid filter \"%1\": field '%2' not found").arg(text_, token.text));
             return operand;
         }
         default:

@@ -28,7 +28,6 @@ struct TServerChoice {
 
 // With a server argument: that server (host "localhost" when its host part is empty), the
 // local login. Without: the master host and port of the config, the master login.
-TServerChoice ResolveServerAddress(const std::optional<QString>& serverArgument,
-                                   const TStationConfig& config);
+TServerChoice ResolveServerAddress(const std::optional<QString>& serverArgument, const TStationConfig& config);
 
 } // namespace oxlet

@@ -65,7 +65,8 @@ TParsedSql ParseNamedParameters(const QString& sql)
             i = end;
             continue;
         }
-        if (c == QLatin1Char('/') && i + 2 < sql.size() && sql[i + 1] == QLatin1Char('*') && sql[i + 2] != QLatin1Char('!')) {
+        if (c == QLatin1Char('/') && i + 2 < sql.size() && sql[i + 1] == QLatin1Char('*')
+            && sql[i + 2] != QLatin1Char('!')) {
             int end = sql.indexOf(QStringLiteral("*/"), i + 2);
             end = end < 0 ? sql.size() : end + 2;
             out += QLatin1Char(' ');

@@ -21,7 +21,7 @@ namespace oxlet {
 inline constexpr const char* kDefaultStationConfigPath = "/etc/oxletsync/station.conf";
 
 struct TStationConfig {
-    QString path;        // the file this was read from
+    QString path; // the file this was read from
     bool fileFound = false;
     QString masterHost = QStringLiteral("localhost");
     int masterPort = 3306;
@@ -30,7 +30,7 @@ struct TStationConfig {
     QString localUser = QStringLiteral("zvb_manager");
     std::optional<QString> localPassword;
     QString portalAddress;
-    QString logFolder;   // empty: DefaultLogFolder()
+    QString logFolder; // empty: DefaultLogFolder()
 };
 
 // The config path for these program arguments (the program name first, as

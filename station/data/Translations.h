@@ -11,8 +11,8 @@
 namespace oxlet {
 
 // Index 6 repeats "Polish", as the language list of the screens does.
-inline constexpr std::array<const char*, 7> kLanguageNames = {
-    "English", "German", "Dutch", "French", "Polish", "Italian", "Polish"};
+inline constexpr std::array<const char*, 7> kLanguageNames = {"English", "German",  "Dutch", "French",
+                                                              "Polish",  "Italian", "Polish"};
 
 // The text in WorkLanguage; empty when WorkLanguage is empty or the table cannot be opened.
 QString Translate(int id);

@@ -26,8 +26,7 @@ namespace oxlet {
 class ByteReader {
 public:
     explicit ByteReader(const QByteArray& bytes)
-        : data_(reinterpret_cast<const uint8_t*>(bytes.constData())),
-          size_(static_cast<std::size_t>(bytes.size()))
+        : data_(reinterpret_cast<const uint8_t*>(bytes.constData())), size_(static_cast<std::size_t>(bytes.size()))
     {
     }
 
@@ -50,7 +49,7 @@ public:
     void SeekTo(std::size_t offset) { pos_ = offset < size_ ? offset : size_; }
 
     template <typename Int>
-        requires std::is_integral_v<Int>
+    requires std::is_integral_v<Int>
     void Field(Int& value)
     {
         using U = std::make_unsigned_t<Int>;
@@ -66,7 +65,7 @@ public:
     }
 
     template <typename E>
-        requires std::is_enum_v<E>
+    requires std::is_enum_v<E>
     void Field(E& value)
     {
         auto raw = static_cast<std::underlying_type_t<E>>(value);
@@ -112,7 +111,7 @@ public:
     void Filler(std::size_t n) { out_.append(static_cast<qsizetype>(n), '\0'); }
 
     template <typename Int>
-        requires std::is_integral_v<Int>
+    requires std::is_integral_v<Int>
     void Field(const Int& value)
     {
         using U = std::make_unsigned_t<Int>;
@@ -122,11 +121,8 @@ public:
     }
 
     template <typename E>
-        requires std::is_enum_v<E>
-    void Field(const E& value)
-    {
-        Field(static_cast<std::underlying_type_t<E>>(value));
-    }
+    requires std::is_enum_v<E>
+    void Field(const E& value) { Field(static_cast<std::underlying_type_t<E>>(value)); }
 
     void Field(const Real6& value) { Raw(value.bytes().data(), Real6::kSize); }
 

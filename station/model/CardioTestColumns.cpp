@@ -45,8 +45,7 @@ int CapSamples(long long n)
 
 } // namespace
 
-void DecodeCardioTestColumn(const QByteArray& column, long long testMachineColumn,
-                            TCardioTestData& t)
+void DecodeCardioTestColumn(const QByteArray& column, long long testMachineColumn, TCardioTestData& t)
 {
     ByteReader in(column);
     t.HRData_.Fill(0);

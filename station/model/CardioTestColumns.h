@@ -26,12 +26,14 @@ constexpr int CardioTestColumnSize(int samples, bool withIntervals)
 }
 
 // Machines from the field test on carry interval marks in the curve column.
-inline bool HasIntervalPart(long long testMachineColumn) { return testMachineColumn >= 3; }
+inline bool HasIntervalPart(long long testMachineColumn)
+{
+    return testMachineColumn >= 3;
+}
 
 // Reads the curve column into test (steps of loading a stored test: counts cut to the arrays,
 // DataBeg_ made plausible, the count of valid samples, interval marks of older rows).
-void DecodeCardioTestColumn(const QByteArray& column, long long testMachineColumn,
-                            TCardioTestData& test);
+void DecodeCardioTestColumn(const QByteArray& column, long long testMachineColumn, TCardioTestData& test);
 // samples is capped to the 801 the arrays hold.
 QByteArray EncodeCardioTestColumn(const TCardioTestData& test, int samples, bool withIntervals);
 

@@ -39,8 +39,8 @@ enum class TTestStatus : uint8_t {
 
 class TCardioTestData {
 public:
-    static constexpr int kMaxSamples = 801;     // samples 0..800
-    static constexpr int kIntervalMarks = 51;   // marks 0..50
+    static constexpr int kMaxSamples = 801;            // samples 0..800
+    static constexpr int kIntervalMarks = 51;          // marks 0..50
     static constexpr int32_t kOrigHRMarker = 0xAA9955; // 11180373
     // Index where test data may begin at the latest; a later stored value is not plausible.
     static constexpr int kMaxDataBeg = 600;

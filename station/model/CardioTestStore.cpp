@@ -22,9 +22,8 @@ uint8_t LowByteOf(int32_t value)
 template <typename Test>
 auto QuestionnaireAnswers(Test& t)
 {
-    return std::array{&t.Actlevel_,      &t.Sportsactlevel_, &t.avertraining_,
-                      &t.mainActivity_,  &t.TestSituation_,  &t.traincond1_,
-                      &t.traincond2_,    &t.profcat_,        &t.mainParameter_};
+    return std::array{&t.Actlevel_,   &t.Sportsactlevel_, &t.avertraining_, &t.mainActivity_, &t.TestSituation_,
+                      &t.traincond1_, &t.traincond2_,     &t.profcat_,      &t.mainParameter_};
 }
 
 } // namespace
@@ -97,9 +96,8 @@ bool TCardioTestData::ReadFromCardioDB(TDbDataSet* tc)
         DecodeOrigHRColumn(origHR ? origHR->AsBytes() : QByteArray(), StoredSamples_, *this);
         return true;
     } catch (const std::exception& e) {
-        LogWarning(lcModel, QStringLiteral("curves of cardio test %1 not read: %2")
-                             .arg(ID_)
-                             .arg(QString::fromUtf8(e.what())));
+        LogWarning(lcModel,
+                   QStringLiteral("curves of cardio test %1 not read: %2").arg(ID_).arg(QString::fromUtf8(e.what())));
         return false;
     }
 }

@@ -126,9 +126,8 @@ void TCardioTraindata::ResetCollected()
 
 TCardioTraindata::Counters TCardioTraindata::Counters::Of(const TCardioTraindata& p)
 {
-    return {p.CollectedFitUnits_, p.CollectedUnitsPerActivity_, p.TimeRunning_,      p.WeeklyKcals_,
-            p.PWPointsAchieved_,  p.PWActWeekPoints_,           p.PointsPerPWActivities_, p.ActWeekPoints_,
-            p.Calories_,          p.TimeInZone_};
+    return {p.CollectedFitUnits_, p.CollectedUnitsPerActivity_, p.TimeRunning_,   p.WeeklyKcals_, p.PWPointsAchieved_,
+            p.PWActWeekPoints_,   p.PointsPerPWActivities_,     p.ActWeekPoints_, p.Calories_,    p.TimeInZone_};
 }
 
 void TCardioTraindata::Counters::ApplyTo(TCardioTraindata& p) const
@@ -203,8 +202,7 @@ void TCardioTraindata::ResetRewrite(int32_t iDev)
         DevRewrites_[iDev - 1] = QLatin1Char('0');
 }
 
-void TCardioTraindata::GetCustomActivity(int32_t id, int32_t& hrMin, int32_t& hrMax,
-                                         Real6& pointsPerMinute) const
+void TCardioTraindata::GetCustomActivity(int32_t id, int32_t& hrMin, int32_t& hrMax, Real6& pointsPerMinute) const
 {
     hrMin = 0;
     hrMax = 0;

@@ -61,8 +61,8 @@ enum class FitUnitsLayout { Base, U, Z };
 class TCardioTraindata {
 public:
     static constexpr int kWeeks = 12;
-    static constexpr int kActivities = 23;       // activity codes of the point counters
-    static constexpr int kValueActivities = 17;  // activity codes with a unit value
+    static constexpr int kActivities = 23;      // activity codes of the point counters
+    static constexpr int kValueActivities = 17; // activity codes with a unit value
     static constexpr int kSheduleWeeks = 24;
     static constexpr int kCustomActivities = 31;
     static constexpr int kSearchedCustomActivities = 23;

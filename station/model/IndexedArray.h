@@ -39,8 +39,8 @@ private:
     static std::size_t Slot(long long index)
     {
         if (!Contains(index))
-            throw std::out_of_range("index " + std::to_string(index) + " outside "
-                                    + std::to_string(First) + ".." + std::to_string(Last));
+            throw std::out_of_range("index " + std::to_string(index) + " outside " + std::to_string(First) + ".."
+                                    + std::to_string(Last));
         return static_cast<std::size_t>(index - First);
     }
 

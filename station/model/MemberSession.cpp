@@ -32,8 +32,7 @@ uint8_t MemberSession::GetAgeOnDate(TDateTime OnDate) const
     return AgeInYears(OnDate - BirthDate_);
 }
 
-long double MemberSession::getIANTVo2Any(const TCardioTestData& test, const TVantrelData& model,
-                                         bool flag) const
+long double MemberSession::getIANTVo2Any(const TCardioTestData& test, const TVantrelData& model, bool flag) const
 {
     const long double x = model.DeflPoint_.X.Value();
     const long double w = test.WeightOnTestDate_.Value();

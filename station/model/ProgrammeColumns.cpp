@@ -16,29 +16,29 @@ template <typename IO, typename Programme>
 void VisitFitUnits(IO& io, Programme& p, FitUnitsLayout layout)
 {
     const int valueCodes = layout == FitUnitsLayout::Base ? 11 : 14;
-    io.Field(p.TimeRunning_);                 // 0
-    io.Field(p.WeeklyKcals_);                 // 48
-    io.Field(p.FITTUnits_);                   // 120
+    io.Field(p.TimeRunning_); // 0
+    io.Field(p.WeeklyKcals_); // 48
+    io.Field(p.FITTUnits_);   // 120
     for (int code = 1; code <= valueCodes; ++code)
-        io.Field(p.FITTUnitValue_[code]);     // 168
-    io.Field(p.CollectedFitUnits_);           // 234 / 252
-    io.Field(p.CollectedUnitsPerActivity_);   // 282 / 300
-    io.Field(p.PWActivities_);                // 330 / 348
-    io.Field(p.PWPointsAchieved_);            // 333 / 351
-    io.Field(p.PWActWeekPoints_);             // 357 / 375, activity-major
-    io.Field(p.PointsPerPWActivities_);       // 1461 / 1479
-    io.Field(p.ActWeekPoints_);               // 1507 / 1525, activity-major
-    io.Field(p.Calories_);                    // 2611 / 2629
-    io.Field(p.TimeInZone_);                  // 2659 / 2677
+        io.Field(p.FITTUnitValue_[code]);   // 168
+    io.Field(p.CollectedFitUnits_);         // 234 / 252
+    io.Field(p.CollectedUnitsPerActivity_); // 282 / 300
+    io.Field(p.PWActivities_);              // 330 / 348
+    io.Field(p.PWPointsAchieved_);          // 333 / 351
+    io.Field(p.PWActWeekPoints_);           // 357 / 375, activity-major
+    io.Field(p.PointsPerPWActivities_);     // 1461 / 1479
+    io.Field(p.ActWeekPoints_);             // 1507 / 1525, activity-major
+    io.Field(p.Calories_);                  // 2611 / 2629
+    io.Field(p.TimeInZone_);                // 2659 / 2677
     if (layout == FitUnitsLayout::Base)
-        return;                               // 2707
+        return; // 2707
     for (int code = 1; code <= 14; ++code)
-        io.Field(p.FITTUnitValue6_[code]);    // 2725
-    io.Field(p.DetActivities_);               // 2809
+        io.Field(p.FITTUnitValue6_[code]); // 2725
+    io.Field(p.DetActivities_);            // 2809
     if (layout == FitUnitsLayout::U)
-        return;                               // 2813
-    io.Field(p.FITTUnitValue_[15]);           // 2813
-    io.Field(p.FITTUnitValue6_[15]);          // 2819 -> 2825
+        return;                      // 2813
+    io.Field(p.FITTUnitValue_[15]);  // 2813
+    io.Field(p.FITTUnitValue6_[15]); // 2819 -> 2825
 }
 
 template <typename IO, typename Record>

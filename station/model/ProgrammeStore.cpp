@@ -17,8 +17,8 @@ QString What(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-const QString kLockRow = QStringLiteral(
-    "SELECT FITUnits, MoreActivities FROM CardioTrainings WHERE IDcardioTrainings = ? FOR UPDATE");
+const QString kLockRow =
+    QStringLiteral("SELECT FITUnits, MoreActivities FROM CardioTrainings WHERE IDcardioTrainings = ? FOR UPDATE");
 
 } // namespace
 
@@ -124,9 +124,8 @@ bool TCardioTraindata::ReadFromDB()
                 cardioTestbase_->ReadFromCardioDB(&tests);
                 Vtrelbase_->ReadFromCardioDB(&tests);
             } else {
-                LogWarning(lcModel, QStringLiteral("programme %1: base cardio test %2 not found")
-                                     .arg(ID_)
-                                     .arg(BasedOnTestHR_));
+                LogWarning(lcModel,
+                           QStringLiteral("programme %1: base cardio test %2 not found").arg(ID_).arg(BasedOnTestHR_));
             }
         }
 
@@ -202,22 +201,22 @@ bool TCardioTraindata::SaveToDB()
         // credited since it read the row goes on top of what others credited meanwhile.
         const TResultSet locked = connection.Select(kLockRow, {ID_});
         if (locked.rows.empty()) {
-            LogWarning(lcModel, QStringLiteral("programme %1 of member %2 not saved: its row is gone")
-                                 .arg(ID_)
-                                 .arg(session_->MFPID_));
+            LogWarning(
+                lcModel,
+                QStringLiteral("programme %1 of member %2 not saved: its row is gone").arg(ID_).arg(session_->MFPID_));
             giveUp();
             return false;
         }
-        const Counters stored =
-            StoredCountersOf(locked.rows.front().value(0).toByteArray(),
-                             static_cast<uint8_t>(locked.rows.front().value(1).toInt() & 0xFF));
+        const Counters stored = StoredCountersOf(locked.rows.front().value(0).toByteArray(),
+                                                 static_cast<uint8_t>(locked.rows.front().value(1).toInt() & 0xFF));
         const Counters merged = Counters::Merge(stored, StoredCounters_, mine);
         // Encoded first: a failure must not leave a half-written row.
         merged.ApplyTo(*this);
         const QByteArray fitUnits = EncodeFitUnitsColumn(*this);
         mine.ApplyTo(*this); // memory follows once the row is committed
         if (!getTrainingTable()) {
-            LogWarning(lcModel, QStringLiteral("programme of member %1 not saved: no programme row").arg(session_->MFPID_));
+            LogWarning(lcModel,
+                       QStringLiteral("programme of member %1 not saved: no programme row").arg(session_->MFPID_));
             giveUp();
             return false;
         }
@@ -225,9 +224,9 @@ bool TCardioTraindata::SaveToDB()
         // The row this record was loaded from; a programme added meanwhile is not overwritten.
         if (rows->FieldByName(QStringLiteral("IDcardioTrainings")).AsInteger() != ID_
             && !rows->Locate(QStringLiteral("IDcardioTrainings"), QVariant::fromValue(ID_))) {
-            LogWarning(lcModel, QStringLiteral("programme %1 of member %2 not saved: its row is gone")
-                                 .arg(ID_)
-                                 .arg(session_->MFPID_));
+            LogWarning(
+                lcModel,
+                QStringLiteral("programme %1 of member %2 not saved: its row is gone").arg(ID_).arg(session_->MFPID_));
             giveUp();
             return false;
         }
@@ -268,9 +267,9 @@ bool TCardioTraindata::SaveToDB()
     } catch (const ECommitUncertain& e) {
         // The server may have stored the row: read it back rather than guess.
         LogError(lcModel, QStringLiteral("programme %1 of member %2: connection lost at commit, reading it back: %3")
-                           .arg(ID_)
-                           .arg(session_->MFPID_)
-                           .arg(What(e)));
+                              .arg(ID_)
+                              .arg(session_->MFPID_)
+                              .arg(What(e)));
         try {
             ReadFromDB();
         } catch (const std::exception& again) {
@@ -279,10 +278,8 @@ bool TCardioTraindata::SaveToDB()
         return false;
     } catch (const std::exception& e) {
         giveUp();
-        LogError(lcModel, QStringLiteral("programme %1 of member %2 not saved: %3")
-                           .arg(ID_)
-                           .arg(session_->MFPID_)
-                           .arg(What(e)));
+        LogError(lcModel,
+                 QStringLiteral("programme %1 of member %2 not saved: %3").arg(ID_).arg(session_->MFPID_).arg(What(e)));
         return false;
     }
 }

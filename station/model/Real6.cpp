@@ -13,8 +13,7 @@ constexpr uint64_t kFractionLimit = uint64_t{1} << kFractionBits;
 } // namespace
 
 Real6Overflow::Real6Overflow(long double value)
-    : std::overflow_error("value " + std::to_string(static_cast<double>(value))
-                          + " does not fit a 6-byte real"),
+    : std::overflow_error("value " + std::to_string(static_cast<double>(value)) + " does not fit a 6-byte real"),
       value_(value)
 {
 }

@@ -143,8 +143,7 @@ int32_t TVantrelData::GetHRFromRegrLine(Real6 x) const
     return static_cast<int32_t>(RoundHalfEven(Regr1_.B1.Value() * x.Value() + Regr1_.B0.Value()));
 }
 
-void TVantrelData::ZoneFromSpeed(Real6 v, int32_t prMin, int32_t prMax, uint8_t& hrMin,
-                                 uint8_t& hrMax) const
+void TVantrelData::ZoneFromSpeed(Real6 v, int32_t prMin, int32_t prMax, uint8_t& hrMin, uint8_t& hrMax) const
 {
     const long double speed = v.Value();
     const long double b0 = Regr1_.B0.Value();
@@ -156,9 +155,8 @@ void TVantrelData::ZoneFromSpeed(Real6 v, int32_t prMin, int32_t prMax, uint8_t&
 
 // The zone between two percentages of the deflection speed, scaled for every activity but the
 // first by the activity's share of that speed (SC columns, or the age rule for activity 13).
-bool TVantrelData::ZoneFromPercentOfDeflection(int32_t IDActivity, int32_t prMin, int32_t prMax,
-                                               bool cycleTest, Real6 score, uint8_t& hrMin,
-                                               uint8_t& hrMax)
+bool TVantrelData::ZoneFromPercentOfDeflection(int32_t IDActivity, int32_t prMin, int32_t prMax, bool cycleTest,
+                                               Real6 score, uint8_t& hrMin, uint8_t& hrMax)
 {
     if (!session_)
         return false;
@@ -197,14 +195,12 @@ bool TVantrelData::GetHRZone(uint8_t& HRMin, uint8_t& HRMax, int32_t IDActivity)
                                        base->CardioScore_, HRMin, HRMax);
 }
 
-bool TVantrelData::GetHRZonePercent(int32_t IDActivity, int32_t PrMin, int32_t Prmax, uint8_t& HRMin,
-                                    uint8_t& HRmax)
+bool TVantrelData::GetHRZonePercent(int32_t IDActivity, int32_t PrMin, int32_t Prmax, uint8_t& HRMin, uint8_t& HRmax)
 {
     const TCardioTestData* test = session_ ? session_->CardioTest_.get() : nullptr;
     if (!test)
         return false;
-    return ZoneFromPercentOfDeflection(IDActivity, PrMin, Prmax, IsCycleTest(test), test->CardioScore_,
-                                       HRMin, HRmax);
+    return ZoneFromPercentOfDeflection(IDActivity, PrMin, Prmax, IsCycleTest(test), test->CardioScore_, HRMin, HRmax);
 }
 
 // Steps shared by the two speed rules: the member's coefficient row of the activity, the score
@@ -245,8 +241,8 @@ bool TVantrelData::getHRZonefromSpeedRange(int32_t activity, Real6 score, uint8_
     return true;
 }
 
-bool TVantrelData::getHRZonefromSpeedAndpercentRange(int32_t activity, int32_t percent, Real6 score,
-                                                     uint8_t& hrMin, uint8_t& hrMax)
+bool TVantrelData::getHRZonefromSpeedAndpercentRange(int32_t activity, int32_t percent, Real6 score, uint8_t& hrMin,
+                                                     uint8_t& hrMax)
 {
     if (!session_)
         return false;

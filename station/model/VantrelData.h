@@ -72,11 +72,10 @@ public:
 
     bool GetHRZoneForActivity(int32_t idActivity, uint8_t& hrMin, uint8_t& HRMax);
     bool GetHRZone(uint8_t& HRMin, uint8_t& HRMax, int32_t IDActivity);
-    bool GetHRZonePercent(int32_t IDActivity, int32_t PrMin, int32_t Prmax, uint8_t& HRMin,
-                          uint8_t& HRmax);
+    bool GetHRZonePercent(int32_t IDActivity, int32_t PrMin, int32_t Prmax, uint8_t& HRMin, uint8_t& HRmax);
     bool getHRZonefromSpeedRange(int32_t activity, Real6 score, uint8_t& hrMin, uint8_t& hrMax);
-    bool getHRZonefromSpeedAndpercentRange(int32_t activity, int32_t percent, Real6 score,
-                                           uint8_t& hrMin, uint8_t& hrMax);
+    bool getHRZonefromSpeedAndpercentRange(int32_t activity, int32_t percent, Real6 score, uint8_t& hrMin,
+                                           uint8_t& hrMax);
 
     uint8_t AgeAtDate(TDateTime dt) const;
     int32_t AgeScorePercent() const;
@@ -96,8 +95,8 @@ public:
 private:
     // Zone between two percentages of speed v along the regression line; widened.
     void ZoneFromSpeed(Real6 v, int32_t prMin, int32_t prMax, uint8_t& hrMin, uint8_t& hrMax) const;
-    bool ZoneFromPercentOfDeflection(int32_t IDActivity, int32_t prMin, int32_t prMax,
-                                     bool cycleTest, Real6 score, uint8_t& hrMin, uint8_t& hrMax);
+    bool ZoneFromPercentOfDeflection(int32_t IDActivity, int32_t prMin, int32_t prMax, bool cycleTest, Real6 score,
+                                     uint8_t& hrMin, uint8_t& hrMax);
     bool SpeedRangeLowerBound(TDbQuery& q, int32_t activity, Real6 score, uint8_t& hrMin);
 
     MemberSession* session_ = nullptr;

@@ -109,8 +109,7 @@ void CustomProgrammeLine(TDbDataSet& row, int id, const TCardioTraindata& t, int
         int64_t minutes = 0;
         for (int i = 1; i <= shownWeeks; ++i) {
             if (m(i) > 0)
-                Set(row, WeekField(i),
-                    FormatRounded(static_cast<long double>(col(i) + pw(i)) / m(i) * 10.0L, 5, 1));
+                Set(row, WeekField(i), FormatRounded(static_cast<long double>(col(i) + pw(i)) / m(i) * 10.0L, 5, 1));
             points += col(i) + pw(i);
             minutes += m(i);
         }

@@ -14,7 +14,7 @@ void BuildPersInfoPage(TfrmMainControls& c)
     c.image10 = Background(page, "image10");
     c.lbSerNo = Label(page, "lbSerNo", QRect(120, 80, 778, 40), 18);
     c.lbLinkQuestion = TextBlock(page, "lbLinkQuestion", QRect(120, 140, 778, 60), 14,
-        QStringLiteral("Link this Oxlet to your account?"));
+                                 QStringLiteral("Link this Oxlet to your account?"));
     c.btConnectOxletToVnx = Button(page, "btConnectOxletToVnx", QRect(120, 230, 280, 56), QStringLiteral("Link"));
     c.btClose3 = CloseButton(page, "btClose3");
 }

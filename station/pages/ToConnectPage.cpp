@@ -13,7 +13,7 @@ void BuildToConnectPage(TfrmMainControls& c)
     QWidget* page = c.tsToConnect = AddPage(c.PC, "tsToConnect");
     Background(page, "imToConnectBackground");
     c.lbToConnect = TextBlock(page, "lbToConnect", QRect(120, 50, 778, 60), 18,
-        QStringLiteral("To connect your Oxlet please put it into Sync mode first"));
+                              QStringLiteral("To connect your Oxlet please put it into Sync mode first"));
     QLabel** lines[] = {&c.lb1, &c.lb2, &c.lb3, &c.lb4, &c.lb5};
     const char* names[] = {"lb1", "lb2", "lb3", "lb4", "lb5"};
     for (int i = 0; i < 5; ++i)

@@ -10,12 +10,8 @@ namespace {
 
 // Rows: sessions per week 2..7; columns: sessions 1..6.
 constexpr int kShares[6][6] = {
-    {55, 0, 0, 0, 0, 0},
-    {35, 40, 0, 0, 0, 0},
-    {35, 15, 30, 0, 0, 0},
-    {30, 15, 25, 10, 0, 0},
-    {25, 10, 15, 20, 20, 0},
-    {20, 10, 15, 15, 20, 10},
+    {55, 0, 0, 0, 0, 0},    {35, 40, 0, 0, 0, 0},    {35, 15, 30, 0, 0, 0},
+    {30, 15, 25, 10, 0, 0}, {25, 10, 15, 20, 20, 0}, {20, 10, 15, 15, 20, 10},
 };
 
 int64_t ShareOf(int64_t percent, int64_t amount)
@@ -56,8 +52,7 @@ WeekTargets SplitStandardWeek(int64_t units, int sessions)
     return Pack(slot);
 }
 
-WeekTargets SplitScheduleWeek(int64_t minutes, int remainderSession,
-                              const std::array<uint8_t, 7>& dayShares)
+WeekTargets SplitScheduleWeek(int64_t minutes, int remainderSession, const std::array<uint8_t, 7>& dayShares)
 {
     minutes = std::min<int64_t>(minutes, kMaxWeeklyTarget);
     std::array<int64_t, 8> slot{};

@@ -26,7 +26,6 @@ WeekTargets SplitStandardWeek(int64_t units, int sessions);
 // Custom (REZ) programmes: the week's schedule minutes, limited to 1000, split by the day
 // shares of the schedule (percent, 0 = no session that day); session `remainderSession` takes
 // what the rounded shares before it leave.
-WeekTargets SplitScheduleWeek(int64_t minutes, int remainderSession,
-                              const std::array<uint8_t, 7>& dayShares);
+WeekTargets SplitScheduleWeek(int64_t minutes, int remainderSession, const std::array<uint8_t, 7>& dayShares);
 
 } // namespace oxlet::watch

@@ -235,8 +235,7 @@ bool TfrmTavo::SendMessage(const StationMessage& message)
 bool TfrmTavo::WriteBlock(BlockAddress block, const uint8_t* data)
 {
     ReceiverExchange exchange(*this);
-    const bool written =
-        rtxRX_ChannelSendMessageData(kWatchChannel, block.address, block.length, data);
+    const bool written = rtxRX_ChannelSendMessageData(kWatchChannel, block.address, block.length, data);
     if (!written)
         LogWarning(lcWatch, QStringLiteral("Receiver refused the block write of %1 bytes at 0x%2")
                                 .arg(block.length)
@@ -398,8 +397,9 @@ bool TfrmTavo::StopSearching()
             break;
         if (waited.elapsed() > timing_.endLinkLimitMs) {
             ++TimedOutWaits_;
-            LogWarning(lcWatch, QStringLiteral("Oxlet did not take the end-link message within %1 ms")
-                                    .arg(timing_.endLinkLimitMs));
+            LogWarning(
+                lcWatch,
+                QStringLiteral("Oxlet did not take the end-link message within %1 ms").arg(timing_.endLinkLimitMs));
             break;
         }
         WaitStep();
@@ -613,8 +613,9 @@ void TfrmTavo::TakeMessageRecord()
         emit LinkStateChanged();
     } else if (status == kReplyFailed) {
         if (m_bMsgDataRequest_ != PendingReply::None)
-            LogWarning(lcWatch, QStringLiteral("Oxlet message failed (request %1)")
-                                    .arg(static_cast<int32_t>(m_bMsgDataRequest_)));
+            LogWarning(
+                lcWatch,
+                QStringLiteral("Oxlet message failed (request %1)").arg(static_cast<int32_t>(m_bMsgDataRequest_)));
         m_bMsgDataRequest_ = PendingReply::None;
         MarkAnswered();
         emit LinkStateChanged();
@@ -645,15 +646,12 @@ void TfrmTavo::TakeDownloadNews()
         if (size < needed) {
             // Chunks went missing: the records past the gap would be half zeros. Failing the
             // download keeps them on the Oxlet for the next synchronisation.
-            LogWarning(lcWatch, QStringLiteral("Training download incomplete: %1 of %2 bytes")
-                                    .arg(size)
-                                    .arg(needed));
+            LogWarning(lcWatch, QStringLiteral("Training download incomplete: %1 of %2 bytes").arg(size).arg(needed));
             m_fDownload_ = false;
         } else {
             for (int i = 0; i < count; ++i)
-                TrainingData_[static_cast<std::size_t>(i)] =
-                    TTrainingRecord::Decode(Bytes(buffer.data(), size),
-                                            static_cast<std::size_t>(i) * TTrainingRecord::kSize);
+                TrainingData_[static_cast<std::size_t>(i)] = TTrainingRecord::Decode(
+                    Bytes(buffer.data(), size), static_cast<std::size_t>(i) * TTrainingRecord::kSize);
             m_fDownload_ = false;
             bSuccess_ = true;
         }

@@ -58,14 +58,14 @@ enum class ChannelStatus : uint8_t {
 
 // Periods and limits of the engine, in milliseconds.
 struct TavoTiming {
-    int stepMs = 100;             // one wait step: the unit of Delay and of every waiting loop
-    int timerMs = 1000;           // Timer
-    int timer1Ms = 500;           // Timer1
-    int queueCheckMs = 2;         // while a wait runs: how often the library's queue flags are read
-    int searchSteps = 100;        // PerformSearch waits at most this many steps (about 10 s)
-    int replyLimitMs = 15000;     // a reply that has not come by then will not come
+    int stepMs = 100;                // one wait step: the unit of Delay and of every waiting loop
+    int timerMs = 1000;              // Timer
+    int timer1Ms = 500;              // Timer1
+    int queueCheckMs = 2;            // while a wait runs: how often the library's queue flags are read
+    int searchSteps = 100;           // PerformSearch waits at most this many steps (about 10 s)
+    int replyLimitMs = 15000;        // a reply that has not come by then will not come
     int downloadIdleLimitMs = 30000; // a download with no news for this long has stalled
-    int endLinkLimitMs = 5000;    // waiting for the Oxlet to take the end-link message
+    int endLinkLimitMs = 5000;       // waiting for the Oxlet to take the end-link message
 
     // All periods and limits times factor (at least 1 ms each).
     TavoTiming Scaled(double factor) const;

@@ -45,8 +45,8 @@ public:
     struct Account {
         qint64 delayMs = 0;
         qint64 awaitedMs = 0;
-        qint64 receiverMs = 0;   // commands to the receiver outside waits and pauses
-        qint64 storeMs = 0;      // writing, crediting and committing the last download
+        qint64 receiverMs = 0; // commands to the receiver outside waits and pauses
+        qint64 storeMs = 0;    // writing, crediting and committing the last download
 
         qint64 ProtocolMs() const { return delayMs + awaitedMs + receiverMs; }
     };

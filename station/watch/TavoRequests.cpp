@@ -79,8 +79,7 @@ void TfrmTavo::SetDateTime()
     const TDateTime now = Now();
     const DateParts date = now.DecodeDate();
     const TimeParts time = now.DecodeTime();
-    const auto packed =
-        PackDateTime({date.year, date.month, date.day, time.hour, time.minute, time.second});
+    const auto packed = PackDateTime({date.year, date.month, date.day, time.hour, time.minute, time.second});
     Delay(5);
     if (!packed) {
         LogWarning(lcWatch, QStringLiteral("Station clock (%1) cannot be given to the Oxlet").arg(date.year));
@@ -102,8 +101,8 @@ void TfrmTavo::GetTargetPoints()
 {
     TargetPoints_ = {};
     Delay(5);
-    const bool sent = SendMessage(ReadBlockMessage(kTargetTableBlock.length,
-                                                   static_cast<uint8_t>(kTargetTableBlock.address)));
+    const bool sent =
+        SendMessage(ReadBlockMessage(kTargetTableBlock.length, static_cast<uint8_t>(kTargetTableBlock.address)));
     m_bMsgDataRequest_ = sent ? PendingReply::TargetTable : PendingReply::None;
 }
 
@@ -170,8 +169,7 @@ bool TfrmTavo::PerformSetPersonaldata()
             if (speed > 0) {
                 const int32_t hr90 = modelBase.GetHRFromRegrLine(Real6::FromValue(0.9L * speed));
                 if (hr90 > 0) {
-                    const long double vo2 =
-                        session_->getIANTVo2Any(*session_->CardioTest_, *session_->Vtrel_, false);
+                    const long double vo2 = session_->getIANTVo2Any(*session_->CardioTest_, *session_->Vtrel_, false);
                     Factor_ = static_cast<uint16_t>(RoundHalfEven(vo2 * 90.0L / hr90) & 0xFFFF);
                 }
             }
@@ -225,8 +223,8 @@ void TfrmTavo::FillTraining()
     if (train->IsInRedeVevTraining())
         return;
 
-    auto setEntry = [this](int slot, int code, int32_t factor, int64_t points, uint16_t period,
-                           uint8_t hrMin, uint8_t hrMax) {
+    auto setEntry = [this](int slot, int code, int32_t factor, int64_t points, uint16_t period, uint8_t hrMin,
+                           uint8_t hrMax) {
         TActivityEntry e;
         e.code = static_cast<uint16_t>(code);
         e.points = static_cast<uint16_t>(points & 0xFFFF);
@@ -249,13 +247,13 @@ void TfrmTavo::FillTraining()
             int32_t hrMax = 0;
             Real6 perMinute;
             train->GetCustomActivity(code, hrMin, hrMax, perMinute);
-            setEntry(slot, code, 0, RoundHalfEven(perMinute.Value() * 10.0L), 60,
-                     static_cast<uint8_t>(hrMin & 0xFF), static_cast<uint8_t>(hrMax & 0xFF));
+            setEntry(slot, code, 0, RoundHalfEven(perMinute.Value() * 10.0L), 60, static_cast<uint8_t>(hrMin & 0xFF),
+                     static_cast<uint8_t>(hrMax & 0xFF));
         }
         for (int week = 1; week <= std::min(train->weeks_, 12); ++week) {
             const TWeekShedule& schedule = train->WeeksShedule_[week];
-            const WeekTargets bytes = SplitScheduleWeek(schedule.ScheduleMinutes(),
-                                                        schedule.RemainderSession, schedule.DayPercent);
+            const WeekTargets bytes =
+                SplitScheduleWeek(schedule.ScheduleMinutes(), schedule.RemainderSession, schedule.DayPercent);
             for (int zone = 0; zone < 4; ++zone)
                 TargetPoints_.At(week, zone) = bytes[static_cast<std::size_t>(zone)];
         }
@@ -267,16 +265,16 @@ void TfrmTavo::FillTraining()
     if (bNewversion_) {
         try {
             if (session_->Vtrel_ && session_->CardioTest_) {
-                const int32_t hr90 = modelBase.GetHRFromRegrLine(
-                    Real6::FromValue(0.9L * session_->Vtrel_->DeflPoint_.X.Value()));
+                const int32_t hr90 =
+                    modelBase.GetHRFromRegrLine(Real6::FromValue(0.9L * session_->Vtrel_->DeflPoint_.X.Value()));
                 // A heart rate of 0 gives no factor; ccf_ keeps its value.
                 if (hr90 != 0)
                     ccf_ = static_cast<int32_t>(RoundHalfEven(
-                        session_->getIANTVo2Any(*session_->CardioTest_, *session_->Vtrel_, false)
-                        * 90.0L / hr90));
+                        session_->getIANTVo2Any(*session_->CardioTest_, *session_->Vtrel_, false) * 90.0L / hr90));
             }
         } catch (const std::exception& e) {
-            LogWarning(lcWatch, QStringLiteral("Activity factor not computed: %1").arg(QString::fromLocal8Bit(e.what())));
+            LogWarning(lcWatch,
+                       QStringLiteral("Activity factor not computed: %1").arg(QString::fromLocal8Bit(e.what())));
         }
     }
 
@@ -297,9 +295,9 @@ void TfrmTavo::FillTraining()
                                         .arg(hrMin)
                                         .arg(hrMax));
         } catch (const std::exception& e) {
-            LogWarning(lcWatch, QStringLiteral("Zone of activity %1 not computed: %2")
-                                    .arg(code)
-                                    .arg(QString::fromLocal8Bit(e.what())));
+            LogWarning(
+                lcWatch,
+                QStringLiteral("Zone of activity %1 not computed: %2").arg(code).arg(QString::fromLocal8Bit(e.what())));
         }
         // Members below a cardio score of 2 earn points at the rate of activity 14.
         const int valueCode = fitEnough ? code : 14;

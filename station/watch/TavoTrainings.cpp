@@ -196,8 +196,8 @@ bool TfrmTavo::PerformGetTrainingData()
         PointsRegistered_ = false;
         // The rows shown there were never committed.
         session_->DataModule().qOxletTraining.Close();
-        linkLog_.Warn(QStringLiteral("Trainings not stored, nothing committed: %1")
-                          .arg(QString::fromLocal8Bit(e.what())));
+        linkLog_.Warn(
+            QStringLiteral("Trainings not stored, nothing committed: %1").arg(QString::fromLocal8Bit(e.what())));
         throw;
     }
     return result;
@@ -236,9 +236,8 @@ int TfrmTavo::StoreAndCreditTrainings()
     for (int i = 0; i < count; ++i) {
         const TTrainingRecord& r = TrainingData_[static_cast<std::size_t>(i)];
         const int year = r.year + 1900;
-        const TDateTime date = TDateTime::IsValidDate(year, r.month, r.day)
-                                   ? TDateTime::FromDate(year, r.month, r.day)
-                                   : TDateTime();
+        const TDateTime date =
+            TDateTime::IsValidDate(year, r.month, r.day) ? TDateTime::FromDate(year, r.month, r.day) : TDateTime();
         const TDateTime time = TDateTime::IsValidTime(r.hour, r.minute, r.second)
                                    ? TDateTime::FromDateTime(1899, 12, 30, r.hour, r.minute, r.second)
                                    : TDateTime();
@@ -264,11 +263,29 @@ int TfrmTavo::StoreAndCreditTrainings()
                               .arg(energy));
         const QDate qdate = date.ToQDate();
         const QTime qtime(r.hour, r.minute, r.second);
-        pending.append({session_->MFPID_, train.ID_, train.TestID_, QDateTime(qdate, qtime), qdate, qtime,
-                        int(r.training), int(r.week), int(r.hrAverage), int(r.hrMax), int(r.timeLo),
-                        int(r.timeIn), int(r.timeHi), energy, int(r.units[0]), int(r.units[1]),
-                        int(r.units[2]), int(r.codes[0]), int(r.codes[1]), int(r.codes[2]), 0,
-                        Now().ToQDateTime(), SN_});
+        pending.append({session_->MFPID_,
+                        train.ID_,
+                        train.TestID_,
+                        QDateTime(qdate, qtime),
+                        qdate,
+                        qtime,
+                        int(r.training),
+                        int(r.week),
+                        int(r.hrAverage),
+                        int(r.hrMax),
+                        int(r.timeLo),
+                        int(r.timeIn),
+                        int(r.timeHi),
+                        energy,
+                        int(r.units[0]),
+                        int(r.units[1]),
+                        int(r.units[2]),
+                        int(r.codes[0]),
+                        int(r.codes[1]),
+                        int(r.codes[2]),
+                        0,
+                        Now().ToQDateTime(),
+                        SN_});
         ++pendingRows;
         if (pendingRows == kRowsPerInsert)
             flush();
@@ -277,8 +294,8 @@ int TfrmTavo::StoreAndCreditTrainings()
 
         for (int j = 0; j < 3; ++j) {
             if (r.units[static_cast<std::size_t>(j)] > 0)
-                RegPoints(r.units[static_cast<std::size_t>(j)], r.codes[static_cast<std::size_t>(j)],
-                          r.week, noCollected, false);
+                RegPoints(r.units[static_cast<std::size_t>(j)], r.codes[static_cast<std::size_t>(j)], r.week,
+                          noCollected, false);
         }
         if (r.week >= 1 && r.week <= 12) {
             if (energy != 0)

@@ -13,8 +13,8 @@ uint16_t GetLe16(const uint8_t* p)
 
 uint32_t GetLe32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8)
-           | (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16)
+           | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 void PutLe16(uint8_t* p, uint16_t v)
@@ -102,8 +102,7 @@ StationMessage SetClockMessage(uint32_t packed)
 {
     return Message(kMsgClockOrVersion,
                    {static_cast<uint8_t>(packed >> 24), static_cast<uint8_t>(packed >> 16),
-                    static_cast<uint8_t>(packed >> 8), static_cast<uint8_t>(packed),
-                    kClockSelectSetTime});
+                    static_cast<uint8_t>(packed >> 8), static_cast<uint8_t>(packed), kClockSelectSetTime});
 }
 
 StationMessage VersionRequestMessage()
@@ -113,8 +112,8 @@ StationMessage VersionRequestMessage()
 
 StationMessage EraseTrainingsMessage()
 {
-    return Message(kMsgEraseTrainings, {0, 0, static_cast<uint8_t>(kEraseGuard >> 8),
-                                        static_cast<uint8_t>(kEraseGuard & 0xFF), 0});
+    return Message(kMsgEraseTrainings,
+                   {0, 0, static_cast<uint8_t>(kEraseGuard >> 8), static_cast<uint8_t>(kEraseGuard & 0xFF), 0});
 }
 
 StationMessage EndLinkMessage()
@@ -127,9 +126,8 @@ StationMessage EndLinkMessage()
 std::optional<uint32_t> PackDateTime(const PackedDateTimeParts& t)
 {
     const int yearOffset = t.year - 2000;
-    if (yearOffset < 0 || yearOffset > 63 || t.month < 1 || t.month > 12 || t.day < 1
-        || t.day > 31 || t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59
-        || t.second < 0 || t.second > 59)
+    if (yearOffset < 0 || yearOffset > 63 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour < 0
+        || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 59)
         return std::nullopt;
     return static_cast<uint32_t>(t.second) | (static_cast<uint32_t>(t.minute) << 6)
            | (static_cast<uint32_t>(t.month) << 12) | (static_cast<uint32_t>(t.hour) << 16)

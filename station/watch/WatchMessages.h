@@ -111,7 +111,7 @@ struct DataPacket {
     static constexpr std::size_t kSize = 5;
     static constexpr uint32_t kMemberIdFlag = 0x80000000u;
 
-    uint32_t identity = 0;      // big-endian on the air
+    uint32_t identity = 0; // big-endian on the air
     uint8_t trainingsCount = 0;
 
     bool CarriesMemberId() const { return (identity & kMemberIdFlag) != 0; }
@@ -209,9 +209,9 @@ struct TTargetPoints {
 
 struct TActivityEntry {
     uint16_t code = 0;
-    uint16_t factor = 0;   // new layout only
-    uint16_t points = 0;   // tenths of a point per period
-    uint16_t period = 0;   // seconds
+    uint16_t factor = 0;            // new layout only
+    uint16_t points = 0;            // tenths of a point per period
+    uint16_t period = 0;            // seconds
     std::array<uint8_t, 4> lower{}; // zones A..D, beats per minute
     std::array<uint8_t, 4> upper{};
     friend bool operator==(const TActivityEntry&, const TActivityEntry&) = default;
@@ -253,7 +253,7 @@ struct TTrainingRecord {
     uint8_t training = 0;
     uint8_t week = 0;
     std::array<uint8_t, 4> unused{}; // kept so a record survives a round trip unchanged
-    uint8_t year = 0;   // year - 1900
+    uint8_t year = 0;                // year - 1900
     uint8_t month = 0;
     uint8_t day = 0;
     uint8_t hour = 0;

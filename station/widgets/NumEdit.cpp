@@ -26,8 +26,7 @@ void TNumEdit::keyPressEvent(QKeyEvent* event)
 {
     const QString typed = event->text();
     // Keys without text (arrows, Home, Delete) are editing keys and always pass.
-    if (typed.size() == 1
-        && !AcceptsKey(typed.at(0), text(), RealType, PhoneType, QLocale().decimalPoint().at(0))) {
+    if (typed.size() == 1 && !AcceptsKey(typed.at(0), text(), RealType, PhoneType, QLocale().decimalPoint().at(0))) {
         event->accept();
         return;
     }

@@ -116,7 +116,8 @@ TEST_F(ConnectionTimeout, AStoppedServerFailsTheStatementWithinTheReadTimeout)
         // With the server back, the next statement works on a new connection.
         EXPECT_EQ(c.Select(QStringLiteral("SELECT 1")).rows.size(), 1u);
     }
-    EXPECT_EQ(RunRootSql(QStringLiteral("SELECT COUNT(*) FROM Clients WHERE ID = 4711")).trimmed(), QStringLiteral("0"));
+    EXPECT_EQ(RunRootSql(QStringLiteral("SELECT COUNT(*) FROM Clients WHERE ID = 4711")).trimmed(),
+              QStringLiteral("0"));
 }
 
 } // namespace

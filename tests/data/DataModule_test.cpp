@@ -33,8 +33,9 @@ protected:
     {
         qputenv("XDG_CONFIG_HOME", test::TestScratchFolder().toLocal8Bit());
         config_ = test::TestStationConfig();
-        config_.logFolder = QDir(test::TestScratchFolder()).filePath(
-            QStringLiteral("log-%1").arg(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        config_.logFolder = QDir(test::TestScratchFolder())
+                                .filePath(QStringLiteral("log-%1").arg(
+                                    ::testing::UnitTest::GetInstance()->current_test_info()->name()));
         savedLanguage_ = WorkLanguage;
         WorkLanguage.clear();
         QFile::remove(DefaultSettingsFileName());
@@ -150,9 +151,10 @@ TEST_F(DataModuleInventory, EveryDatasetOpensOnTheSchema)
     d.qClients.SetSQL("Select * FROM Clients");
     d.qPhotos.SetSQL("Select * FROM Photos");
     d.qCustTrainings.SetSQL("Select * FROM CustomcardioProgram");
-    TDbDataSet* all[] = {&d.qCardio, &d.qCardio1, &d.tStrings, &d.qClients, &d.qcardioTrain, &d.qPhotos,
-                         &d.qOxletTraining, &d.qExec, &d.qActScores, &d.qExec1, &d.qExecOxlet, &d.qCustTrainings,
-                         &d.tTrainSum1, &d.tgadgets, &d.tCustAct, &d.qDelOxlet, &d.tPersAct1};
+    TDbDataSet* all[] = {&d.qCardio,    &d.qCardio1,       &d.tStrings,   &d.qClients,   &d.qcardioTrain,
+                         &d.qPhotos,    &d.qOxletTraining, &d.qExec,      &d.qActScores, &d.qExec1,
+                         &d.qExecOxlet, &d.qCustTrainings, &d.tTrainSum1, &d.tgadgets,   &d.tCustAct,
+                         &d.qDelOxlet,  &d.tPersAct1};
     for (TDbDataSet* ds : all) {
         SCOPED_TRACE(ds->Name().toStdString());
         EXPECT_NO_THROW(ds->Open());
@@ -161,8 +163,7 @@ TEST_F(DataModuleInventory, EveryDatasetOpensOnTheSchema)
     EXPECT_EQ(d.tgadgets.FieldNames().join(','),
               "idgadgets,ClientID,SerialNr,Type,Name,Location,SerialStr,Linkdate,UnlinkDate,Status,namestr,"
               "StatusStr,Hardwareversion,Softwareversion,BeltSerialNr");
-    EXPECT_EQ(d.tTrainSum1.FieldNames().join(','),
-              "ID,Name,W1,W2,W3,W4,W5,W6,W7,W8,W9,W10,w11,w12,SubTotal,Totals");
+    EXPECT_EQ(d.tTrainSum1.FieldNames().join(','), "ID,Name,W1,W2,W3,W4,W5,W6,W7,W8,W9,W10,w11,w12,SubTotal,Totals");
     EXPECT_EQ(d.tTrainSum1.FieldByName("W5").Size(), 20);
     EXPECT_EQ(d.tTrainSum1.FieldByName("W4").Size(), 12);
     EXPECT_EQ(d.tPersAct1.FieldByName("FFIT10").DisplayFormat(), "###.0");
@@ -184,7 +185,8 @@ TEST_F(DataModuleInventory, EveryDatasetOpensOnTheSchema)
 
 TEST_F(DataModuleInventory, ProgrammeRowIsEditedThroughItsQuery)
 {
-    RunRootSql("INSERT INTO CardioTrainings (ClientID, SessionID, Weeks) VALUES (1001, 1, 12), (1001, 2, 8), (1002, 1, 4)");
+    RunRootSql(
+        "INSERT INTO CardioTrainings (ClientID, SessionID, Weeks) VALUES (1001, 1, 12), (1001, 2, 8), (1002, 1, 4)");
     TDbQuery& q = dm().qcardioTrain;
     q.Close();
     q.SetSQL({"Select * FROM cardioTrainings", "Where ClientID= :clientID"});
@@ -200,10 +202,14 @@ TEST_F(DataModuleInventory, ProgrammeRowIsEditedThroughItsQuery)
     q.FieldByName("Weeks").SetAsInteger(9);
     q.FieldByName("FITUnits").SetAsBytes(units);
     q.Post();
-    EXPECT_EQ(test::RunRootSql("SELECT CONCAT_WS('|', Weeks, LENGTH(FITUnits), HEX(LEFT(FITUnits, 2))) FROM CardioTrainings "
-                               "WHERE ClientID = 1001 AND SessionID = 2").trimmed(),
-              "9|2707|005A");
-    EXPECT_EQ(test::RunRootSql("SELECT GROUP_CONCAT(Weeks ORDER BY ClientID, SessionID) FROM CardioTrainings").trimmed(), "12,9,4");
+    EXPECT_EQ(
+        test::RunRootSql("SELECT CONCAT_WS('|', Weeks, LENGTH(FITUnits), HEX(LEFT(FITUnits, 2))) FROM CardioTrainings "
+                         "WHERE ClientID = 1001 AND SessionID = 2")
+            .trimmed(),
+        "9|2707|005A");
+    EXPECT_EQ(
+        test::RunRootSql("SELECT GROUP_CONCAT(Weeks ORDER BY ClientID, SessionID) FROM CardioTrainings").trimmed(),
+        "12,9,4");
 }
 
 } // namespace

@@ -50,7 +50,8 @@ TEST_F(DataSetTest, NamedParametersStayData)
     q.Open();
     EXPECT_EQ(q.RecordCount(), 0);
     EXPECT_EQ(RootScalar("SELECT COUNT(*) FROM Clients"), "2");
-    EXPECT_EQ(RootScalar("SELECT LastName FROM Clients WHERE ID = 1"), RunRootSql("SELECT LastName FROM Clients WHERE ID = 1").trimmed());
+    EXPECT_EQ(RootScalar("SELECT LastName FROM Clients WHERE ID = 1"),
+              RunRootSql("SELECT LastName FROM Clients WHERE ID = 1").trimmed());
 }
 
 TEST_F(DataSetTest, ParameterUsedTwiceAndColonsInsideQuotes)
@@ -104,21 +105,26 @@ TEST_F(DataSetTest, AppendEditDeleteRoundTrip)
     q.Post();
     EXPECT_EQ(q.State(), TDataSetState::Browse);
     const int id = q.FieldByName("idOxletTrainings").AsInteger();
-    EXPECT_GT(id, 0);                                         // auto-increment key read back
-    EXPECT_EQ(q.FieldByName("Units2").AsInteger(), 0);        // server default read back
+    EXPECT_GT(id, 0);                                  // auto-increment key read back
+    EXPECT_EQ(q.FieldByName("Units2").AsInteger(), 0); // server default read back
     EXPECT_FALSE(q.FieldByName("Units2").IsNull());
     EXPECT_TRUE(q.FieldByName("EnteredAt").IsNull());
 
-    EXPECT_EQ(RootScalar(QStringLiteral("SELECT CONCAT_WS('|', ClientID, TrainID, TraindateTime, Traindate, TrainTime, Units1) "
-                                        "FROM OxletTrainings WHERE idOxletTrainings = %1").arg(id)),
+    EXPECT_EQ(RootScalar(QStringLiteral(
+                             "SELECT CONCAT_WS('|', ClientID, TrainID, TraindateTime, Traindate, TrainTime, Units1) "
+                             "FROM OxletTrainings WHERE idOxletTrainings = %1")
+                             .arg(id)),
               "1001|7|2024-03-05 18:30:15|2024-03-05|18:30:15|123");
 
     q.Edit();
     q.FieldByName("Units1").SetAsInteger(456);
     q.FieldByName("Code1").SetAsInteger(3);
     q.Post();
-    EXPECT_EQ(RootScalar(QStringLiteral("SELECT CONCAT_WS('|', Units1, Code1, TrainID) FROM OxletTrainings WHERE idOxletTrainings = %1").arg(id)),
-              "456|3|7");
+    EXPECT_EQ(
+        RootScalar(QStringLiteral(
+                       "SELECT CONCAT_WS('|', Units1, Code1, TrainID) FROM OxletTrainings WHERE idOxletTrainings = %1")
+                       .arg(id)),
+        "456|3|7");
 
     // A fresh read sees the same row, with its date, time and date-time parts.
     TDbQuery r(db(), "r", "Select * FROM OxletTrainings");
@@ -205,7 +211,9 @@ TEST_F(DataSetTest, BlobsRoundTrip)
     r.Open();
     EXPECT_TRUE(r.FieldByName("Image").IsNull());
     EXPECT_TRUE(r.FieldByName("Image").AsBytes().isEmpty());
-    EXPECT_EQ(RootScalar("SELECT MD5(Image) = MD5(UNHEX(HEX(Image))) AND LENGTH(Image) = 256 FROM Photos WHERE ClientID = 1"), "1");
+    EXPECT_EQ(
+        RootScalar("SELECT MD5(Image) = MD5(UNHEX(HEX(Image))) AND LENGTH(Image) = 256 FROM Photos WHERE ClientID = 1"),
+        "1");
 }
 
 TEST_F(DataSetTest, IndexFieldsOrderRowsAndLocateFindsThem)
@@ -217,7 +225,9 @@ TEST_F(DataSetTest, IndexFieldsOrderRowsAndLocateFindsThem)
     q.Open();
     QStringList order;
     for (q.First(); !q.Eof(); q.Next())
-        order << QStringLiteral("%1/%2").arg(q.FieldByName("ClientID").AsInteger()).arg(q.FieldByName("TestNumber").AsInteger());
+        order << QStringLiteral("%1/%2")
+                     .arg(q.FieldByName("ClientID").AsInteger())
+                     .arg(q.FieldByName("TestNumber").AsInteger());
     EXPECT_EQ(order.join(' '), "1/1 1/2 1/3 2/0 2/1");
 
     ASSERT_TRUE(q.Locate("ClientID;TestNumber", QVariantList{2, 0}));
@@ -359,7 +369,8 @@ TEST_F(DataSetTest, DetailTableFollowsItsMaster)
     g.FieldByName("SerialNr").SetAsInteger(7300500);
     g.FieldByName("Hardwareversion").SetAsString("1.2");
     g.Post();
-    EXPECT_EQ(RootScalar("SELECT CONCAT_WS('|', ClientID, hardwareVersion) FROM gadgets WHERE SerialNr = 7300500"), "1002|1.2");
+    EXPECT_EQ(RootScalar("SELECT CONCAT_WS('|', ClientID, hardwareVersion) FROM gadgets WHERE SerialNr = 7300500"),
+              "1002|1.2");
 
     dm().qClients.Close();
     EXPECT_EQ(g.RecordCount(), 0);

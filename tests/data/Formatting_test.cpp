@@ -12,11 +12,11 @@ TEST(FormatSecondsHHMM, HoursAndRoundedMinutes)
         int32_t seconds;
         const char* text;
     } cases[] = {
-        {0, "00:00"},      {59, "00:01"},     {29, "00:00"},     {30, "00:00"}, // 0.5 min: half to even
-        {90, "00:02"},                                                        // 1.5 min: half to even
-        {150, "00:02"},                                                       // 2.5 min: half to even
-        {3599, "00:59"},   {3600, "01:00"},   {5400, "01:30"},   {35999, "09:59"},
-        {36000, "10:00"},  {359999, "99:59"}, {360000, "100:00"},
+        {0, "00:00"},     {59, "00:01"},     {29, "00:00"},      {30, "00:00"}, // 0.5 min: half to even
+        {90, "00:02"},                                                          // 1.5 min: half to even
+        {150, "00:02"},                                                         // 2.5 min: half to even
+        {3599, "00:59"},  {3600, "01:00"},   {5400, "01:30"},    {35999, "09:59"},
+        {36000, "10:00"}, {359999, "99:59"}, {360000, "100:00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
@@ -30,7 +30,8 @@ TEST(FormatTenths, OneDecimalWithPointRightAligned)
         int32_t tenths;
         const char* text;
     } cases[] = {
-        {123, " 12.3"}, {5, "  0.5"}, {0, "  0.0"}, {123456, "12345.6"}, {9999, "999.9"}, {-5, " -0.5"}, {-123, "-12.3"},
+        {123, " 12.3"},  {5, "  0.5"},  {0, "  0.0"},    {123456, "12345.6"},
+        {9999, "999.9"}, {-5, " -0.5"}, {-123, "-12.3"},
     };
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); // comma locale: still a point

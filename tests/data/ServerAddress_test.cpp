@@ -98,7 +98,8 @@ TEST(StationConfig, CommandLineNamesServerAndConfig)
     }
     qputenv("OXLETSYNC_CONFIG", "/srv/station.conf");
     EXPECT_EQ(StationConfigPath({"oxletsync"}), "/srv/station.conf");
-    EXPECT_EQ(StationConfigPath({"oxletsync", "--config", "/tmp/s.conf"}), "/tmp/s.conf");}
+    EXPECT_EQ(StationConfigPath({"oxletsync", "--config", "/tmp/s.conf"}), "/tmp/s.conf");
+}
 
 TEST(StationConfig, FileValuesAndDefaults)
 {

@@ -81,8 +81,7 @@ TEST(StationLog, EveryLayerAndQtItselfWriteTheDaysFileAndStderrWithSecretsMasked
          QStringLiteral("ERROR [ui] stopped: ****")},
         {"qWarning in any layer", [&] { qWarning("first %s\nsecond", qPrintable(secret)); },
          QStringLiteral("WARN [qt] first **** second")},
-        {"Qt's own warning",
-         [&] { [[maybe_unused]] const QString text = QStringLiteral("no marker").arg(secret); },
+        {"Qt's own warning", [&] { [[maybe_unused]] const QString text = QStringLiteral("no marker").arg(secret); },
          QStringLiteral("WARN [qt] QString::arg: Argument missing: no marker, ****")},
     };
     StderrCapture stderrCapture;

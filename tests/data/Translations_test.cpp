@@ -40,13 +40,13 @@ TEST_F(TranslationsTest, WorkLanguageWithEnglishFallback)
         QString text;
     } cases[] = {
         {"English", 990001, "Start"},
-        {"German", 990001, "Start"},   // empty German text: English
+        {"German", 990001, "Start"}, // empty German text: English
         {"Dutch", 990001, "Begin"},
         {"French", 990001, QStringLiteral("Démarrer")},
-        {"Polish", 990001, "Start"},   // null Polish text: English
+        {"Polish", 990001, "Start"}, // null Polish text: English
         {"Polish", 990002, QStringLiteral("Tydzień")},
         {"Italian", 990002, "Week"},
-        {"dutch", 990001, "Begin"},    // column names match without regard to case
+        {"dutch", 990001, "Begin"}, // column names match without regard to case
         {"Klingon", 990001, "990001: not found"},
         {"English", 424242, "424242: not found"},
         {"German", -5, "-5: not found"},

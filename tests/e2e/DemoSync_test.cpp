@@ -104,7 +104,8 @@ std::unique_ptr<MemberSession> LoadMemberSession(TdmData& dm, int32_t member)
     q.SetSQL({QStringLiteral("Select * FROM CardioTest"), QStringLiteral("Where idcardiotest = :testid")});
     q.ParamByName(QStringLiteral("testid")).SetAsInteger(session->Train_->TestID_);
     q.Open();
-    const bool loaded = !q.IsEmpty() && session->CardioTest_->ReadFromCardioDB(&q) && session->Vtrel_->ReadFromCardioDB(&q);
+    const bool loaded =
+        !q.IsEmpty() && session->CardioTest_->ReadFromCardioDB(&q) && session->Vtrel_->ReadFromCardioDB(&q);
     q.Close();
     if (!loaded)
         throw std::runtime_error("cardio test of member " + std::to_string(member) + " not loaded");
@@ -144,8 +145,8 @@ std::vector<ScenarioTraining> TrainingsOf(const QJsonObject& scenario)
 // The programme counters a download credits.
 struct Credits {
     std::array<int64_t, 13> points{}, collected{}, calories{}, timeInZone{}; // by week 1..12
-    std::map<int, int64_t> perActivity;                                       // code
-    std::map<std::pair<int, int>, int64_t> activityWeek;                      // code, week
+    std::map<int, int64_t> perActivity;                                      // code
+    std::map<std::pair<int, int>, int64_t> activityWeek;                     // code, week
 
     static Credits Of(const TCardioTraindata& t, const std::set<int>& codes)
     {
@@ -245,14 +246,19 @@ protected:
 
     Credits StoredCredits() { return Credits::Of(*LoadMemberSession(dm(), kDemoMember)->Train_, codes_); }
 
-    static int MemberRows() { return RunRootSql("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = 1001").trimmed().toInt(); }
+    static int MemberRows()
+    {
+        return RunRootSql("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = 1001").trimmed().toInt();
+    }
 
     // Rows a synchronisation at the station's clock added.
     static QString RowsStoredNow()
     {
-        return RunRootSql("SELECT ClientID, TrainID, TestID, TraindateTime, Week, HRAverage, HRmax, TimeLo, TimeIn, TimeHi, "
-                          "Calories, Units1, Units2, Units3, Code1, Code2, Code3, EnterType, Oxlet FROM OxletTrainings "
-                          "WHERE EnteredAt = '" + kStationNowText + "' ORDER BY TraindateTime");
+        return RunRootSql(
+            "SELECT ClientID, TrainID, TestID, TraindateTime, Week, HRAverage, HRmax, TimeLo, TimeIn, TimeHi, "
+            "Calories, Units1, Units2, Units3, Code1, Code2, Code3, EnterType, Oxlet FROM OxletTrainings "
+            "WHERE EnteredAt = '"
+            + kStationNowText + "' ORDER BY TraindateTime");
     }
 
     // The rows the scenario's trainings give, in RowsStoredNow's form.

@@ -12,15 +12,15 @@ using namespace oxlet::test;
 
 // Header, n heart rates (hr(i)), n speeds (rpm(i)); with marks: 51 marks (mark(i)), count,
 // sampling interval again, and (unless older) 51 first-recorded marks (orig(i)).
-QByteArray CurveColumn(int storedCount, int samplesWritten, bool withMarks, bool olderRow,
-                       uint8_t markCount, uint16_t dataBeg = 30, uint16_t coolDownBeg = 250)
+QByteArray CurveColumn(int storedCount, int samplesWritten, bool withMarks, bool olderRow, uint8_t markCount,
+                       uint16_t dataBeg = 30, uint16_t coolDownBeg = 250)
 {
     QByteArray b(11, '\0');
-    PutByte(b, 0, 70);  // LowerRPM_
-    PutByte(b, 1, 90);  // HigherRPM_
-    PutByte(b, 2, 5);   // SamplesInterval_
-    PutByte(b, 3, 25);  // PowerChange_
-    PutByte(b, 4, 8);   // LastInterval_
+    PutByte(b, 0, 70); // LowerRPM_
+    PutByte(b, 1, 90); // HigherRPM_
+    PutByte(b, 2, 5);  // SamplesInterval_
+    PutByte(b, 3, 25); // PowerChange_
+    PutByte(b, 4, 8);  // LastInterval_
     Put16(b, 5, dataBeg);
     Put16(b, 7, coolDownBeg);
     Put16(b, 9, static_cast<uint16_t>(storedCount));

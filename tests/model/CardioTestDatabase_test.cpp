@@ -57,14 +57,15 @@ TEST_F(CardioTestDatabase, ReadsTheRowAndItsCurves)
     QByteArray orig(4 + 20, '\0');
     Put32(orig, 0, 0xAA9955);
     PutByte(orig, 4, 99);
-    RunRootSql(QStringLiteral(
-        "INSERT INTO CardioTest (IDCardioTest, ClientID, TestNumber, HREditTime, UserHR, WeightOnTestDate, TestStart,"
-        " TestMachine, TestStatus, Notes, Coach, Lap, Protocol, CardioScore, machineNr, beltNo, beltSerialNo, BrandCycle,"
-        " CycleVerNo, CycleSerNo, CoachMade, CoachMadeAt, CoachEditedAt, Warmup, P1, P4, P9, LocDescr, Surface, temperature,"
-        " WeatherCond1, WeatherCond2, ShowANLineInPrintOut, NewWUCD, CardioTest, OrigHR)"
-        " VALUES (5, 3001, 1, '2026-10-02 11:00:00', 4, 72.5, 259, 3, 4, 'n', 'c', 400, 0, 4.5, 2, 7, 8, 3, 'v', 's', 'm',"
-        " '2026-10-01 09:30:00', '2026-10-02 11:00:00', 1, 11, 14, 19, 'track', 2, 12, 1, 2, 0, 0, X'%1', X'%2')")
-                   .arg(Hex(Curve(true)), Hex(orig)));
+    RunRootSql(
+        QStringLiteral(
+            "INSERT INTO CardioTest (IDCardioTest, ClientID, TestNumber, HREditTime, UserHR, WeightOnTestDate, TestStart,"
+            " TestMachine, TestStatus, Notes, Coach, Lap, Protocol, CardioScore, machineNr, beltNo, beltSerialNo, BrandCycle,"
+            " CycleVerNo, CycleSerNo, CoachMade, CoachMadeAt, CoachEditedAt, Warmup, P1, P4, P9, LocDescr, Surface, temperature,"
+            " WeatherCond1, WeatherCond2, ShowANLineInPrintOut, NewWUCD, CardioTest, OrigHR)"
+            " VALUES (5, 3001, 1, '2026-10-02 11:00:00', 4, 72.5, 259, 3, 4, 'n', 'c', 400, 0, 4.5, 2, 7, 8, 3, 'v', 's', 'm',"
+            " '2026-10-01 09:30:00', '2026-10-02 11:00:00', 1, 11, 14, 19, 'track', 2, 12, 1, 2, 0, 0, X'%1', X'%2')")
+            .arg(Hex(Curve(true)), Hex(orig)));
     auto t = TCardioTestData::CreateTest();
     ASSERT_TRUE(t->ReadFromCardioDB(&OpenTest(5)));
     EXPECT_EQ(t->ID_, 5);
@@ -107,7 +108,9 @@ TEST_F(CardioTestDatabase, MachinesOneAndTwoReadNoIntervalPart)
     for (int machine : {1, 2}) {
         RunRootSql(QStringLiteral("DELETE FROM CardioTest"));
         RunRootSql(QStringLiteral("INSERT INTO CardioTest (IDCardioTest, ClientID, TestNumber, TestMachine, CardioTest)"
-                                  " VALUES (6, 3001, 2, %1, X'%2')").arg(machine).arg(Hex(Curve(true))));
+                                  " VALUES (6, 3001, 2, %1, X'%2')")
+                       .arg(machine)
+                       .arg(Hex(Curve(true))));
         auto t = TCardioTestData::CreateTest();
         ASSERT_TRUE(t->ReadFromCardioDB(&OpenTest(6)));
         EXPECT_EQ(t->IntervalCount_, 0) << machine;
@@ -118,8 +121,10 @@ TEST_F(CardioTestDatabase, MachinesOneAndTwoReadNoIntervalPart)
 
 TEST_F(CardioTestDatabase, WriterKeepsTheLayoutAndTheWholeCurve)
 {
-    RunRootSql(QStringLiteral("INSERT INTO CardioTest (IDCardioTest, ClientID, TestNumber, TestMachine, CardioTest, VTL)"
-                              " VALUES (7, 3001, 1, 3, X'%1', NULL)").arg(Hex(Curve(true))));
+    RunRootSql(
+        QStringLiteral("INSERT INTO CardioTest (IDCardioTest, ClientID, TestNumber, TestMachine, CardioTest, VTL)"
+                       " VALUES (7, 3001, 1, 3, X'%1', NULL)")
+            .arg(Hex(Curve(true))));
     auto t = TCardioTestData::CreateTest();
     TDbQuery& q = OpenTest(7);
     ASSERT_TRUE(t->ReadFromCardioDB(&q));
@@ -134,9 +139,12 @@ TEST_F(CardioTestDatabase, WriterKeepsTheLayoutAndTheWholeCurve)
     Put16(expected, 7, 19); // the cool-down begin was pulled back to the valid samples
     EXPECT_EQ(RunRootSql(QStringLiteral("SELECT HEX(CardioTest) FROM CardioTest")).trimmed(),
               QString::fromLatin1(expected.toHex().toUpper()));
-    EXPECT_EQ(RunRootSql(QStringLiteral("SELECT CONCAT(LENGTH(VTL), ' ', HEX(SUBSTRING(VTL, 1, 8)), ' ', DATE(EditDate) = CURDATE())"
-                                         " FROM CardioTest")).trimmed(),
-              QStringLiteral("81 840000000048AB00 1"));
+    EXPECT_EQ(
+        RunRootSql(
+            QStringLiteral("SELECT CONCAT(LENGTH(VTL), ' ', HEX(SUBSTRING(VTL, 1, 8)), ' ', DATE(EditDate) = CURDATE())"
+                           " FROM CardioTest"))
+            .trimmed(),
+        QStringLiteral("81 840000000048AB00 1"));
 
     // A cycle test is written without the interval part.
     t->TestMachine_ = TTestMachine::tmCycle;

@@ -17,8 +17,8 @@ TEST(RegressionLine, RoundsHalvesToTheEvenNeighbour)
         int32_t hr;
     };
     const Case cases[] = {
-        {10.0L, 140}, {10.0625L, 140}, /* 140.5 */ {10.1875L, 142}, /* 141.5 */
-        {10.07L, 141}, {0.0L, 60},     {-10.0L, -20},
+        {10.0L, 140},  {10.0625L, 140}, /* 140.5 */ {10.1875L, 142}, /* 141.5 */
+        {10.07L, 141}, {0.0L, 60},      {-10.0L, -20},
     };
     for (const auto& c : cases)
         EXPECT_EQ(m.GetHRFromRegrLine(Real6::FromValue(c.speed)), c.hr) << static_cast<double>(c.speed);
@@ -30,8 +30,8 @@ TEST(ZoneWidening, NarrowZonesBecomeTwelveBeatsWide)
         uint8_t min, max, widenedMin;
     };
     const Case cases[] = {
-        {140, 146, 134}, {134, 146, 134}, {135, 146, 134}, {100, 150, 100},
-        {150, 140, 128}, {5, 10, 254}, // byte arithmetic below zero wraps
+        {140, 146, 134}, {134, 146, 134}, {135, 146, 134},
+        {100, 150, 100}, {150, 140, 128}, {5, 10, 254}, // byte arithmetic below zero wraps
     };
     for (const auto& c : cases) {
         uint8_t min = c.min;
@@ -46,7 +46,7 @@ TEST(ScoreBands, WholeScoreStepsFromBandOne)
         long double score;
         long long band;
     };
-    const Case cases[] = {{0.0L, 1}, {0.99L, 1}, {1.0L, 2}, {3.4L, 4}, {11.99L, 12},
+    const Case cases[] = {{0.0L, 1},   {0.99L, 1},  {1.0L, 2},   {3.4L, 4},  {11.99L, 12},
                           {12.0L, 13}, {12.5L, 13}, {13.0L, 14}, {-0.5L, 0}, {-1.5L, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(ScoreBand(c.score), c.band) << static_cast<double>(c.score);
@@ -75,7 +75,7 @@ TEST(MemberAge, FullYearsOnADate)
         {TDateTime::FromDate(2010, 3, 15), 30},
         {TDateTime::FromDateTime(2010, 3, 14, 23, 59, 0), 29},
         {TDateTime::FromDate(1980, 3, 15), 0},
-        {TDateTime(), 46}, // today
+        {TDateTime(), 46},                       // today
         {TDateTime::FromDate(1979, 3, 15), 254}, // before birth: kept in one byte
     };
     for (const auto& c : cases) {
@@ -96,9 +96,9 @@ TEST(AgeScorePercent, ThresholdRisesWithAge)
         int32_t percent;
     };
     const Case cases[] = {
-        {1977, 3.9L, 60}, {1977, 4.0L, 55}, // 49
-        {1976, 4.5L, 60}, {1976, 5.0L, 55}, // 50
-        {1971, 4.5L, 60},                   // 55: threshold 5.0
+        {1977, 3.9L, 60},  {1977, 4.0L, 55},                   // 49
+        {1976, 4.5L, 60},  {1976, 5.0L, 55},                   // 50
+        {1971, 4.5L, 60},                                      // 55: threshold 5.0
         {1962, 4.99L, 60}, {1961, 5.5L, 60}, {1961, 6.0L, 55}, // 64, 65
     };
     for (const auto& c : cases) {

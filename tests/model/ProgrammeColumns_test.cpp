@@ -15,11 +15,10 @@ struct FitUnitsLayoutCase {
     uint8_t marker;
     int size;
     int valueCodes; // ten-minute values stored from offset 168
-    int collected, perActivity, pwActivities, pwPoints, pwActWeek, pointsPerPw, actWeek, calories,
-        timeInZone;
-    int values6;  // -1: not in this layout
-    int details;  // -1: not in this layout
-    int value15;  // -1: not in this layout
+    int collected, perActivity, pwActivities, pwPoints, pwActWeek, pointsPerPw, actWeek, calories, timeInZone;
+    int values6; // -1: not in this layout
+    int details; // -1: not in this layout
+    int value15; // -1: not in this layout
 };
 
 // Offsets as the column layout lists them.
@@ -33,13 +32,13 @@ const FitUnitsLayoutCase kLayouts[] = {
 QByteArray FitUnitsFixture(const FitUnitsLayoutCase& c)
 {
     QByteArray b(c.size, '\0');
-    Put32(b, 0, 0x01020304);          // TimeRunning_ week 1
-    Put32(b, 44, 7);                  // TimeRunning_ week 12
-    PutByte(b, 48, 0xAB);             // WeeklyKcals_ first byte
-    PutByte(b, 119, 0xCD);            // WeeklyKcals_ last byte
-    Put32(b, 120, 10);                // FITTUnits_ week 1
-    Put32(b, 164, 120);               // FITTUnits_ week 12
-    PutBytes(b, 168, kR6_1_5);        // FITTUnitValue_ code 1
+    Put32(b, 0, 0x01020304);                            // TimeRunning_ week 1
+    Put32(b, 44, 7);                                    // TimeRunning_ week 12
+    PutByte(b, 48, 0xAB);                               // WeeklyKcals_ first byte
+    PutByte(b, 119, 0xCD);                              // WeeklyKcals_ last byte
+    Put32(b, 120, 10);                                  // FITTUnits_ week 1
+    Put32(b, 164, 120);                                 // FITTUnits_ week 12
+    PutBytes(b, 168, kR6_1_5);                          // FITTUnitValue_ code 1
     PutBytes(b, 168 + 6 * (c.valueCodes - 1), kR6_3_0); // last stored code
     Put32(b, c.collected, 111);
     Put32(b, c.collected + 44, 500);
@@ -56,16 +55,16 @@ QByteArray FitUnitsFixture(const FitUnitsLayoutCase& c)
     Put32(b, c.pwActWeek + 1100, 34); // activity 23 week 12
     Put16(b, c.pointsPerPw, 41);
     Put16(b, c.pointsPerPw + 44, 42);
-    Put32(b, c.actWeek + 44, 200);    // activity 1 week 12
-    Put32(b, c.actWeek + 48, 51);     // activity 2 week 1
-    Put32(b, c.actWeek + 1100, 220);  // activity 23 week 12
+    Put32(b, c.actWeek + 44, 200);   // activity 1 week 12
+    Put32(b, c.actWeek + 48, 51);    // activity 2 week 1
+    Put32(b, c.actWeek + 1100, 220); // activity 23 week 12
     Put32(b, c.calories, 3500);
     Put32(b, c.calories + 44, 9);
     Put32(b, c.timeInZone, 3725);
     Put32(b, c.timeInZone + 44, 36000);
     if (c.values6 >= 0) {
-        PutBytes(b, c.values6, kR6_0_5);           // code 1
-        PutBytes(b, c.values6 + 78, kR6_2_0);      // code 14
+        PutBytes(b, c.values6, kR6_0_5);      // code 1
+        PutBytes(b, c.values6 + 78, kR6_2_0); // code 14
         for (int i = 0; i < 4; ++i)
             PutByte(b, c.details + i, static_cast<uint8_t>(i + 1));
     }
@@ -237,8 +236,7 @@ TEST(ProgrammeLoadRules, WeekTwelveIsCappedAtItsActivityPoints)
 
 // --- weekshedule and actdetails ----------------------------------------------------------------
 
-QByteArray SheduleRecord(uint8_t unused, uint8_t sessions, uint8_t hours, uint8_t minutes,
-                         std::array<uint8_t, 7> days)
+QByteArray SheduleRecord(uint8_t unused, uint8_t sessions, uint8_t hours, uint8_t minutes, std::array<uint8_t, 7> days)
 {
     QByteArray r(11, '\0');
     PutByte(r, 0, unused);
@@ -291,8 +289,7 @@ TEST(WeekSheduleColumn, ShortColumnLeavesLaterWeeksAlone)
     EXPECT_EQ(p->WeeksShedule_[2].Hours, 5);
 }
 
-QByteArray ActRecord(uint8_t id, uint8_t hrMin, uint8_t hrMax, const std::array<uint8_t, 6>& ppm,
-                     uint8_t filler)
+QByteArray ActRecord(uint8_t id, uint8_t hrMin, uint8_t hrMax, const std::array<uint8_t, 6>& ppm, uint8_t filler)
 {
     QByteArray r(24, static_cast<char>(filler));
     PutByte(r, 0, id);
@@ -322,8 +319,8 @@ TEST(ActDetailsColumn, ReadsRecordsAndKeepsUnusedBytes)
     const Lookup lookups[] = {
         {50, 120, 140, 1.5L},
         {7, 100, 130, 0.5L},
-        {9, 0, 0, 0.0L},   // only in record 24, which is never searched
-        {33, 0, 0, 0.0L},  // not there
+        {9, 0, 0, 0.0L},  // only in record 24, which is never searched
+        {33, 0, 0, 0.0L}, // not there
     };
     for (const auto& l : lookups) {
         int32_t hrMin = -1, hrMax = -1;

@@ -56,7 +56,8 @@ TEST_F(ProgrammeDatabase, DemoProgrammesOfAllKindsLoadBack)
         ASSERT_EQ(m.member, e.member);
         EXPECT_GE(m.weekOnDemoDay, 3);
         EXPECT_LE(m.weekOnDemoDay, 11);
-        EXPECT_EQ(Sql(QStringLiteral("SELECT LENGTH(FITUnits) FROM CardioTrainings WHERE IDcardioTrainings = %1").arg(m.programmeId)),
+        EXPECT_EQ(Sql(QStringLiteral("SELECT LENGTH(FITUnits) FROM CardioTrainings WHERE IDcardioTrainings = %1")
+                          .arg(m.programmeId)),
                   QString::number(e.length));
 
         auto s = Session(m.member);
@@ -75,12 +76,14 @@ TEST_F(ProgrammeDatabase, DemoProgrammesOfAllKindsLoadBack)
         EXPECT_GT(p.cardioTestbase_->Count_, 100);
 
         // The counters hold exactly the stored trainings of the weeks before.
-        const int trainings = Sql(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = %1 AND TrainID = %2")
-                                      .arg(m.member)
-                                      .arg(m.programmeId))
-                                  .toInt();
+        const int trainings =
+            Sql(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = %1 AND TrainID = %2")
+                    .arg(m.member)
+                    .arg(m.programmeId))
+                .toInt();
         EXPECT_EQ(trainings, 2 * (m.weekOnDemoDay - 1));
-        const int units = Sql(QStringLiteral("SELECT SUM(Units1) FROM OxletTrainings WHERE ClientID = %1").arg(m.member)).toInt();
+        const int units =
+            Sql(QStringLiteral("SELECT SUM(Units1) FROM OxletTrainings WHERE ClientID = %1").arg(m.member)).toInt();
         int credited = 0;
         for (int w = 1; w <= 12; ++w)
             credited += p.PWPointsAchieved_[w];
@@ -152,7 +155,8 @@ TEST_F(ProgrammeDatabase, SavedRecordReadsBackInEveryLayout)
 
         const int length = marker == 0 ? 2707 : marker == 85 ? 2813 : 2825;
         EXPECT_EQ(Sql(QStringLiteral("SELECT LENGTH(FITUnits) FROM CardioTrainings")), QString::number(length));
-        EXPECT_EQ(Sql(QStringLiteral("SELECT CONCAT(MoreActivities, ' ', IniitHardware, ' ', HEX(Coach)) FROM CardioTrainings")),
+        EXPECT_EQ(Sql(QStringLiteral(
+                      "SELECT CONCAT(MoreActivities, ' ', IniitHardware, ' ', HEX(Coach)) FROM CardioTrainings")),
                   QStringLiteral("%1 10 4AC3A972C3B46D65").arg(marker)); // UTF-8 of the name
 
         auto back = Session(2001);
@@ -203,12 +207,15 @@ TEST_F(ProgrammeDatabase, SaveWithoutItsRowChangesNothing)
     EXPECT_FALSE(s->Train_->SaveToDB());
 
     // A programme added by another system after loading is not overwritten with this one.
-    Sql(QStringLiteral("INSERT INTO CardioTrainings (IDcardioTrainings, ClientID, SessionID, Weeks) VALUES (10, 2001, 1, 8)"));
+    Sql(QStringLiteral(
+        "INSERT INTO CardioTrainings (IDcardioTrainings, ClientID, SessionID, Weeks) VALUES (10, 2001, 1, 8)"));
     ASSERT_TRUE(s->Train_->ReadFromDB());
-    Sql(QStringLiteral("INSERT INTO CardioTrainings (IDcardioTrainings, ClientID, SessionID, Weeks) VALUES (11, 2001, 2, 6)"));
+    Sql(QStringLiteral(
+        "INSERT INTO CardioTrainings (IDcardioTrainings, ClientID, SessionID, Weeks) VALUES (11, 2001, 2, 6)"));
     s->Train_->weeks_ = 9;
     ASSERT_TRUE(s->Train_->SaveToDB());
-    EXPECT_EQ(Sql(QStringLiteral("SELECT GROUP_CONCAT(Weeks ORDER BY IDcardioTrainings) FROM CardioTrainings")), QStringLiteral("9,6"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT GROUP_CONCAT(Weeks ORDER BY IDcardioTrainings) FROM CardioTrainings")),
+              QStringLiteral("9,6"));
 
     Sql(QStringLiteral("DELETE FROM CardioTrainings WHERE IDcardioTrainings = 10"));
     EXPECT_FALSE(s->Train_->SaveToDB());
@@ -250,11 +257,13 @@ TEST_F(ProgrammeDatabase, HandWrittenRowsLoadWithTheLoadingRules)
     Put32(fit, 1507 + 44, 200);
     Put32(fit, 1507 + 22 * 48 + 44, 220);
     Put32(fit, 2659, 3725);
-    Sql(QStringLiteral("INSERT INTO CardioTest (IDCardioTest, ClientID, TestNumber, CardioScore, TestMachine, CoachMadeAt)"
-                       " VALUES (40, 2001, 1, 3.4, 1, '2026-10-01 09:00:00')"));
-    Sql(QStringLiteral("INSERT INTO CardioTrainings (IDcardioTrainings, ClientID, SessionID, ProgramGroupType, ProgramType,"
-                       " TrainType, CardioTestID, BaseTest, TrainBegDate, Weeks, MoreActivities, IniitHardware, FITUnits)"
-                       " VALUES (7, 2001, 3, 1, 2, 1, 40, 0, '2026-10-19', 30, 256 + 85, '1', X'%1')")
+    Sql(QStringLiteral(
+        "INSERT INTO CardioTest (IDCardioTest, ClientID, TestNumber, CardioScore, TestMachine, CoachMadeAt)"
+        " VALUES (40, 2001, 1, 3.4, 1, '2026-10-01 09:00:00')"));
+    Sql(QStringLiteral(
+            "INSERT INTO CardioTrainings (IDcardioTrainings, ClientID, SessionID, ProgramGroupType, ProgramType,"
+            " TrainType, CardioTestID, BaseTest, TrainBegDate, Weeks, MoreActivities, IniitHardware, FITUnits)"
+            " VALUES (7, 2001, 3, 1, 2, 1, 40, 0, '2026-10-19', 30, 256 + 85, '1', X'%1')")
             .arg(QString::fromLatin1(fit.toHex())));
     // Thirty stored schedule weeks; one custom activity in record 1 and one in record 24.
     QByteArray shedule;
@@ -271,8 +280,9 @@ TEST_F(ProgrammeDatabase, HandWrittenRowsLoadWithTheLoadingRules)
     PutByte(acts, 2, 152);
     PutBytes(acts, 8, kR6_1_5);
     PutByte(acts, 23 * 24, 22);
-    Sql(QStringLiteral("INSERT INTO CustomcardioProgram (ClientID, ProgramID, ShedCustomised, CustomTVM, Location, weekshedule, actdetails)"
-                       " VALUES (2001, 7, 1, 0, 3, X'%1', X'%2')")
+    Sql(QStringLiteral(
+            "INSERT INTO CustomcardioProgram (ClientID, ProgramID, ShedCustomised, CustomTVM, Location, weekshedule, actdetails)"
+            " VALUES (2001, 7, 1, 0, 3, X'%1', X'%2')")
             .arg(QString::fromLatin1(shedule.toHex()), QString::fromLatin1(acts.toHex())));
 
     auto s = Session(2001);
@@ -309,10 +319,12 @@ TEST_F(ProgrammeDatabase, HandWrittenRowsLoadWithTheLoadingRules)
     // Writing keeps all 30 stored schedule weeks (the six past 24 as stored) and all 744 detail
     // bytes.
     ASSERT_TRUE(base->Train_->SaveToDB());
-    EXPECT_EQ(Sql(QStringLiteral("SELECT CONCAT(HEX(weekshedule) = '%1', ' ', LENGTH(actdetails), ' ', HEX(actdetails) = '%2')"
-                                 " FROM CustomcardioProgram")
-                      .arg(QString::fromLatin1(shedule.toHex().toUpper()), QString::fromLatin1(acts.toHex().toUpper()))),
-              QStringLiteral("1 744 1"));
+    EXPECT_EQ(
+        Sql(QStringLiteral(
+                "SELECT CONCAT(HEX(weekshedule) = '%1', ' ', LENGTH(actdetails), ' ', HEX(actdetails) = '%2')"
+                " FROM CustomcardioProgram")
+                .arg(QString::fromLatin1(shedule.toHex().toUpper()), QString::fromLatin1(acts.toHex().toUpper()))),
+        QStringLiteral("1 744 1"));
 }
 
 TEST_F(ProgrammeDatabase, ScheduleBytesTheStationDoesNotReadAreSavedAsStored)
@@ -357,8 +369,9 @@ TEST_F(ProgrammeDatabase, ScheduleBytesTheStationDoesNotReadAreSavedAsStored)
 
 TEST_F(ProgrammeDatabase, CustomPartIsAppendedWhenMissing)
 {
-    Sql(QStringLiteral("INSERT INTO CardioTrainings (IDcardioTrainings, ClientID, SessionID, ProgramGroupType, ProgramType, TrainType, Weeks)"
-                       " VALUES (9, 2001, 1, 1, 3, 0, 2)"));
+    Sql(QStringLiteral(
+        "INSERT INTO CardioTrainings (IDcardioTrainings, ClientID, SessionID, ProgramGroupType, ProgramType, TrainType, Weeks)"
+        " VALUES (9, 2001, 1, 1, 3, 0, 2)"));
     auto s = Session(2001);
     ASSERT_TRUE(s->Train_->ReadFromDB());
     TCardioTraindata& p = *s->Train_;
@@ -367,12 +380,15 @@ TEST_F(ProgrammeDatabase, CustomPartIsAppendedWhenMissing)
     p.bCustomShedule_ = true;
     p.WeeksShedule_[2].Hours = 2;
     ASSERT_TRUE(p.SaveToDB());
-    EXPECT_EQ(Sql(QStringLiteral("SELECT CONCAT(ClientID, ' ', ProgramID, ' ', ShedCustomised, ' ', CustomTVM, ' ', Location, ' ',"
-                                 " HEX(weekshedule)) FROM CustomcardioProgram")),
-              QStringLiteral("2001 9 1 0 4 0000000000000000000000" "0000020000000000000000")); // week 2: 2 hours
+    EXPECT_EQ(Sql(QStringLiteral(
+                  "SELECT CONCAT(ClientID, ' ', ProgramID, ' ', ShedCustomised, ' ', CustomTVM, ' ', Location, ' ',"
+                  " HEX(weekshedule)) FROM CustomcardioProgram")),
+              QStringLiteral("2001 9 1 0 4 0000000000000000000000"
+                             "0000020000000000000000")); // week 2: 2 hours
     p.Location_ = 5;
     ASSERT_TRUE(p.SaveToDB());
-    EXPECT_EQ(Sql(QStringLiteral("SELECT CONCAT(COUNT(*), ' ', MAX(Location)) FROM CustomcardioProgram")), QStringLiteral("1 5"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT CONCAT(COUNT(*), ' ', MAX(Location)) FROM CustomcardioProgram")),
+              QStringLiteral("1 5"));
 }
 
 } // namespace
@@ -429,8 +445,10 @@ TEST_F(ProgrammeWriters, TwoConnectionsCreditingOneProgrammeAtOnceBothCount)
     // B's save waits for A's transaction.
     const bool waiting = [] {
         for (int i = 0; i < 10000; ++i) {
-            if (RunRootSql(QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'"))
-                    .trimmed() == QLatin1String("1"))
+            if (RunRootSql(
+                    QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'"))
+                    .trimmed()
+                == QLatin1String("1"))
                 return true;
         }
         return false;
@@ -464,7 +482,8 @@ TEST_F(ProgrammeWriters, CreditsOfAnotherWriterSurviveThisRecordsSave)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunRootSql(QStringLiteral("DELETE FROM CardioTrainings"));
-        RunRootSql(QStringLiteral("INSERT INTO CardioTrainings (IDcardioTrainings, ClientID, SessionID) VALUES (7, 2001, 1)"));
+        RunRootSql(
+            QStringLiteral("INSERT INTO CardioTrainings (IDcardioTrainings, ClientID, SessionID) VALUES (7, 2001, 1)"));
         auto session = std::make_unique<MemberSession>(&dm());
         session->MFPID_ = 2001;
         session->CreateMemberObjects();

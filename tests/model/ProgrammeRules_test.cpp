@@ -32,10 +32,8 @@ TEST(ProgrammeWeek, WeekOfTodayFollowsTheSessionClock)
         int32_t week;
     };
     const Case cases[] = {
-        {TDateTime::FromDateTime(2026, 9, 7, 8, 0, 0), 1},
-        {TDateTime::FromDateTime(2026, 9, 13, 23, 59, 0), 1},
-        {TDateTime::FromDateTime(2026, 9, 14, 0, 1, 0), 2},
-        {TDateTime::FromDateTime(2026, 12, 14, 10, 0, 0), 15},
+        {TDateTime::FromDateTime(2026, 9, 7, 8, 0, 0), 1},  {TDateTime::FromDateTime(2026, 9, 13, 23, 59, 0), 1},
+        {TDateTime::FromDateTime(2026, 9, 14, 0, 1, 0), 2}, {TDateTime::FromDateTime(2026, 12, 14, 10, 0, 0), 15},
         {TDateTime::FromDateTime(2026, 8, 1, 10, 0, 0), 1},
     };
     for (const auto& c : cases) {
@@ -51,11 +49,9 @@ TEST(ProgrammeKind, FollowsGroupTypeAndTrainType)
         bool vantrel, redevev, rez;
     };
     const Case cases[] = {
-        {0, 0, 0, true, false, false},  {0, 3, 1, true, false, false},
-        {1, 2, 0, false, true, false},  {1, 3, 0, false, true, false},
-        {1, 2, 1, false, false, true},  {1, 3, 1, false, false, true},
-        {1, 1, 0, false, false, false}, {1, 2, 2, false, false, false},
-        {2, 2, 0, false, false, false},
+        {0, 0, 0, true, false, false},  {0, 3, 1, true, false, false},  {1, 2, 0, false, true, false},
+        {1, 3, 0, false, true, false},  {1, 2, 1, false, false, true},  {1, 3, 1, false, false, true},
+        {1, 1, 0, false, false, false}, {1, 2, 2, false, false, false}, {2, 2, 0, false, false, false},
     };
     for (const auto& c : cases) {
         auto p = TCardioTraindata::CreateData(nullptr);
@@ -111,11 +107,11 @@ TEST(ProgressColour, CustomProgrammesCompareUnitsWithScheduledMinutes)
         TColor colour;
     };
     const Case cases[] = {
-        {1, 1, 40, 300, 400, kBehind},     // 700 tenths against 100 minutes
-        {1, 1, 40, 500, 450, kNearly},     // 950
-        {1, 1, 40, 500, 800, kOnTarget},   // 1300
+        {1, 1, 40, 300, 400, kBehind},   // 700 tenths against 100 minutes
+        {1, 1, 40, 500, 450, kNearly},   // 950
+        {1, 1, 40, 500, 800, kOnTarget}, // 1300
         {1, 1, 40, 1000, 301, kAhead},
-        {0, 3, 20, 300, 400, kBehind},     // RedeVev: 200 minutes count as 100
+        {0, 3, 20, 300, 400, kBehind}, // RedeVev: 200 minutes count as 100
         {0, 3, 20, 600, 700, kOnTarget},
         {0, 0, 1, 10, 10, TColor::clWindowBackground()}, // 1 minute halves to 0
         {1, 0, 0, 10, 10, TColor::clWindowBackground()},
@@ -152,9 +148,8 @@ TEST(RewriteFlags, OneCharacterPerDevice)
         const char* afterReset;
     };
     const Case cases[] = {
-        {"", 1, false, ""},      {"10", 1, true, "00"},  {"10", 2, false, "10"},
-        {"01", 2, true, "00"},   {"1", 2, false, "1"},   {"1", 0, false, "1"},
-        {"x1", 1, false, "01"},  {"11", -1, false, "11"},
+        {"", 1, false, ""},   {"10", 1, true, "00"}, {"10", 2, false, "10"}, {"01", 2, true, "00"},
+        {"1", 2, false, "1"}, {"1", 0, false, "1"},  {"x1", 1, false, "01"}, {"11", -1, false, "11"},
     };
     for (const auto& c : cases) {
         auto p = TCardioTraindata::CreateData(nullptr);

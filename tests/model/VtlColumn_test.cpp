@@ -12,21 +12,21 @@ using namespace oxlet::test;
 QByteArray VtlColumn(uint16_t count, int pointsWritten)
 {
     QByteArray b(81, '\0');
-    PutBytes(b, 0, kR6_10_0);   // DeflPoint_.X
-    PutByte(b, 6, 160);         // DeflPoint_.Y
-    PutBytes(b, 8, kR6_8_0);    // DeflPoint05_.X
+    PutBytes(b, 0, kR6_10_0); // DeflPoint_.X
+    PutByte(b, 6, 160);       // DeflPoint_.Y
+    PutBytes(b, 8, kR6_8_0);  // DeflPoint05_.X
     PutByte(b, 14, 140);
-    PutBytes(b, 16, kR6_12_5);  // MaxPoint_.X
+    PutBytes(b, 16, kR6_12_5); // MaxPoint_.X
     PutByte(b, 22, 190);
-    PutBytes(b, 24, kR6_60_0);  // Regr1_.B0
-    PutBytes(b, 32, kR6_8_0);   // Regr1_.B1
-    PutBytes(b, 40, kR6_0_5);   // Regr1_.R
-    PutBytes(b, 48, kR6_75_0);  // Regr2_.B0
-    PutBytes(b, 56, kR6_3_0);   // Regr2_.B1
-    PutBytes(b, 64, kR6_1_5);   // Regr2_.R
+    PutBytes(b, 24, kR6_60_0); // Regr1_.B0
+    PutBytes(b, 32, kR6_8_0);  // Regr1_.B1
+    PutBytes(b, 40, kR6_0_5);  // Regr1_.R
+    PutBytes(b, 48, kR6_75_0); // Regr2_.B0
+    PutBytes(b, 56, kR6_3_0);  // Regr2_.B1
+    PutBytes(b, 64, kR6_1_5);  // Regr2_.R
     Put16(b, 72, count);
-    PutBytes(b, 74, kR6_2_0);   // Regr_
-    PutByte(b, 80, 1);          // TrainType_ Cond_Train
+    PutBytes(b, 74, kR6_2_0); // Regr_
+    PutByte(b, 80, 1);        // TrainType_ Cond_Train
     for (int i = 0; i < pointsWritten; ++i) {
         QByteArray point(16, static_cast<char>(i + 1));
         b += point;

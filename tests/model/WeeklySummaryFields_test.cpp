@@ -33,13 +33,13 @@ TEST(FormatRounded, HalvesAwayFromZeroPointAndWidth)
         const char* text;
     };
     const Case cases[] = {
-        {1.15L, 5, 1, "  1.2"},     // stored just below the half, still rounded up
+        {1.15L, 5, 1, "  1.2"},             // stored just below the half, still rounded up
         {(long double)1.15, 5, 1, "  1.2"}, // the double nearest to 1.15
         {0.05L, 5, 1, "  0.1"},
         {-0.05L, 5, 1, " -0.1"},
         {-1.5L, 5, 1, " -1.5"},
-        {-0.04L, 5, 1, "  0.0"},    // no minus sign on a zero
-        {2.5L, 5, 0, "    3"},      // away from zero, not to the even neighbour
+        {-0.04L, 5, 1, "  0.0"}, // no minus sign on a zero
+        {2.5L, 5, 0, "    3"},   // away from zero, not to the even neighbour
         {360, 5, 0, "  360"},
         {99.95L, 5, 1, "100.0"},
         {12345.65L, 5, 1, "12345.7"}, // longer than the width: not cut
@@ -78,7 +78,8 @@ protected:
     void TearDown() override
     {
         QLocale::setDefault(QLocale::c());
-        for (TDbDataSet* ds : std::initializer_list<TDbDataSet*>{&dm().tTrainSum1, &dm().tCustAct, &dm().tPersAct1, &dm().qDelOxlet}) {
+        for (TDbDataSet* ds :
+             std::initializer_list<TDbDataSet*>{&dm().tTrainSum1, &dm().tCustAct, &dm().tPersAct1, &dm().qDelOxlet}) {
             ds->Close();
             ds->SetOnCalcFields({});
         }
@@ -87,11 +88,25 @@ protected:
     }
 
     // Programme in week `week` today.
-    void StartedWeeksAgo(int week) { train_->TrainBegdate_ = kToday - 7 * (week - 1); train_->TrainEndDate_ = kToday + 60; }
+    void StartedWeeksAgo(int week)
+    {
+        train_->TrainBegdate_ = kToday - 7 * (week - 1);
+        train_->TrainEndDate_ = kToday + 60;
+    }
     void Standard() { train_->ProgramGroupType_ = 2; }
     void Vantrel() { train_->ProgramGroupType_ = 0; }
-    void Rez() { train_->ProgramGroupType_ = 1; train_->ProgramType_ = 2; train_->TrainType_ = 1; }
-    void RedeVev() { train_->ProgramGroupType_ = 1; train_->ProgramType_ = 3; train_->TrainType_ = 0; }
+    void Rez()
+    {
+        train_->ProgramGroupType_ = 1;
+        train_->ProgramType_ = 2;
+        train_->TrainType_ = 1;
+    }
+    void RedeVev()
+    {
+        train_->ProgramGroupType_ = 1;
+        train_->ProgramType_ = 3;
+        train_->TrainType_ = 0;
+    }
 
     // The texts of one line of the weekly summary, by field name.
     QString Line(int id, const QString& field)
@@ -125,8 +140,8 @@ TEST_F(WeeklySummaryFields, StandardProgrammeLines)
         train_->FITTUnits_[i] = 80 + 20 * i; // 100, 120, 140, ...
     train_->CollectedFitUnits_[1] = 1150;
     train_->CollectedFitUnits_[2] = 300;
-    train_->PWPointsAchieved_[2] = 315;     // more from the Oxlet than collected: negative line 3
-    train_->CollectedFitUnits_[4] = 999;    // a week still to come is not shown
+    train_->PWPointsAchieved_[2] = 315;  // more from the Oxlet than collected: negative line 3
+    train_->CollectedFitUnits_[4] = 999; // a week still to come is not shown
     train_->Calories_[1] = 12345;
     train_->Calories_[2] = 9;
     train_->TimeInZone_[1] = 3725;

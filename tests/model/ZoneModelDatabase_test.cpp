@@ -76,7 +76,7 @@ protected:
 TEST_F(ZoneModelDatabase, ActivityOneIsSeventyToNinetyPercentOfTheDeflectionSpeed)
 {
     EXPECT_EQ(ForActivity(1), (Zone{true, 116, 132})); // 60 + 56, 60 + 72
-    Cycle(true);                                         // 10 / 0.9 = 11.11...
+    Cycle(true);                                       // 10 / 0.9 = 11.11...
     EXPECT_EQ(ForActivity(1), (Zone{true, 122, 140}));
 }
 
@@ -100,7 +100,7 @@ TEST_F(ZoneModelDatabase, ZoneRulesFailWithoutTheirData)
     EXPECT_FALSE(Model().GetHRZone(lo, hi, 16)); // outside 1..15
     EXPECT_FALSE(Model().GetHRZone(lo, hi, 0));
     EXPECT_EQ(Zone(true, lo, hi), (Zone{true, 1, 2})); // outputs untouched
-    Score(14.0L);                                         // band 15
+    Score(14.0L);                                      // band 15
     EXPECT_FALSE(Model().GetHRZone(lo, hi, 7));
     dm().qActScores.Close();
     Score(3.4L);

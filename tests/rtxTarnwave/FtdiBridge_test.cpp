@@ -7,14 +7,18 @@
 
 namespace {
 
-bool libftdiInstalled() {
+bool libftdiInstalled()
+{
     void* h = ::dlopen("libftdi1.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (h) ::dlclose(h);
+    if (h)
+        ::dlclose(h);
     return h != nullptr;
 }
 
-TEST(FtdiBridge, LoadsLibftdiAndFindsNoDeviceWhereNoneIsAttached) {
-    if (!libftdiInstalled()) GTEST_SKIP() << "libftdi1 is not installed";
+TEST(FtdiBridge, LoadsLibftdiAndFindsNoDeviceWhereNoneIsAttached)
+{
+    if (!libftdiInstalled())
+        GTEST_SKIP() << "libftdi1 is not installed";
     EXPECT_TRUE(tarnwave::ftdiLibraryLoaded());
     auto bridge = tarnwave::makeFtdiBridge();
     bridge->registerDeviceId(0x0403, 0xDB6C);
@@ -27,4 +31,4 @@ TEST(FtdiBridge, LoadsLibftdiAndFindsNoDeviceWhereNoneIsAttached) {
     EXPECT_FALSE(bridge->firstDeviceAttached());
 }
 
-}  // namespace
+} // namespace

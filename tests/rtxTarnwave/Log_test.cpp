@@ -8,7 +8,8 @@
 
 namespace {
 
-TEST(RtxTarnwaveLog, FailuresGoToTheFileNamedByTheEnvironment) {
+TEST(RtxTarnwaveLog, FailuresGoToTheFileNamedByTheEnvironment)
+{
     std::string port;
     const std::string text = oxlet_test::libraryLogWhile([&](const std::string& missingPort) {
         port = missingPort;
@@ -19,4 +20,4 @@ TEST(RtxTarnwaveLog, FailuresGoToTheFileNamedByTheEnvironment) {
     EXPECT_NE(text.find(" rtxTarnwave: cannot open " + port + ": "), std::string::npos) << text;
 }
 
-}  // namespace
+} // namespace

@@ -18,38 +18,47 @@ using legacy_sim::RxTxReceiver;
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string tempLinkPath() {
+std::string tempLinkPath()
+{
     static int n = 0;
     return "/tmp/rtxtw-test-" + std::to_string(::getpid()) + "-" + std::to_string(++n);
 }
 
 // Polls the library until one of the flags shows; the library offers no blocking wait.
-std::uint16_t awaitFlags(std::uint16_t mask, std::chrono::milliseconds timeout = 2000ms) {
+std::uint16_t awaitFlags(std::uint16_t mask, std::chrono::milliseconds timeout = 2000ms)
+{
     auto deadline = std::chrono::steady_clock::now() + timeout;
     std::uint16_t flags = 0;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (TW_GetState(&flags) && (flags & mask)) return flags;
+        if (TW_GetState(&flags) && (flags & mask))
+            return flags;
         std::this_thread::sleep_for(1ms);
     }
     return flags;
 }
 
 enum class Path { Serial, Bridge };
-void PrintTo(Path p, std::ostream* os) { *os << (p == Path::Serial ? "serial path" : "bridge"); }
+void PrintTo(Path p, std::ostream* os)
+{
+    *os << (p == Path::Serial ? "serial path" : "bridge");
+}
 
 class LegacyReceiver : public ::testing::TestWithParam<Path> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         link_ = tempLinkPath();
         sim_ = std::make_unique<RxTxReceiver>(8, link_);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         TW_CloseCOM();
         ::unsetenv("TARNWAVE_BRIDGE_MAP");
         sim_.reset();
     }
 
-    bool open() {
+    bool open()
+    {
         if (GetParam() == Path::Bridge) {
             ::setenv("TARNWAVE_BRIDGE_MAP", ("Tarnwave RX=" + link_).c_str(), 1);
             return TW_OpenCOM("Tarnwave RX", 115200, 1, 1);
@@ -57,7 +66,8 @@ protected:
         return TW_OpenCOM(sim_->path().c_str(), 115200, 1, 1);
     }
 
-    void openAndInit() {
+    void openAndInit()
+    {
         ASSERT_TRUE(open());
         std::uint8_t count = 0;
         ASSERT_TRUE(TW_InitHardware(&count));
@@ -65,7 +75,8 @@ protected:
     }
 
     // A command exchange processes every frame the receiver sent before its reply.
-    void syncWithReceiver() {
+    void syncWithReceiver()
+    {
         std::uint8_t profile;
         ASSERT_TRUE(TWRX_ChannelGetProfile(0, &profile));
     }
@@ -74,7 +85,8 @@ protected:
     std::unique_ptr<RxTxReceiver> sim_;
 };
 
-TEST_P(LegacyReceiver, InitialisesConfiguresAndTakesDataMessagesAndDownloads) {
+TEST_P(LegacyReceiver, InitialisesConfiguresAndTakesDataMessagesAndDownloads)
+{
     openAndInit();
 
     rtxDevInfo info{};
@@ -128,7 +140,8 @@ TEST_P(LegacyReceiver, InitialisesConfiguresAndTakesDataMessagesAndDownloads) {
 
     // A download of 100 bytes from 0x100: chunks of 48, 48 and 4 bytes, then completion.
     Bytes image(0x400);
-    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>(i * 7);
     sim_->setDownloadImage(image);
     ASSERT_TRUE(TWRX_ChannelRequestDownload(2, 1, 0x100, 100));
     RxTxReceiver::Command request;
@@ -139,7 +152,8 @@ TEST_P(LegacyReceiver, InitialisesConfiguresAndTakesDataMessagesAndDownloads) {
     std::uint32_t start = 0, size = 0;
     auto deadline = std::chrono::steady_clock::now() + 2s;
     while (dlStatus != 3 && std::chrono::steady_clock::now() < deadline) {
-        if (!(awaitFlags(TW_STATE_DOWNLOAD, 100ms) & TW_STATE_DOWNLOAD)) continue;
+        if (!(awaitFlags(TW_STATE_DOWNLOAD, 100ms) & TW_STATE_DOWNLOAD))
+            continue;
         size = static_cast<std::uint32_t>(received.size());
         ASSERT_TRUE(TWRX_GetDownload(&ch, &dlStatus, &tag, &start, &size, received.data()));
     }
@@ -163,11 +177,13 @@ TEST_P(LegacyReceiver, InitialisesConfiguresAndTakesDataMessagesAndDownloads) {
     ASSERT_TRUE(TWRX_ChannelClear(2));
     EXPECT_FALSE(TWRX_GetMessageData(&ch, &status, &code, &length, message));
     std::vector<int> left;
-    while (TWRX_GetData(&ch, &kind, &first, &second, data)) left.push_back(ch * 100 + first);
+    while (TWRX_GetData(&ch, &kind, &first, &second, data))
+        left.push_back(ch * 100 + first);
     EXPECT_EQ(left, (std::vector<int>{302, 304}));
 }
 
-TEST_P(LegacyReceiver, FramesBeforeInitialisationAreDropped) {
+TEST_P(LegacyReceiver, FramesBeforeInitialisationAreDropped)
+{
     ASSERT_TRUE(open());
     // The receiver sends data, a message and a download event just before its channel report.
     sim_->sendBeforeReply(1, {{65, {0, 1, 2, 3, 4, 5, 6, 7}}, {68, {0, 5, 1, 2}}, {69, {0, 2}}});
@@ -178,20 +194,23 @@ TEST_P(LegacyReceiver, FramesBeforeInitialisationAreDropped) {
     EXPECT_EQ(flags, 0);
 }
 
-TEST_P(LegacyReceiver, TheThousandthDataRecordPushesOutTheOldest) {
+TEST_P(LegacyReceiver, TheThousandthDataRecordPushesOutTheOldest)
+{
     openAndInit();
     for (int i = 0; i < 1000; ++i)
         sim_->send(65, {1, 0, std::uint8_t(i >> 8), std::uint8_t(i), 0, 0, 0, 0});
     syncWithReceiver();
     std::vector<int> taken;
     std::uint8_t ch, kind, first, second, data[5];
-    while (TWRX_GetData(&ch, &kind, &first, &second, data)) taken.push_back(data[0] * 256 + data[1]);
+    while (TWRX_GetData(&ch, &kind, &first, &second, data))
+        taken.push_back(data[0] * 256 + data[1]);
     ASSERT_EQ(taken.size(), 999u);
     EXPECT_EQ(taken.front(), 1);
     EXPECT_EQ(taken.back(), 999);
 }
 
-TEST_P(LegacyReceiver, ReceiveConfigurationCarriesTheTotalAndAtMost23Entries) {
+TEST_P(LegacyReceiver, ReceiveConfigurationCarriesTheTotalAndAtMost23Entries)
+{
     openAndInit();
     std::vector<twRxConfigEntry> entries(30);
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -210,14 +229,15 @@ TEST_P(LegacyReceiver, ReceiveConfigurationCarriesTheTotalAndAtMost23Entries) {
     }
 }
 
-TEST_P(LegacyReceiver, GarbageAndFramesOutsideTheLimitsAreDropped) {
+TEST_P(LegacyReceiver, GarbageAndFramesOutsideTheLimitsAreDropped)
+{
     openAndInit();
-    Bytes noise{0x00, 0x17, 0xD3};                                        // a start, then...
-    Bytes badCode = RxTxReceiver::encode(80, {0});                        // code beyond 76
-    Bytes longFrame = RxTxReceiver::encode(65, Bytes(54, 0));             // payload over 53
+    Bytes noise{0x00, 0x17, 0xD3};                            // a start, then...
+    Bytes badCode = RxTxReceiver::encode(80, {0});            // code beyond 76
+    Bytes longFrame = RxTxReceiver::encode(65, Bytes(54, 0)); // payload over 53
     Bytes badCheck = RxTxReceiver::encode(65, {0, 9, 9, 9, 9, 9, 9, 9});
     badCheck.back() ^= 0x55;
-    Bytes otherChannel = RxTxReceiver::encode(65, {8, 1, 0, 0, 0, 0, 0, 0});  // at the count
+    Bytes otherChannel = RxTxReceiver::encode(65, {8, 1, 0, 0, 0, 0, 0, 0}); // at the count
     Bytes good = RxTxReceiver::encode(65, {1, 42, 0, 0, 0, 0, 0, 0});
     Bytes all;
     for (const Bytes* b : {&noise, &badCode, &longFrame, &badCheck, &otherChannel, &good})
@@ -237,18 +257,21 @@ struct StateCase {
     std::uint8_t linkState;
 };
 
-TEST_P(LegacyReceiver, ChannelStateReflectsReceiverStateAndWaitingRecords) {
+TEST_P(LegacyReceiver, ChannelStateReflectsReceiverStateAndWaitingRecords)
+{
     openAndInit();
     const StateCase cases[] = {
-        {2, false, false, 4}, {2, false, true, 5}, {2, true, true, 6}, {2, true, false, 6},
+        {2, false, false, 4}, {2, false, true, 5},  {2, true, true, 6},   {2, true, false, 6},
         {3, true, true, 2},   {4, false, false, 3}, {1, false, false, 1}, {9, false, true, 9},
     };
     for (const StateCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "state " << int(c.receiverState) << " message "
-                                          << c.messageWaiting << " data " << c.dataWaiting);
+        SCOPED_TRACE(::testing::Message() << "state " << int(c.receiverState) << " message " << c.messageWaiting
+                                          << " data " << c.dataWaiting);
         sim_->setChannelState(5, c.receiverState);
-        if (c.dataWaiting) sim_->send(65, {5, 0, 0, 0, 0, 0, 0, 0});
-        if (c.messageWaiting) sim_->send(68, {5, 1});
+        if (c.dataWaiting)
+            sim_->send(65, {5, 0, 0, 0, 0, 0, 0, 0});
+        if (c.messageWaiting)
+            sim_->send(68, {5, 1});
         // Records of another channel never count.
         sim_->send(68, {4, 1});
         syncWithReceiver();
@@ -256,7 +279,7 @@ TEST_P(LegacyReceiver, ChannelStateReflectsReceiverStateAndWaitingRecords) {
         ASSERT_TRUE(TWRX_ChannelGetState(5, &link, &message, &download));
         EXPECT_EQ(link, c.linkState);
         if (c.messageWaiting) {
-            EXPECT_EQ(message, 1);  // otherwise the state stays from the previous message
+            EXPECT_EQ(message, 1); // otherwise the state stays from the previous message
         }
         ASSERT_TRUE(TWRX_ChannelClear(255));
     }
@@ -264,13 +287,14 @@ TEST_P(LegacyReceiver, ChannelStateReflectsReceiverStateAndWaitingRecords) {
 
 struct ChunkCase {
     const char* what;
-    std::int64_t offset;  // from the start address
+    std::int64_t offset; // from the start address
     std::size_t bytes;
-    bool news;            // the host hears of it
-    std::uint32_t size;   // what the area then holds
+    bool news;          // the host hears of it
+    std::uint32_t size; // what the area then holds
 };
 
-TEST_P(LegacyReceiver, DownloadChunksAreStoredOnlyInsideTheArea) {
+TEST_P(LegacyReceiver, DownloadChunksAreStoredOnlyInsideTheArea)
+{
     openAndInit();
     const std::uint32_t start = 0x000400;
     const ChunkCase cases[] = {
@@ -292,10 +316,10 @@ TEST_P(LegacyReceiver, DownloadChunksAreStoredOnlyInsideTheArea) {
             chunk.push_back(std::uint8_t(address));
             chunk.resize(chunk.size() + c.bytes, 0x5A);
         } else {
-            chunk.resize(4, 0);  // no room for the address
+            chunk.resize(4, 0); // no room for the address
         }
         sim_->send(69, chunk);
-        sim_->send(69, {1, 2});  // complete
+        sim_->send(69, {1, 2}); // complete
         syncWithReceiver();
         std::uint8_t ch = 0, status = 0, tag = 0;
         std::uint32_t from = 0, size = static_cast<std::uint32_t>(area.size());
@@ -314,8 +338,9 @@ TEST_P(LegacyReceiver, DownloadChunksAreStoredOnlyInsideTheArea) {
     }
 }
 
-TEST_P(LegacyReceiver, FailedInitialisationReportsErrorStateOnce) {
-    sim_->setChannelCount(0);  // not a usable channel count
+TEST_P(LegacyReceiver, FailedInitialisationReportsErrorStateOnce)
+{
+    sim_->setChannelCount(0); // not a usable channel count
     ASSERT_TRUE(open());
     std::uint8_t count = 0xEE;
     EXPECT_FALSE(TW_InitHardware(&count));
@@ -326,7 +351,8 @@ TEST_P(LegacyReceiver, FailedInitialisationReportsErrorStateOnce) {
     EXPECT_FALSE(TWRX_ChannelStart(0));
 }
 
-TEST_P(LegacyReceiver, SecondOpenClosesTheFirstPort) {
+TEST_P(LegacyReceiver, SecondOpenClosesTheFirstPort)
+{
     ASSERT_TRUE(open());
     // The line is opened exclusively, so this succeeds only when the first open was closed.
     ASSERT_TRUE(open());
@@ -335,7 +361,8 @@ TEST_P(LegacyReceiver, SecondOpenClosesTheFirstPort) {
     EXPECT_EQ(count, 8);
 }
 
-TEST_P(LegacyReceiver, LostPortMakesCommandsFailWithoutSending) {
+TEST_P(LegacyReceiver, LostPortMakesCommandsFailWithoutSending)
+{
     openAndInit();
     sim_->unplug();
     auto deadline = std::chrono::steady_clock::now() + 3s;
@@ -354,11 +381,10 @@ TEST_P(LegacyReceiver, LostPortMakesCommandsFailWithoutSending) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, LegacyReceiver, ::testing::Values(Path::Serial, Path::Bridge),
-                         [](const auto& info) {
-                             return info.param == Path::Serial ? "Serial" : "Bridge";
-                         });
+                         [](const auto& info) { return info.param == Path::Serial ? "Serial" : "Bridge"; });
 
-TEST(LegacyLibrary, VersionAndErrorStateWithoutADriver) {
+TEST(LegacyLibrary, VersionAndErrorStateWithoutADriver)
+{
     EXPECT_EQ(TW_GetDriverInfo(), 0x0103);
     EXPECT_EQ(TW_GetErrorState(), 2);
     std::uint16_t flags;
@@ -366,7 +392,8 @@ TEST(LegacyLibrary, VersionAndErrorStateWithoutADriver) {
     EXPECT_FALSE(TW_InitHardware(nullptr));
 }
 
-TEST(LegacyLibrary, FailedOpenReportsErrorStateEveryTime) {
+TEST(LegacyLibrary, FailedOpenReportsErrorStateEveryTime)
+{
     const char* names[] = {"/nonexistent/tty", "COM0", "Unknown bridge device"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
@@ -378,4 +405,4 @@ TEST(LegacyLibrary, FailedOpenReportsErrorStateEveryTime) {
     }
 }
 
-}  // namespace
+} // namespace

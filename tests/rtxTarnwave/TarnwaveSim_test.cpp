@@ -18,14 +18,17 @@ namespace {
 using namespace std::chrono_literals;
 
 enum class Path { Serial, Bridge };
-void PrintTo(Path p, std::ostream* os) { *os << (p == Path::Serial ? "serial path" : "bridge"); }
+void PrintTo(Path p, std::ostream* os)
+{
+    *os << (p == Path::Serial ? "serial path" : "bridge");
+}
 
 class WithTarnwaveSim : public ::testing::TestWithParam<Path> {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("rtxtw-sim-" + std::to_string(::getpid()) + "-" +
-                std::to_string(static_cast<int>(GetParam())));
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path()
+               / ("rtxtw-sim-" + std::to_string(::getpid()) + "-" + std::to_string(static_cast<int>(GetParam())));
         std::filesystem::create_directories(dir_);
         tarnwave_sim::SimulatorOptions options;
         options.linkPath = (dir_ / "tty").string();
@@ -40,7 +43,8 @@ protected:
         })";
         sim_ = tarnwave_sim::Simulator::startInProcess(options);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         TW_CloseCOM();
         ::unsetenv("TARNWAVE_BRIDGE_MAP");
         sim_.reset();
@@ -51,7 +55,8 @@ protected:
     std::unique_ptr<tarnwave_sim::Simulator> sim_;
 };
 
-TEST_P(WithTarnwaveSim, InitialiseConfigureStartAndTakeData) {
+TEST_P(WithTarnwaveSim, InitialiseConfigureStartAndTakeData)
+{
     if (GetParam() == Path::Bridge) {
         ::setenv("TARNWAVE_BRIDGE_MAP", ("Tarnwave RX=" + sim_->linkPath()).c_str(), 1);
         ASSERT_TRUE(TW_OpenCOM("Tarnwave RX", 115200, 1, 1));
@@ -99,8 +104,6 @@ TEST_P(WithTarnwaveSim, InitialiseConfigureStartAndTakeData) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, WithTarnwaveSim, ::testing::Values(Path::Serial, Path::Bridge),
-                         [](const auto& info) {
-                             return info.param == Path::Serial ? "Serial" : "Bridge";
-                         });
+                         [](const auto& info) { return info.param == Path::Serial ? "Serial" : "Bridge"; });
 
-}  // namespace
+} // namespace

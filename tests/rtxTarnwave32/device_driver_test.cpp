@@ -24,53 +24,62 @@ using rtxtest::ReceiverPty;
 namespace {
 
 // Command and receiver frames share one layout, so one hand-written builder serves both.
-Bytes Frame(uint8_t code, Bytes payload) { return rtxtest::ReceiverFrame(code, std::move(payload)); }
+Bytes Frame(uint8_t code, Bytes payload)
+{
+    return rtxtest::ReceiverFrame(code, std::move(payload));
+}
 
 template <typename F>
-auto Async(F&& f) {
+auto Async(F&& f)
+{
     return std::async(std::launch::async, std::forward<F>(f));
 }
 
 class DriverOnPty : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(driver.IsReady());
         driver.SetReplyTimeout(2s);
         ASSERT_TRUE(driver.Open(3, pty.Path()));
     }
 
     // Reads the command the driver must have sent and answers it.
-    void Answer(const Bytes& expectedCommand, const Bytes& reply) {
+    void Answer(const Bytes& expectedCommand, const Bytes& reply)
+    {
         EXPECT_EQ(pty.Read(expectedCommand.size()), expectedCommand);
         pty.Write(reply);
     }
 
     // Runs one command on another thread while the test answers it as the receiver.
     template <typename F>
-    bool Run(F&& command, const Bytes& expectedCommand, const Bytes& reply) {
+    bool Run(F&& command, const Bytes& expectedCommand, const Bytes& reply)
+    {
         auto result = Async(std::forward<F>(command));
         Answer(expectedCommand, reply);
         return result.get();
     }
 
-    void GiveChannelCount(uint8_t count) {
+    void GiveChannelCount(uint8_t count)
+    {
         uint8_t got = 0;
         ASSERT_TRUE(Run([&] { return driver.InitHardware(&got); }, Frame(1, {}), Frame(1, {count})));
         ASSERT_EQ(got, count);
     }
 
-    void StartChannel(uint8_t channel) {
-        ASSERT_TRUE(Run([&] { return driver.ChannelStart(channel); }, Frame(25, {channel}),
-                        Frame(25, {})));
+    void StartChannel(uint8_t channel)
+    {
+        ASSERT_TRUE(Run([&] { return driver.ChannelStart(channel); }, Frame(25, {channel}), Frame(25, {})));
     }
 
     ReceiverPty pty;
     cDeviceDriver driver;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(DriverOnPty, StartChannel3SendsItsFrameAndMarksTheChannelActive) {
+TEST_F(DriverOnPty, StartChannel3SendsItsFrameAndMarksTheChannelActive)
+{
     auto result = Async([&] { return driver.ChannelStart(3); });
     EXPECT_EQ(pty.Read(5), (Bytes{0xD3, 0x19, 0x01, 0x03, 0xC8}));
     EXPECT_TRUE(driver.ChannelActive(3)) << "active before the receiver answered";
@@ -79,15 +88,21 @@ TEST_F(DriverOnPty, StartChannel3SendsItsFrameAndMarksTheChannelActive) {
     EXPECT_FALSE(driver.ChannelActive(4));
 }
 
-TEST_F(DriverOnPty, StartForAllChannelsActivatesAll200) {
+TEST_F(DriverOnPty, StartForAllChannelsActivatesAll200)
+{
     EXPECT_TRUE(Run([&] { return driver.ChannelStart(255); }, Frame(25, {255}), Frame(25, {})));
-    for (int c = 0; c < 200; ++c) EXPECT_TRUE(driver.ChannelActive(uint8_t(c))) << c;
+    for (int c = 0; c < 200; ++c)
+        EXPECT_TRUE(driver.ChannelActive(uint8_t(c))) << c;
 }
 
-TEST_F(DriverOnPty, SilentReceiverGetsThreeIdenticalFramesThenFalse) {
+TEST_F(DriverOnPty, SilentReceiverGetsThreeIdenticalFramesThenFalse)
+{
     driver.SetReplyTimeout(50ms);
     const auto begin = std::chrono::steady_clock::now();
-    auto result = Async([&] { uint8_t n; return driver.InitHardware(&n); });
+    auto result = Async([&] {
+        uint8_t n;
+        return driver.InitHardware(&n);
+    });
     const Bytes one = Frame(1, {});
     EXPECT_EQ(pty.Read(3 * one.size()), Concat({one, one, one}));
     EXPECT_FALSE(result.get());
@@ -95,7 +110,8 @@ TEST_F(DriverOnPty, SilentReceiverGetsThreeIdenticalFramesThenFalse) {
     EXPECT_TRUE(pty.Silent(100ms)) << "no fourth attempt";
 }
 
-TEST_F(DriverOnPty, Code64EndsAnyWait) {
+TEST_F(DriverOnPty, Code64EndsAnyWait)
+{
     // A plain command takes it as success.
     EXPECT_TRUE(Run([&] { return driver.ChannelSetProfile(1, 5); }, Frame(21, {1, 5}), Frame(64, {})));
     // A command that reads its reply ends its wait too (one frame only) but reads nothing.
@@ -105,7 +121,8 @@ TEST_F(DriverOnPty, Code64EndsAnyWait) {
     EXPECT_TRUE(pty.Silent(100ms));
 }
 
-TEST_F(DriverOnPty, ReplyForAnotherCommandTakenDuringAWaitIsLost) {
+TEST_F(DriverOnPty, ReplyForAnotherCommandTakenDuringAWaitIsLost)
+{
     EXPECT_TRUE(Run([&] { return driver.ChannelSetProfile(1, 5); }, Frame(21, {1, 5}),
                     Concat({Frame(22, {7}), Frame(21, {})})));
     EXPECT_EQ(driver.QueuedReplies(), 0u);
@@ -117,18 +134,19 @@ TEST_F(DriverOnPty, ReplyForAnotherCommandTakenDuringAWaitIsLost) {
     EXPECT_FALSE(result.get());
 }
 
-TEST_F(DriverOnPty, ReplyWithNoCommandWaitingIsDroppedNotTakenByTheNextCommand) {
+TEST_F(DriverOnPty, ReplyWithNoCommandWaitingIsDroppedNotTakenByTheNextCommand)
+{
     // A profile reply nobody asked for (a late answer to a command that gave up long ago).
     pty.Write(Frame(22, {9}));
     ASSERT_TRUE(Eventually([&] { return driver.DiscardedReplies() == 1; }));
     EXPECT_EQ(driver.QueuedReplies(), 0u);
     uint8_t profile = 0;
-    EXPECT_TRUE(Run([&] { return driver.ChannelGetProfile(2, &profile); }, Frame(22, {2}),
-                    Frame(22, {4})));
+    EXPECT_TRUE(Run([&] { return driver.ChannelGetProfile(2, &profile); }, Frame(22, {2}), Frame(22, {4})));
     EXPECT_EQ(profile, 4) << "the answer to this command, not the stale one";
 }
 
-TEST_F(DriverOnPty, GarbageAndAFrameSplitAcrossWritesStillDeliverTheReply) {
+TEST_F(DriverOnPty, GarbageAndAFrameSplitAcrossWritesStillDeliverTheReply)
+{
     auto result = Async([&] { return driver.ChannelSetID(4, 0x123456); });
     EXPECT_EQ(pty.Read(8), Frame(23, {4, 0x12, 0x34, 0x56}));
     const Bytes reply = Frame(23, {});
@@ -139,24 +157,27 @@ TEST_F(DriverOnPty, GarbageAndAFrameSplitAcrossWritesStillDeliverTheReply) {
     EXPECT_TRUE(Eventually([&] { return driver.DroppedFrames() >= 1; }));
 }
 
-TEST_F(DriverOnPty, EventsForInactiveOrUncountedChannelsAreDropped) {
+TEST_F(DriverOnPty, EventsForInactiveOrUncountedChannelsAreDropped)
+{
     GiveChannelCount(4);
     StartChannel(1);
     pty.Write(Concat({
-        Frame(65, {1, 0x40, 1, 2, 3, 4, 5, 0x77}),  // kept
-        Frame(65, {2, 0x40, 1, 2, 3, 4, 5, 0x77}),  // channel 2 not active
-        Frame(65, {5, 0x40, 1, 2, 3, 4, 5, 0x77}),  // beyond the count
-        Frame(66, {2, 1, 2, 3}),                    // not active
-        Frame(68, {2, 0x30, 1}),                    // not active
-        Frame(67, {2, 1, 0x21}),                    // status needs only the count: kept
-        Frame(67, {4, 1, 0x21}),                    // channel 4 of 4: beyond
-        Frame(66, {1, 9, 8, 7}),                    // kept, last
+        Frame(65, {1, 0x40, 1, 2, 3, 4, 5, 0x77}), // kept
+        Frame(65, {2, 0x40, 1, 2, 3, 4, 5, 0x77}), // channel 2 not active
+        Frame(65, {5, 0x40, 1, 2, 3, 4, 5, 0x77}), // beyond the count
+        Frame(66, {2, 1, 2, 3}),                   // not active
+        Frame(68, {2, 0x30, 1}),                   // not active
+        Frame(67, {2, 1, 0x21}),                   // status needs only the count: kept
+        Frame(67, {4, 1, 0x21}),                   // channel 4 of 4: beyond
+        Frame(66, {1, 9, 8, 7}),                   // kept, last
     }));
     ASSERT_TRUE(Eventually([&] { return driver.QueuedDataRecords() == 3; }));
     EXPECT_EQ(driver.QueuedMessageRecords(), 0u);
-    StartChannel(2);  // so that the host may take channel 2's status record
+    StartChannel(2); // so that the host may take channel 2's status record
 
-    struct Expected { uint8_t channel, kind, first, second; };
+    struct Expected {
+        uint8_t channel, kind, first, second;
+    };
     for (const Expected e : {Expected{1, 0, 0x40, 0x77}, Expected{2, 3, 0, 0x21}, Expected{1, 1, 9, 7}}) {
         uint8_t channel, kind, first, second, data[5];
         ASSERT_TRUE(driver.GetData(&channel, &kind, &first, &second, data));
@@ -169,7 +190,8 @@ TEST_F(DriverOnPty, EventsForInactiveOrUncountedChannelsAreDropped) {
     EXPECT_FALSE(driver.GetData(&c, &k, &f, &s, d));
 }
 
-TEST_F(DriverOnPty, StoppedChannelStaysActiveAndItsEventsAreDelivered) {
+TEST_F(DriverOnPty, StoppedChannelStaysActiveAndItsEventsAreDelivered)
+{
     GiveChannelCount(8);
     StartChannel(3);
     EXPECT_TRUE(Run([&] { return driver.ChannelStop(3); }, Frame(26, {3}), Frame(26, {})));
@@ -180,7 +202,8 @@ TEST_F(DriverOnPty, StoppedChannelStaysActiveAndItsEventsAreDelivered) {
     EXPECT_EQ(channel, 3);
 }
 
-TEST_F(DriverOnPty, ClearWithdrawsQueuedRecordsOfTheChannel) {
+TEST_F(DriverOnPty, ClearWithdrawsQueuedRecordsOfTheChannel)
+{
     GiveChannelCount(8);
     StartChannel(1);
     StartChannel(2);
@@ -200,7 +223,8 @@ TEST_F(DriverOnPty, ClearWithdrawsQueuedRecordsOfTheChannel) {
     EXPECT_EQ(flags, 0);
 }
 
-TEST_F(DriverOnPty, ChannelStateReportsWhatWaitsForTheHost) {
+TEST_F(DriverOnPty, ChannelStateReportsWhatWaitsForTheHost)
+{
     GiveChannelCount(8);
     StartChannel(1);
     pty.Write(Concat({Frame(68, {1, 0x30, 0xA1, 0xA2}), Frame(65, {1, 0x40, 1, 2, 3, 4, 5, 6})}));
@@ -224,12 +248,15 @@ TEST_F(DriverOnPty, ChannelStateReportsWhatWaitsForTheHost) {
     ASSERT_TRUE(driver.GetData(&channel, &kind, &first, &second, data));
     EXPECT_EQ(askState(1, 2).first, 4) << "nothing waits";
 
-    struct Case { uint8_t channel, receiver, link; };
+    struct Case {
+        uint8_t channel, receiver, link;
+    };
     for (const Case c : {Case{2, 2, 0}, Case{1, 3, 2}, Case{1, 4, 3}, Case{1, 0, 0}, Case{1, 9, 9}})
         EXPECT_EQ(askState(c.channel, c.receiver).first, c.link) << int(c.receiver);
 }
 
-TEST_F(DriverOnPty, MessageStateFollowsSendAndEvents) {
+TEST_F(DriverOnPty, MessageStateFollowsSendAndEvents)
+{
     GiveChannelCount(8);
     StartChannel(1);
     const uint8_t data[5] = {1, 2, 3, 4, 5};
@@ -239,14 +266,17 @@ TEST_F(DriverOnPty, MessageStateFollowsSendAndEvents) {
     pty.Write(Frame(28, {}));
     EXPECT_TRUE(result.get());
 
-    struct Case { uint8_t p1, state; };
+    struct Case {
+        uint8_t p1, state;
+    };
     for (const Case c : {Case{1, 1}, Case{0, 4}, Case{0x40, 3}}) {
         pty.Write(Frame(68, {1, c.p1}));
         EXPECT_TRUE(Eventually([&] { return driver.ChannelMessageState(1) == c.state; })) << int(c.p1);
     }
 }
 
-TEST_F(DriverOnPty, ChannelsAbove199AreRefusedWithoutSending) {
+TEST_F(DriverOnPty, ChannelsAbove199AreRefusedWithoutSending)
+{
     uint8_t profile;
     uint32_t id;
     const uint8_t data[5] = {};
@@ -259,7 +289,8 @@ TEST_F(DriverOnPty, ChannelsAbove199AreRefusedWithoutSending) {
     EXPECT_TRUE(pty.Silent(50ms));
 }
 
-TEST_F(DriverOnPty, DownloadReassembledFromChunksOnTheLine) {
+TEST_F(DriverOnPty, DownloadReassembledFromChunksOnTheLine)
+{
     GiveChannelCount(4);
     StartChannel(1);
     const uint32_t start = 0x000100;
@@ -275,7 +306,7 @@ TEST_F(DriverOnPty, DownloadReassembledFromChunksOnTheLine) {
         return Frame(69, p);
     };
     pty.Write(Concat({chunk(start, 0xA1), chunk(start + 96, 0xA3),
-                      Frame(69, {1, 0x11, 0x00, 0x01}),  // data chunk too short: dropped
+                      Frame(69, {1, 0x11, 0x00, 0x01}), // data chunk too short: dropped
                       chunk(start + 48, 0xA2), Frame(69, {1, 2})}));
     ASSERT_TRUE(Eventually([&] { return driver.Download().Status() == kDownloadComplete; }));
 
@@ -294,7 +325,8 @@ TEST_F(DriverOnPty, DownloadReassembledFromChunksOnTheLine) {
     EXPECT_FALSE(driver.GetState(&flags));
 }
 
-TEST_F(DriverOnPty, GetInfoReadsBigEndianFieldsAndLeavesPaddingAlone) {
+TEST_F(DriverOnPty, GetInfoReadsBigEndianFieldsAndLeavesPaddingAlone)
+{
     DevInfoRecord info;
     std::memset(&info, 0xEE, sizeof info);
     const Bytes reply = Frame(4, {8, 190, 0x01, 0x02, 0x03, 0x44, 0x0A, 0x0B, 0x0C, 0x02, 0x0C, 0x00, 0x05});
@@ -307,18 +339,20 @@ TEST_F(DriverOnPty, GetInfoReadsBigEndianFieldsAndLeavesPaddingAlone) {
     EXPECT_EQ(info.SwRev, 0x020C);
     EXPECT_EQ(info.HwRev, 0x0005);
     const auto* raw = reinterpret_cast<const uint8_t*>(&info);
-    for (int pad : {2, 3, 9, 10, 11}) EXPECT_EQ(raw[pad], 0xEE) << pad;
+    for (int pad : {2, 3, 9, 10, 11})
+        EXPECT_EQ(raw[pad], 0xEE) << pad;
     EXPECT_EQ(driver.ChannelCount(), 8) << "reply 4 reports the channel count";
 
     DevInfoRecord untouched;
     std::memset(&untouched, 0xEE, sizeof untouched);
     driver.SetReplyTimeout(200ms);
     EXPECT_FALSE(Run([&] { return driver.GetInfo(&untouched); }, Frame(4, {}),
-                     Frame(4, {8, 190, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10})));  // 12 bytes
+                     Frame(4, {8, 190, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}))); // 12 bytes
     EXPECT_EQ(untouched.MaxChannels, 0xEE);
 }
 
-TEST_F(DriverOnPty, MemoryReadAndWriteExchangeTwoFramesEach) {
+TEST_F(DriverOnPty, MemoryReadAndWriteExchangeTwoFramesEach)
+{
     uint8_t data[4] = {};
     const uint8_t count = 4;
     auto read = Async([&] { return driver.MemoryRead(0x1234, data, &count); });
@@ -334,7 +368,8 @@ TEST_F(DriverOnPty, MemoryReadAndWriteExchangeTwoFramesEach) {
     EXPECT_TRUE(write.get());
 }
 
-TEST_F(DriverOnPty, OversizedRequestsAreNeverWritten) {
+TEST_F(DriverOnPty, OversizedRequestsAreNeverWritten)
+{
     const Bytes big(65, 0x11);
     EXPECT_FALSE(driver.SendFrame(29, big));
     uint8_t data[64] = {};
@@ -352,12 +387,16 @@ TEST_F(DriverOnPty, OversizedRequestsAreNeverWritten) {
     EXPECT_TRUE(pty.Silent(100ms));
 }
 
-TEST_F(DriverOnPty, CommandPayloadsOnTheWire) {
+TEST_F(DriverOnPty, CommandPayloadsOnTheWire)
+{
     const uint8_t entry[2] = {1, 190};
     const uint8_t five[5] = {1, 2, 3, 4, 5};
     const uint8_t msg[3] = {7, 8, 9};
     const uint8_t cfg[2] = {0x55, 0x66};
-    struct Case { std::function<bool()> command; Bytes frame; };
+    struct Case {
+        std::function<bool()> command;
+        Bytes frame;
+    };
     const Case cases[] = {
         {[&] { return driver.RxMode(1, entry, 1); }, Frame(2, {1, 1, 190})},
         {[&] { return driver.TxMode(1, 0xABCDEF, 9, 0x1234, 0x5678); }, Frame(3, {1, 0xAB, 0xCD, 0xEF})},
@@ -383,31 +422,36 @@ TEST_F(DriverOnPty, CommandPayloadsOnTheWire) {
     EXPECT_FALSE(Run([&] { return driver.TestSendCmd(0x07, five, 1); }, Frame(7, {1}), Frame(64, {})));
 }
 
-TEST_F(DriverOnPty, ConfigMemoryReadReturnsSixteenBytes) {
+TEST_F(DriverOnPty, ConfigMemoryReadReturnsSixteenBytes)
+{
     uint8_t data[16] = {};
     const uint8_t extra = 0;
     Bytes sixteen;
-    for (int i = 0; i < 16; ++i) sixteen.push_back(uint8_t(0xC0 + i));
+    for (int i = 0; i < 16; ++i)
+        sixteen.push_back(uint8_t(0xC0 + i));
     EXPECT_TRUE(Run([&] { return driver.CfgMemRead(data, &extra); }, Frame(18, {0x00, 0x10}), Frame(18, sixteen)));
     EXPECT_EQ(data[15], 0xCF);
 }
 
 // ---------------------------------------------------------------- open and close
 
-TEST(DriverOpen, DeviceType7WaitsForTheStartupNotice) {
+TEST(DriverOpen, DeviceType7WaitsForTheStartupNotice)
+{
     ReceiverPty pty;
     cDeviceDriver driver;
     auto opened = Async([&] { return driver.Open(7, pty.Path()); });
     // The notice may be flushed away if it lands before the port is set up, so the "receiver"
     // repeats it until the open returns.
-    while (opened.wait_for(5ms) != std::future_status::ready) pty.Write(Frame(96, {12}));
+    while (opened.wait_for(5ms) != std::future_status::ready)
+        pty.Write(Frame(96, {12}));
     EXPECT_TRUE(opened.get());
     EXPECT_TRUE(driver.IsOpen());
     EXPECT_TRUE(driver.StartupNoticeSeen());
     EXPECT_EQ(driver.ChannelCount(), 12);
 }
 
-TEST(DriverOpen, DeviceType7WithoutNoticeFailsAndReleasesThePort) {
+TEST(DriverOpen, DeviceType7WithoutNoticeFailsAndReleasesThePort)
+{
     ReceiverPty pty;
     cDeviceDriver driver;
     driver.SetStartupNoticeTimeout(100ms);
@@ -417,14 +461,16 @@ TEST(DriverOpen, DeviceType7WithoutNoticeFailsAndReleasesThePort) {
     EXPECT_TRUE(other.Open(3, pty.Path())) << "the port was closed again";
 }
 
-TEST(DriverOpen, OtherTypesDoNotWait) {
+TEST(DriverOpen, OtherTypesDoNotWait)
+{
     ReceiverPty pty;
     cDeviceDriver driver;
     driver.SetStartupNoticeTimeout(10min);
     EXPECT_TRUE(driver.Open(9, pty.Path()));
 }
 
-TEST(DriverOpen, MissingPortRecordsTheOpenFailure) {
+TEST(DriverOpen, MissingPortRecordsTheOpenFailure)
+{
     cDeviceDriver driver;
     EXPECT_FALSE(driver.Open(3, "/dev/no-such-receiver-port"));
     EXPECT_FALSE(driver.IsOpen());
@@ -434,7 +480,8 @@ TEST(DriverOpen, MissingPortRecordsTheOpenFailure) {
     EXPECT_EQ(failure.systemError, ENOENT);
 }
 
-TEST(DriverOpen, PortIsExclusive) {
+TEST(DriverOpen, PortIsExclusive)
+{
     ReceiverPty pty;
     cDeviceDriver first, second;
     ASSERT_TRUE(first.Open(3, pty.Path()));
@@ -443,7 +490,8 @@ TEST(DriverOpen, PortIsExclusive) {
     EXPECT_TRUE(second.Open(3, pty.Path()));
 }
 
-TEST(DriverOpen, CloseClearsChannelsAndQueuesAndReopenWorks) {
+TEST(DriverOpen, CloseClearsChannelsAndQueuesAndReopenWorks)
+{
     ReceiverPty pty;
     cDeviceDriver driver;
     ASSERT_TRUE(driver.Open(3, pty.Path()));
@@ -459,13 +507,17 @@ TEST(DriverOpen, CloseClearsChannelsAndQueuesAndReopenWorks) {
     EXPECT_EQ(driver.ChannelCount(), 4) << "the count survives a close";
     EXPECT_FALSE(driver.SendFrame(1, {})) << "nothing to write to";
     ASSERT_TRUE(driver.Open(3, pty.Path()));
-    auto again = Async([&] { uint8_t n; return driver.InitHardware(&n); });
+    auto again = Async([&] {
+        uint8_t n;
+        return driver.InitHardware(&n);
+    });
     pty.Read(4);
     pty.Write(Frame(1, {2}));
     EXPECT_TRUE(again.get());
 }
 
-TEST(DriverOpen, DriverWithOpenPortAndSilentReceiverIsDestroyedPromptly) {
+TEST(DriverOpen, DriverWithOpenPortAndSilentReceiverIsDestroyedPromptly)
+{
     ReceiverPty pty;
     auto driver = std::make_unique<cDeviceDriver>();
     ASSERT_TRUE(driver->Open(3, pty.Path()));
@@ -475,11 +527,12 @@ TEST(DriverOpen, DriverWithOpenPortAndSilentReceiverIsDestroyedPromptly) {
     EXPECT_EQ(destroyed.wait_for(2s), std::future_status::ready);
 }
 
-TEST(DriverOpen, ReceiverGoneWhileOpenIsSurvived) {
+TEST(DriverOpen, ReceiverGoneWhileOpenIsSurvived)
+{
     auto pty = std::make_unique<ReceiverPty>();
     cDeviceDriver driver;
     ASSERT_TRUE(driver.Open(3, pty->Path()));
-    pty.reset();  // the far end hangs up
+    pty.reset(); // the far end hangs up
     driver.SetReplyTimeout(20ms);
     uint8_t n;
     EXPECT_FALSE(driver.InitHardware(&n));
@@ -491,20 +544,24 @@ namespace {
 // Log lines of the driver, captured while a test runs with a frozen rate-limit clock.
 std::mutex g_linesMutex;
 std::vector<std::string> g_lines;
-void Capture(const char* line) {
+void Capture(const char* line)
+{
     std::lock_guard<std::mutex> g(g_linesMutex);
     g_lines.emplace_back(line);
 }
-std::size_t CapturedContaining(const std::string& text) {
+std::size_t CapturedContaining(const std::string& text)
+{
     std::lock_guard<std::mutex> g(g_linesMutex);
     std::size_t n = 0;
-    for (const std::string& l : g_lines) n += l.find(text) != std::string::npos;
+    for (const std::string& l : g_lines)
+        n += l.find(text) != std::string::npos;
     return n;
 }
 
 class CapturedLog {
 public:
-    CapturedLog() {
+    CapturedLog()
+    {
         {
             std::lock_guard<std::mutex> g(g_linesMutex);
             g_lines.clear();
@@ -513,15 +570,17 @@ public:
         SetLogClock([frozen] { return frozen; });
         SetLogSink(&Capture);
     }
-    ~CapturedLog() {
+    ~CapturedLog()
+    {
         SetLogSink(nullptr);
         SetLogClock({});
     }
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(DriverOnPty, FullQueuesDropTheirOldestRecordsAndSayWhy) {
+TEST_F(DriverOnPty, FullQueuesDropTheirOldestRecordsAndSayWhy)
+{
     GiveChannelCount(4);
     StartChannel(1);
     struct Case {
@@ -536,14 +595,15 @@ TEST_F(DriverOnPty, FullQueuesDropTheirOldestRecordsAndSayWhy) {
         {"data", 66, [&] { return driver.QueuedDataRecords(); }, [&] { return driver.DroppedDataRecords(); },
          [&] {
              uint8_t channel, kind, first, second, data[5];
-             if (!driver.GetData(&channel, &kind, &first, &second, data)) return -1;
+             if (!driver.GetData(&channel, &kind, &first, &second, data))
+                 return -1;
              return first | (data[0] << 8);
          }},
-        {"message", 68, [&] { return driver.QueuedMessageRecords(); },
-         [&] { return driver.DroppedMessageRecords(); },
+        {"message", 68, [&] { return driver.QueuedMessageRecords(); }, [&] { return driver.DroppedMessageRecords(); },
          [&] {
              uint8_t channel, status, code, length, data[48];
-             if (!driver.GetMessageData(&channel, &status, &code, &length, data)) return -1;
+             if (!driver.GetMessageData(&channel, &status, &code, &length, data))
+                 return -1;
              return data[0] | (data[1] << 8);
          }},
     };
@@ -555,9 +615,8 @@ TEST_F(DriverOnPty, FullQueuesDropTheirOldestRecordsAndSayWhy) {
         Bytes burst;
         for (int i = 0; i < kBound + kOver; ++i) {
             // Both kinds carry the sequence number in the bytes the host gets back.
-            const Bytes f = c.eventCode == 66
-                                ? Frame(66, {1, uint8_t(i), uint8_t(i >> 8), 0})
-                                : Frame(68, {1, 0x30, uint8_t(i), uint8_t(i >> 8)});
+            const Bytes f = c.eventCode == 66 ? Frame(66, {1, uint8_t(i), uint8_t(i >> 8), 0})
+                                              : Frame(68, {1, 0x30, uint8_t(i), uint8_t(i >> 8)});
             burst.insert(burst.end(), f.begin(), f.end());
         }
         pty.Write(burst);
@@ -567,12 +626,14 @@ TEST_F(DriverOnPty, FullQueuesDropTheirOldestRecordsAndSayWhy) {
         // One line tells the operator; the rest within the second are only counted.
         EXPECT_EQ(CapturedContaining(std::string(c.name) + " queue full"), 1u);
         int last = -1;
-        for (int n; (n = c.takeSequence()) >= 0;) last = n;
+        for (int n; (n = c.takeSequence()) >= 0;)
+            last = n;
         EXPECT_EQ(last, kBound + kOver - 1);
     }
 }
 
-TEST_F(DriverOnPty, NoisyLineGivesOneLogLineASecondNotOnePerRead) {
+TEST_F(DriverOnPty, NoisyLineGivesOneLogLineASecondNotOnePerRead)
+{
     CapturedLog log;
     // Many reads, each with a malformed frame (bad check byte).
     for (int i = 0; i < 50; ++i) {

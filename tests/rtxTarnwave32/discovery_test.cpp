@@ -22,8 +22,8 @@ namespace rtx {
 bool operator==(const cDeviceEntry& a, const cDeviceEntry& b)
 {
     auto fields = [](const cDeviceEntry& e) {
-        return std::tie(e.type, e.PortName, e.PhysName, e.DevDescr, e.enumName, e.LocationName, e.SerialNumber,
-                        e.Vid, e.Pid);
+        return std::tie(e.type, e.PortName, e.PhysName, e.DevDescr, e.enumName, e.LocationName, e.SerialNumber, e.Vid,
+                        e.Pid);
     };
     return fields(a) == fields(b);
 }
@@ -31,8 +31,8 @@ bool operator==(const cDeviceEntry& a, const cDeviceEntry& b)
 void PrintTo(const cDeviceEntry& e, std::ostream* os)
 {
     *os << "{type " << e.type << ", PortName '" << e.PortName << "', PhysName '" << e.PhysName << "', DevDescr '"
-        << e.DevDescr << "', enumName '" << e.enumName << "', LocationName '" << e.LocationName
-        << "', SerialNumber '" << e.SerialNumber << "', " << Hex4(e.Vid) << ":" << Hex4(e.Pid) << "}";
+        << e.DevDescr << "', enumName '" << e.enumName << "', LocationName '" << e.LocationName << "', SerialNumber '"
+        << e.SerialNumber << "', " << Hex4(e.Vid) << ":" << Hex4(e.Pid) << "}";
 }
 
 namespace {
@@ -104,7 +104,10 @@ struct DiscoveryCase {
     std::vector<cDeviceEntry> expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const DiscoveryCase& c) { return os << c.label; }
+std::ostream& operator<<(std::ostream& os, const DiscoveryCase& c)
+{
+    return os << c.label;
+}
 
 class DiscoveryOverRegFile : public ::testing::TestWithParam<DiscoveryCase> {};
 
@@ -116,8 +119,8 @@ TEST_P(DiscoveryOverRegFile, FindsExactlyTheExpectedDevicesInOrder)
     EXPECT_EQ(cDeviceDiscovery(*registry).Discover(c.code), c.expected);
 }
 
-const cDeviceEntry kReceiver9 = UsbSerial(9, "COM5", "ABC123", "Tarnwave USB Receiver", "Port_#0004.Hub_#0003",
-                                          0x2047, 0x08BB, kUsbSymbolic);
+const cDeviceEntry kReceiver9 =
+    UsbSerial(9, "COM5", "ABC123", "Tarnwave USB Receiver", "Port_#0004.Hub_#0003", 0x2047, 0x08BB, kUsbSymbolic);
 const cDeviceEntry kQ8 = UsbSerial(8, "COM7", "Q8", "Tarnwave Q8 (COM7)", "", 0x2047, 0x08B4);
 const cDeviceEntry kOld8 = UsbSerial(8, "COM5", "OLD8", "Tarnwave Classic (COM5)", "", 0x2047, 0x0300);
 const cDeviceEntry kR3 = UsbSerial(3, "COM7", "R3", "", "Port_#0001.Hub_#0001", 0x2047, 0x0921);
@@ -133,17 +136,25 @@ INSTANTIATE_TEST_SUITE_P(
         DiscoveryCase{"type3_searches_2047_0921_before_0451_16A6", "usb_serial.reg", 3, {kR3, kT3}},
         DiscoveryCase{"all_types_in_search_order", "usb_serial.reg", 65535, {kR3, kT3, kOld8, kQ8, kReceiver9}},
         DiscoveryCase{"unknown_code_finds_nothing", "usb_serial.reg", 5, {}},
-        DiscoveryCase{"bridge_device_paired_with_its_port", "bridge.reg", 7,
+        DiscoveryCase{"bridge_device_paired_with_its_port",
+                      "bridge.reg",
+                      7,
                       {Bridge(7, "COM3", "FT1", "USB Serial Port (COM3)", "Port_#0001.Hub_#0002", 0x6001)}},
         DiscoveryCase{"bridge_other_product_finds_nothing", "bridge.reg", 768, {}},
         DiscoveryCase{"two_bridge_devices_one_port_finds_nothing", "bridge_two_devices_one_port.reg", 7, {}},
-        DiscoveryCase{"boot_loaders_without_any_serial_port", "bootloader_only.reg", 4096,
+        DiscoveryCase{"boot_loaders_without_any_serial_port",
+                      "bootloader_only.reg",
+                      4096,
                       {Boot(4096, 0x0206, "6&1A2B&0&1"), Boot(4105, 0x08BA, "5&ABCDEF&0&2", "Port_#0002.Hub_#0001")}},
         DiscoveryCase{"generic_boot_device_as_4104", "bootloader_only.reg", 4104, {Boot(4104, 0x0206, "6&1A2B&0&1")}},
-        DiscoveryCase{"qx2_boot_device_then_generic_as_4105", "bootloader_only.reg", 4105,
+        DiscoveryCase{"qx2_boot_device_then_generic_as_4105",
+                      "bootloader_only.reg",
+                      4105,
                       {Boot(4105, 0x08BA, "5&ABCDEF&0&2", "Port_#0002.Hub_#0001"), Boot(4105, 0x0206, "6&1A2B&0&1")}},
         DiscoveryCase{"serial_types_need_a_port", "bootloader_only.reg", 9, {}},
-        DiscoveryCase{"all_types_without_ports_lists_boot_loaders", "bootloader_only.reg", 65535,
+        DiscoveryCase{"all_types_without_ports_lists_boot_loaders",
+                      "bootloader_only.reg",
+                      65535,
                       {Boot(4096, 0x0206, "6&1A2B&0&1"), Boot(4105, 0x08BA, "5&ABCDEF&0&2", "Port_#0002.Hub_#0001")}}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -160,7 +171,7 @@ TEST(RegistryValues, SingleValueOf255CharactersOrMoreIsNotTakenButEnumeratedValu
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].DevDescr, " ");
 
-    longName.pop_back();  // 254 characters and the NUL fit
+    longName.pop_back(); // 254 characters and the NUL fit
     text = ReadFile(FixturePath("bridge.reg"));
     text.replace(text.find(shortName), shortName.size(), "\"FriendlyName\"=\"" + longName + "\"");
     found = cDeviceDiscovery(*ParseRegExport(text)).Discover(7);
@@ -182,22 +193,21 @@ TEST(RegFile, Utf16ExportReadsLikeItsUtf8Form)
 
 TEST(RegFile, BadLinesAreSkippedAndTheRestIsRead)
 {
-    const std::string text =
-        "REGEDIT4\r\n"
-        "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"
-        "\"unterminated=\"COM1\r\n"
-        "\"A\"=dword:zz\r\n"
-        "\"B\"=hex:0g\r\n"
-        "\"C\"\r\n"
-        "[HKEY_LOCAL_MACHINE\\broken key\r\n"
-        "\"D\"=\"lost, its key line is broken\"\r\n"
-        "[HKEY_CURRENT_USER\\Software]\r\n"
-        "\"E\"=\"another hive\"\r\n"
-        "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"
-        "\"Port\"=\"COM4\"\r\n"
-        "\"Hex\"=hex(2):43,00,4f,00,4d,00,38,00,00,00\r\n"
-        "\"Wrapped\"=hex(1):43,4f,\\\r\n"
-        "  4d,39,00\r\n";
+    const std::string text = "REGEDIT4\r\n"
+                             "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"
+                             "\"unterminated=\"COM1\r\n"
+                             "\"A\"=dword:zz\r\n"
+                             "\"B\"=hex:0g\r\n"
+                             "\"C\"\r\n"
+                             "[HKEY_LOCAL_MACHINE\\broken key\r\n"
+                             "\"D\"=\"lost, its key line is broken\"\r\n"
+                             "[HKEY_CURRENT_USER\\Software]\r\n"
+                             "\"E\"=\"another hive\"\r\n"
+                             "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"
+                             "\"Port\"=\"COM4\"\r\n"
+                             "\"Hex\"=hex(2):43,00,4f,00,4d,00,38,00,00,00\r\n"
+                             "\"Wrapped\"=hex(1):43,4f,\\\r\n"
+                             "  4d,39,00\r\n";
     size_t bad = 0;
     auto registry = ParseRegExport(text, &bad);
     EXPECT_EQ(bad, 6u);
@@ -213,8 +223,9 @@ TEST(RegFile, BadLinesAreSkippedAndTheRestIsRead)
 
 TEST(RegFile, NonRegistryContentGivesAnEmptyView)
 {
-    for (const std::string& text : {std::string("\x00\x01\x02\xff garbage", 13), std::string("[HKEY_LOCAL_MACHINE\\X]\n\"a\"=\"b\""),
-                                    std::string(), std::string("Windows Registry Editor Version 5.00")}) {
+    for (const std::string& text :
+         {std::string("\x00\x01\x02\xff garbage", 13), std::string("[HKEY_LOCAL_MACHINE\\X]\n\"a\"=\"b\""),
+          std::string(), std::string("Windows Registry Editor Version 5.00")}) {
         auto registry = ParseRegExport(text);
         ASSERT_NE(registry, nullptr);
         EXPECT_TRUE(cDeviceDiscovery(*registry).Discover(65535).empty());
@@ -226,14 +237,16 @@ TEST(RegFile, KeysNestedDeeperThanTheRegistryAllowsAreRefused)
 {
     auto exportWithDepth = [](size_t depth) {
         std::string key = "HKEY_LOCAL_MACHINE";
-        for (size_t i = 0; i < depth; ++i) key += "\\k";
+        for (size_t i = 0; i < depth; ++i)
+            key += "\\k";
         return "REGEDIT4\n[" + key + "]\n\"v\"=\"deep\"\n";
     };
     size_t bad = 0;
     auto deepest = ParseRegExport(exportWithDepth(kMaxKeyDepth), &bad);
     EXPECT_EQ(bad, 0u);
     std::string path;
-    for (size_t i = 0; i < kMaxKeyDepth; ++i) path += "k\\";
+    for (size_t i = 0; i < kMaxKeyDepth; ++i)
+        path += "k\\";
     EXPECT_EQ(deepest->Value(path, "v"), std::optional<std::string>("deep"));
 
     // Far too deep: refused line by line, and the value has nowhere to go.
@@ -247,7 +260,7 @@ TEST(RegFile, FileLargerThanAnyExportIsNotRead)
     char path[] = "/tmp/rtx-huge-XXXXXX";
     int fd = ::mkstemp(path);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, 17 * 1024 * 1024), 0);  // sparse: no disk space needed
+    ASSERT_EQ(::ftruncate(fd, 17 * 1024 * 1024), 0); // sparse: no disk space needed
     ::close(fd);
     EXPECT_EQ(LoadRegExportFile(path), nullptr);
     ::unlink(path);
@@ -292,7 +305,8 @@ public:
         const std::string dev = "/devices/pci0000:00/0000:00:14.0/usb1/" + name;
         Write(dev + "/idVendor", vid + "\n");
         Write(dev + "/idProduct", pid + "\n");
-        if (!product.empty()) Write(dev + "/product", product + "\n");
+        if (!product.empty())
+            Write(dev + "/product", product + "\n");
         const std::string iface = dev + "/" + name + ":1.0";
         Write(iface + "/bInterfaceNumber", "00\n");
         Write(iface + "/bInterfaceClass", interfaceClass + "\n");
@@ -344,12 +358,12 @@ TEST(SysfsView, ReceiverOnAPseudoTerminalIsFoundAsType9)
     EXPECT_EQ(discovery.ReadPortMap(), (std::vector<std::string>{ptyPath, "/dev/ttyUSB0"}));
 
     EXPECT_EQ(discovery.Discover(9),
-              std::vector<cDeviceEntry>{UsbSerial(9, ptyPath, "1-1.4", "Tarnwave USB Receiver", "Port_#0004.Hub_#1-1",
-                                                  0x2047, 0x08BB,
-                                                  "\\??\\USB#VID_2047&PID_08BB#1-1.4#{a5dcbf10-6530-11d2-901f-00c04fb951ed}")});
-    EXPECT_EQ(discovery.Discover(7), std::vector<cDeviceEntry>{Bridge(7, "/dev/ttyUSB0", "1-2",
-                                                                      "USB Serial Port (/dev/ttyUSB0)",
-                                                                      "Port_#0002.Hub_#1", 0x6001)});
+              std::vector<cDeviceEntry>{
+                  UsbSerial(9, ptyPath, "1-1.4", "Tarnwave USB Receiver", "Port_#0004.Hub_#1-1", 0x2047, 0x08BB,
+                            "\\??\\USB#VID_2047&PID_08BB#1-1.4#{a5dcbf10-6530-11d2-901f-00c04fb951ed}")});
+    EXPECT_EQ(discovery.Discover(7),
+              std::vector<cDeviceEntry>{
+                  Bridge(7, "/dev/ttyUSB0", "1-2", "USB Serial Port (/dev/ttyUSB0)", "Port_#0002.Hub_#1", 0x6001)});
     EXPECT_EQ(discovery.Discover(4096), std::vector<cDeviceEntry>{Boot(4096, 0x0206, "1-3", "Port_#0003.Hub_#1")});
     EXPECT_TRUE(discovery.Discover(3).empty());
 }
@@ -360,5 +374,5 @@ TEST(SysfsView, MachineWithoutUsbFindsNothing)
     EXPECT_TRUE(cDeviceDiscovery(*registry).Discover(65535).empty());
 }
 
-}  // namespace
-}  // namespace rtx
+} // namespace
+} // namespace rtx

@@ -11,19 +11,21 @@ namespace {
 
 constexpr uint32_t kStart = 0x001000;
 
-DownloadChunk Chunk(uint32_t address, uint8_t fill, uint8_t count = 48, uint8_t channel = 0,
-                    uint8_t tag = 0x10) {
+DownloadChunk Chunk(uint32_t address, uint8_t fill, uint8_t count = 48, uint8_t channel = 0, uint8_t tag = 0x10)
+{
     DownloadChunk c;
     c.channel = channel;
     c.status = kDownloadData;
     c.tag = tag;
     c.address = address;
     c.byteCount = count;
-    for (int i = 0; i < count; ++i) c.data[i] = fill;
+    for (int i = 0; i < count; ++i)
+        c.data[i] = fill;
     return c;
 }
 
-DownloadChunk StatusChunk(uint8_t status, uint8_t channel = 0) {
+DownloadChunk StatusChunk(uint8_t status, uint8_t channel = 0)
+{
     DownloadChunk c;
     c.channel = channel;
     c.status = status;
@@ -32,20 +34,23 @@ DownloadChunk StatusChunk(uint8_t status, uint8_t channel = 0) {
 
 struct Running : ::testing::Test {
     cDownloadBuffer buffer;
-    void SetUp() override {
+    void SetUp() override
+    {
         buffer.Arm(0, 1, kStart, 48 * 10);
         buffer.StartAcknowledged();
     }
-    DownloadNews Take(std::vector<uint8_t>& data) {
+    DownloadNews Take(std::vector<uint8_t>& data)
+    {
         DownloadNews news;
         EXPECT_TRUE(buffer.TakeNews(news, data.data(), uint32_t(data.size())));
         return news;
     }
 };
 
-}  // namespace
+} // namespace
 
-TEST(DownloadBuffer, NothingRunsUntilTheReceiverAcknowledges) {
+TEST(DownloadBuffer, NothingRunsUntilTheReceiverAcknowledges)
+{
     cDownloadBuffer b;
     b.Arm(2, 1, kStart, 480);
     EXPECT_FALSE(b.IsActive());
@@ -57,14 +62,16 @@ TEST(DownloadBuffer, NothingRunsUntilTheReceiverAcknowledges) {
     EXPECT_TRUE(b.HasNews());
 }
 
-TEST(DownloadBuffer, AcknowledgementWithNothingArmedIsIgnored) {
+TEST(DownloadBuffer, AcknowledgementWithNothingArmedIsIgnored)
+{
     cDownloadBuffer b;
     b.StartAcknowledged();
     EXPECT_FALSE(b.IsActive());
     EXPECT_FALSE(b.HasNews());
 }
 
-TEST_F(Running, OutOfOrderChunksHoldTheContiguousCountBack) {
+TEST_F(Running, OutOfOrderChunksHoldTheContiguousCountBack)
+{
     // start, start+96, start+48
     ASSERT_TRUE(buffer.Apply(Chunk(kStart, 0xA1)));
     EXPECT_EQ(buffer.ContiguousCount(), 48u);
@@ -86,7 +93,8 @@ TEST_F(Running, OutOfOrderChunksHoldTheContiguousCountBack) {
     EXPECT_EQ(data[144], 0) << "nothing copied beyond the contiguous count";
 }
 
-TEST_F(Running, RepeatedChunkIsStoredOnce) {
+TEST_F(Running, RepeatedChunkIsStoredOnce)
+{
     ASSERT_TRUE(buffer.Apply(Chunk(kStart, 0x11)));
     ASSERT_TRUE(buffer.Apply(Chunk(kStart, 0x22)));
     EXPECT_EQ(buffer.TotalCount(), 48u);
@@ -94,8 +102,10 @@ TEST_F(Running, RepeatedChunkIsStoredOnce) {
     EXPECT_EQ(buffer.ByteAt(0), 0x11) << "the first copy stays";
 }
 
-TEST_F(Running, CapacityBelowTheContiguousCountCopiesOnlyTheCapacity) {
-    for (uint32_t i = 0; i < 3; ++i) buffer.Apply(Chunk(kStart + 48 * i, uint8_t(i + 1)));
+TEST_F(Running, CapacityBelowTheContiguousCountCopiesOnlyTheCapacity)
+{
+    for (uint32_t i = 0; i < 3; ++i)
+        buffer.Apply(Chunk(kStart + 48 * i, uint8_t(i + 1)));
     std::vector<uint8_t> data(100, 0);
     DownloadNews news;
     ASSERT_TRUE(buffer.TakeNews(news, data.data(), 60));
@@ -104,7 +114,8 @@ TEST_F(Running, CapacityBelowTheContiguousCountCopiesOnlyTheCapacity) {
     EXPECT_EQ(data[60], 0);
 }
 
-TEST_F(Running, FirstChunkFarInCountsEverythingBeforeAsMissing) {
+TEST_F(Running, FirstChunkFarInCountsEverythingBeforeAsMissing)
+{
     // The first chunk arrives two chunks in: start and start+48 are both outstanding.
     ASSERT_TRUE(buffer.Apply(Chunk(kStart + 96, 0x33)));
     EXPECT_EQ(buffer.MissingCount(), 2u);
@@ -115,10 +126,11 @@ TEST_F(Running, FirstChunkFarInCountsEverythingBeforeAsMissing) {
     EXPECT_EQ(buffer.ContiguousCount(), 144u);
 }
 
-TEST_F(Running, LaterGapsAreTrackedUntilFilled) {
+TEST_F(Running, LaterGapsAreTrackedUntilFilled)
+{
     buffer.Apply(Chunk(kStart, 1));
     buffer.Apply(Chunk(kStart + 48, 2));
-    buffer.Apply(Chunk(kStart + 48 * 5, 6));  // 2, 3, 4 missing
+    buffer.Apply(Chunk(kStart + 48 * 5, 6)); // 2, 3, 4 missing
     EXPECT_EQ(buffer.MissingCount(), 3u);
     EXPECT_EQ(buffer.ContiguousCount(), 96u);
     buffer.Apply(Chunk(kStart + 48 * 3, 4));
@@ -128,12 +140,17 @@ TEST_F(Running, LaterGapsAreTrackedUntilFilled) {
     EXPECT_EQ(buffer.ContiguousCount(), 48u * 6);
 }
 
-TEST_F(Running, ChunksOutsideTheDataAreaAreRefused) {
-    struct Case { uint32_t address; uint8_t count; bool accepted; };
+TEST_F(Running, ChunksOutsideTheDataAreaAreRefused)
+{
+    struct Case {
+        uint32_t address;
+        uint8_t count;
+        bool accepted;
+    };
     const Case cases[] = {
-        {kStart - 48, 48, false},                    // before the start
+        {kStart - 48, 48, false},                     // before the start
         {kStart + kDownloadAreaSize - 48, 48, true},  // last full chunk
-        {kStart + kDownloadAreaSize - 47, 48, false},  // one byte over the end
+        {kStart + kDownloadAreaSize - 47, 48, false}, // one byte over the end
         {kStart + kDownloadAreaSize, 0, true},        // empty chunk at the very end
         {0xFFFFFF, 48, false},
     };
@@ -148,13 +165,21 @@ TEST_F(Running, ChunksOutsideTheDataAreaAreRefused) {
     }
 }
 
-TEST_F(Running, ChunkOfAnotherChannelChangesNothing) {
+TEST_F(Running, ChunkOfAnotherChannelChangesNothing)
+{
     EXPECT_FALSE(buffer.Apply(Chunk(kStart, 0x55, 48, /*channel*/ 1)));
     EXPECT_EQ(buffer.TotalCount(), 0u);
 }
 
-TEST_F(Running, NewsByStatus) {
-    struct Case { uint8_t status; bool staysArmed; uint8_t tag; uint32_t size; bool copies; };
+TEST_F(Running, NewsByStatus)
+{
+    struct Case {
+        uint8_t status;
+        bool staysArmed;
+        uint8_t tag;
+        uint32_t size;
+        bool copies;
+    };
     const Case cases[] = {
         {kDownloadReported, true, 0, 0, false},
         {kDownloadData, true, 0x10, 48, true},
@@ -167,7 +192,8 @@ TEST_F(Running, NewsByStatus) {
         b.StartAcknowledged();
         b.Apply(Chunk(kStart, 0x66));
         // A status event after the data: the tag goes back to 0, the data stays.
-        if (c.status != kDownloadData) b.Apply(StatusChunk(c.status));
+        if (c.status != kDownloadData)
+            b.Apply(StatusChunk(c.status));
         std::vector<uint8_t> data(64, 0);
         DownloadNews n;
         ASSERT_TRUE(b.TakeNews(n, data.data(), 64)) << int(c.status);
@@ -181,14 +207,16 @@ TEST_F(Running, NewsByStatus) {
     }
 }
 
-TEST_F(Running, NewsWithNullDataAreaCopiesNothing) {
+TEST_F(Running, NewsWithNullDataAreaCopiesNothing)
+{
     buffer.Apply(Chunk(kStart, 0x77));
     DownloadNews n;
     ASSERT_TRUE(buffer.TakeNews(n, nullptr, 1000));
     EXPECT_EQ(n.size, 48u);
 }
 
-TEST_F(Running, WithdrawingTheChannelResetsTheBuffer) {
+TEST_F(Running, WithdrawingTheChannelResetsTheBuffer)
+{
     buffer.Apply(Chunk(kStart, 0x77));
     buffer.Withdraw(3);
     EXPECT_TRUE(buffer.IsActive());

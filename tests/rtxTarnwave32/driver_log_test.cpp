@@ -20,19 +20,22 @@ namespace {
 
 std::mutex g_mutex;
 std::vector<std::string> g_lines;
-void Capture(const char* line) {
+void Capture(const char* line)
+{
     std::lock_guard<std::mutex> g(g_mutex);
     g_lines.emplace_back(line);
 }
 
 class DriverLog : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         g_lines.clear();
         SetLogClock([this] { return now_; });
         SetLogSink(&Capture);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetLogSink(nullptr);
         SetLogClock({});
         ReloadLogDestination();
@@ -40,11 +43,13 @@ protected:
     std::chrono::steady_clock::time_point now_{std::chrono::seconds(1000)};
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(DriverLog, RepeatsWithinASecondAreCountedAndReportedWithTheNextLine) {
-    for (int i = 0; i < 100; ++i) LogDriver("dropped %d malformed frame(s)", i);
-    LogDriver("another kind of line %d", 1);  // not a repeat of the first
+TEST_F(DriverLog, RepeatsWithinASecondAreCountedAndReportedWithTheNextLine)
+{
+    for (int i = 0; i < 100; ++i)
+        LogDriver("dropped %d malformed frame(s)", i);
+    LogDriver("another kind of line %d", 1); // not a repeat of the first
     now_ += 999ms;
     LogDriver("dropped %d malformed frame(s)", 100);
     now_ += 1ms;
@@ -58,10 +63,11 @@ TEST_F(DriverLog, RepeatsWithinASecondAreCountedAndReportedWithTheNextLine) {
 }
 
 // The legacy libraries write finished texts: two lines are repeats when only their numbers differ.
-TEST_F(DriverLog, LibraryLinesThatDifferOnlyInTheirNumbersAreOneKind) {
+TEST_F(DriverLog, LibraryLinesThatDifferOnlyInTheirNumbersAreOneKind)
+{
     LogLibraryLine("rtxTarnwave", "dropped 3 frame(s) on COM4");
     LogLibraryLine("rtxTarnwave", "dropped 12 frame(s) on COM4");
-    LogLibraryLine("rtxTarnwave", "dropped 3 frame(s) on /dev/ttyUSB1");  // another kind
+    LogLibraryLine("rtxTarnwave", "dropped 3 frame(s) on /dev/ttyUSB1"); // another kind
     LogLibraryLine("rtxTarnwave", "dropped 250 frame(s) on COM17");
     now_ += 1s;
     LogLibraryLine("rtxTarnwave", "dropped 7 frame(s) on COM4");
@@ -73,7 +79,8 @@ TEST_F(DriverLog, LibraryLinesThatDifferOnlyInTheirNumbersAreOneKind) {
     EXPECT_EQ(g_lines, expected);
 }
 
-TEST_F(DriverLog, LinesGoToTheFileNamedByTheEnvironment) {
+TEST_F(DriverLog, LinesGoToTheFileNamedByTheEnvironment)
+{
     char dir[] = "/tmp/rtx-log-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     const std::string file = std::string(dir) + "/library.log";

@@ -20,37 +20,38 @@ using namespace std::chrono_literals;
 namespace {
 
 class LateReplies : public ::testing::Test {
-public:  // the table's cases reach the fixture through a reference
-    void SetUp() override {
+public: // the table's cases reach the fixture through a reference
+    void SetUp() override
+    {
         char pattern[] = "/tmp/rtx-late-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
         tarnwave_sim::SimulatorOptions options;
         options.linkPath = dir_ + "/tty";
-        options.scenarioJson =
-            R"({"receiver": {"startup_notice": false}, "pacing": {"line_timing": false}})";
+        options.scenarioJson = R"({"receiver": {"startup_notice": false}, "pacing": {"line_timing": false}})";
         sim_ = tarnwave_sim::Simulator::startInProcess(options);
         ASSERT_TRUE(driver_.IsReady());
         ASSERT_TRUE(driver_.Open(3, sim_->linkPath()));
         driver_.SetReplyTimeout(2s);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         driver_.Close();
         sim_.reset();
         std::system(("rm -rf '" + dir_ + "'").c_str());
     }
 
     // Runs a command whose three attempts all time out, answered late by the receiver.
-    void LetTimeOut(const std::function<bool()>& command) {
+    void LetTimeOut(const std::function<bool()>& command)
+    {
         ASSERT_EQ(sim_->command("delay-replies 300"), "ok");
         driver_.SetReplyTimeout(50ms);
         const uint64_t before = driver_.DiscardedReplies() + driver_.QueuedReplies();
         EXPECT_FALSE(command()) << "no answer within the attempts";
         ASSERT_EQ(sim_->command("delay-replies 0"), "ok");
         // All three late answers have reached the driver before the next command starts.
-        ASSERT_TRUE(rtxtest::Eventually([&] {
-            return driver_.DiscardedReplies() + driver_.QueuedReplies() >= before + 3;
-        }));
+        ASSERT_TRUE(
+            rtxtest::Eventually([&] { return driver_.DiscardedReplies() + driver_.QueuedReplies() >= before + 3; }));
         driver_.SetReplyTimeout(2s);
     }
 
@@ -59,9 +60,10 @@ public:  // the table's cases reach the fixture through a reference
     cDeviceDriver driver_;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(LateReplies, NeverAnswerALaterCommand) {
+TEST_F(LateReplies, NeverAnswerALaterCommand)
+{
     struct Case {
         const char* name;
         std::function<void(LateReplies&)> run;

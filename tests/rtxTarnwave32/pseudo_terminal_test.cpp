@@ -61,4 +61,4 @@ TEST(PseudoTerminal, ExtraFlagsReachTheMasterAndReleaseHandsItOver)
     EXPECT_EQ(::close(master), 0);
 }
 
-}  // namespace
+} // namespace

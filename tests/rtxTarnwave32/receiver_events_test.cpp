@@ -8,16 +8,18 @@
 using namespace rtx;
 
 namespace {
-ReplyRecord Frame(uint8_t code, std::initializer_list<uint8_t> payload) {
+ReplyRecord Frame(uint8_t code, std::initializer_list<uint8_t> payload)
+{
     ReplyRecord f;
     f.code = code;
     f.length = uint8_t(payload.size());
     std::copy(payload.begin(), payload.end(), f.payload);
     return f;
 }
-}  // namespace
+} // namespace
 
-TEST(ReceiverEvents, DataRecordsOfTheThreeDataEvents) {
+TEST(ReceiverEvents, DataRecordsOfTheThreeDataEvents)
+{
     struct Case {
         ReplyRecord frame;
         DataRecord (*decode)(const ReplyRecord&);
@@ -28,7 +30,7 @@ TEST(ReceiverEvents, DataRecordsOfTheThreeDataEvents) {
         {Frame(65, {2, 0x50, 10, 11, 12, 13, 14, 0x99}), DecodeDataPacket, 0, 2, 0x50, 0x99, {10, 11, 12, 13, 14}},
         {Frame(66, {3, 7, 8, 9}), DecodeDataEvent, 1, 3, 7, 9, {8, 0, 0, 0, 0}},
         {Frame(67, {4, 1, 0x33}), DecodeChannelStatus, 3, 4, 0, 0x33, {0, 0, 0, 0, 0}},
-        {Frame(67, {4, 0xFF, 1}), DecodeChannelStatus, 1, 4, 0, 1, {0, 0, 0, 0, 0}},  // kind wraps in 8 bits
+        {Frame(67, {4, 0xFF, 1}), DecodeChannelStatus, 1, 4, 0, 1, {0, 0, 0, 0, 0}}, // kind wraps in 8 bits
     };
     for (const Case& c : cases) {
         const DataRecord r = c.decode(c.frame);
@@ -40,7 +42,8 @@ TEST(ReceiverEvents, DataRecordsOfTheThreeDataEvents) {
     }
 }
 
-TEST(ReceiverEvents, MessageEventStatusesAndData) {
+TEST(ReceiverEvents, MessageEventStatusesAndData)
+{
     MessageRecord r = DecodeMessageEvent(Frame(68, {1, 0}));
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.length, 0);
@@ -56,15 +59,19 @@ TEST(ReceiverEvents, MessageEventStatusesAndData) {
     // A long message keeps 48 bytes.
     ReplyRecord longFrame = Frame(68, {1, 0x22});
     longFrame.length = 2 + 60;
-    for (int i = 0; i < 60; ++i) longFrame.payload[2 + i] = uint8_t(i);
+    for (int i = 0; i < 60; ++i)
+        longFrame.payload[2 + i] = uint8_t(i);
     r = DecodeMessageEvent(longFrame);
     EXPECT_EQ(r.length, 48);
     EXPECT_EQ(r.data[47], 47);
     EXPECT_EQ(r.data[48], 0);
 }
 
-TEST(ReceiverEvents, DownloadEvents) {
-    struct Status { uint8_t p1, status; };
+TEST(ReceiverEvents, DownloadEvents)
+{
+    struct Status {
+        uint8_t p1, status;
+    };
     for (const Status s : {Status{0, 4}, Status{1, 1}, Status{2, 3}}) {
         // Status events are valid whatever their length.
         auto c = DecodeDownloadEvent(Frame(69, {5, s.p1}));
@@ -81,9 +88,14 @@ TEST(ReceiverEvents, DownloadEvents) {
     EXPECT_EQ(c->data[1], 0xEF);
 }
 
-TEST(ReceiverEvents, DataChunkOutsideFiveTo53PayloadBytesIsRefused) {
-    struct Case { uint8_t length; bool accepted; };
-    for (const Case k : {Case{2, false}, Case{4, false}, Case{5, true}, Case{53, true}, Case{54, false}, Case{128, false}}) {
+TEST(ReceiverEvents, DataChunkOutsideFiveTo53PayloadBytesIsRefused)
+{
+    struct Case {
+        uint8_t length;
+        bool accepted;
+    };
+    for (const Case k :
+         {Case{2, false}, Case{4, false}, Case{5, true}, Case{53, true}, Case{54, false}, Case{128, false}}) {
         ReplyRecord f = Frame(69, {1, 3});
         f.length = k.length;
         EXPECT_EQ(DecodeDownloadEvent(f).has_value(), k.accepted) << int(k.length);

@@ -15,7 +15,8 @@ using rtxtest::ReceiverPty;
 namespace {
 
 // What the terminal is set to, read through a second descriptor of the same device.
-termios LineSettings(const std::string& path) {
+termios LineSettings(const std::string& path)
+{
     termios t{};
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     EXPECT_GE(fd, 0);
@@ -24,27 +25,34 @@ termios LineSettings(const std::string& path) {
     return t;
 }
 
-}  // namespace
+} // namespace
 
-TEST(SerialPort, BaudCodes) {
-    struct Case { int code; unsigned long rate; };
-    const Case cases[] = {{10, 2400}, {11, 4800}, {12, 9600}, {13, 14400}, {14, 19200},
-                          {15, 38400}, {16, 56000}, {17, 57600}, {18, 57600}, {19, 115200},
-                          {20, 128000}, {21, 256000}, {300, 300}, {9600, 9600}};
-    for (const Case& c : cases) EXPECT_EQ(cSerialPort::BaudRateFor(c.code), c.rate) << c.code;
+TEST(SerialPort, BaudCodes)
+{
+    struct Case {
+        int code;
+        unsigned long rate;
+    };
+    const Case cases[] = {{10, 2400},   {11, 4800},   {12, 9600},  {13, 14400}, {14, 19200},
+                          {15, 38400},  {16, 56000},  {17, 57600}, {18, 57600}, {19, 115200},
+                          {20, 128000}, {21, 256000}, {300, 300},  {9600, 9600}};
+    for (const Case& c : cases)
+        EXPECT_EQ(cSerialPort::BaudRateFor(c.code), c.rate) << c.code;
 }
 
-TEST(SerialPort, DevicePath) {
+TEST(SerialPort, DevicePath)
+{
     EXPECT_EQ(cSerialPort::DevicePath("ttyACM0"), "/dev/ttyACM0");
     EXPECT_EQ(cSerialPort::DevicePath("/dev/pts/7"), "/dev/pts/7");
 }
 
-TEST(SerialPort, OpensRaw8N1AndRestoresTheLineOnClose) {
+TEST(SerialPort, OpensRaw8N1AndRestoresTheLineOnClose)
+{
     ReceiverPty pty;
     const termios before = LineSettings(pty.Path());
     cSerialPort port;
-    ASSERT_TRUE(port.Open(pty.Path(), kBaudCode115200, kDataBitsCode8, kParityCodeNone,
-                          kStopBitsCodeOne, kFlowCodeNone))
+    ASSERT_TRUE(
+        port.Open(pty.Path(), kBaudCode115200, kDataBitsCode8, kParityCodeNone, kStopBitsCodeOne, kFlowCodeNone))
         << port.LastFailure().text;
     EXPECT_FALSE(port.LastFailure().failed);
     const termios t = LineSettings(pty.Path());
@@ -63,25 +71,29 @@ TEST(SerialPort, OpensRaw8N1AndRestoresTheLineOnClose) {
     EXPECT_EQ(after.c_cflag, before.c_cflag);
 }
 
-TEST(SerialPort, RateWithoutAStandardConstant) {
+TEST(SerialPort, RateWithoutAStandardConstant)
+{
     ReceiverPty pty;
     cSerialPort port;
-    ASSERT_TRUE(port.Open(pty.Path(), 16, kDataBitsCode8, kParityCodeNone, kStopBitsCodeOne,
-                          kFlowCodeNone))
+    ASSERT_TRUE(port.Open(pty.Path(), 16, kDataBitsCode8, kParityCodeNone, kStopBitsCodeOne, kFlowCodeNone))
         << port.LastFailure().text;
     EXPECT_EQ(rtxtest::OutputRate(pty.Path()), 56000u);
 }
 
-TEST(SerialPort, LineSettingsTheSystemDoesNotAllowAreRefused) {
-    struct Case { int dataBits, parity, stopBits, flow; bool ok; };
+TEST(SerialPort, LineSettingsTheSystemDoesNotAllowAreRefused)
+{
+    struct Case {
+        int dataBits, parity, stopBits, flow;
+        bool ok;
+    };
     const Case cases[] = {
-        {0, 0, 1, 0, true},   // 5 data bits with one and a half stop bits
-        {3, 0, 1, 0, false},  // one and a half only with 5 data bits
-        {0, 0, 2, 0, false},  // two stop bits never with 5
-        {3, 2, 2, 1, true},   // 8E2 with hardware flow control
-        {4, 0, 0, 0, false},  // no such data-bits code
-        {3, 5, 0, 0, false},  // no such parity code
-        {3, 0, 0, 3, false},  // no such flow-control code
+        {0, 0, 1, 0, true},  // 5 data bits with one and a half stop bits
+        {3, 0, 1, 0, false}, // one and a half only with 5 data bits
+        {0, 0, 2, 0, false}, // two stop bits never with 5
+        {3, 2, 2, 1, true},  // 8E2 with hardware flow control
+        {4, 0, 0, 0, false}, // no such data-bits code
+        {3, 5, 0, 0, false}, // no such parity code
+        {3, 0, 0, 3, false}, // no such flow-control code
     };
     for (const Case& c : cases) {
         ReceiverPty pty;
@@ -95,11 +107,12 @@ TEST(SerialPort, LineSettingsTheSystemDoesNotAllowAreRefused) {
     }
 }
 
-TEST(SerialPort, ReadWriteBytesWaitingAndPurge) {
+TEST(SerialPort, ReadWriteBytesWaitingAndPurge)
+{
     ReceiverPty pty;
     cSerialPort port;
-    ASSERT_TRUE(port.Open(pty.Path(), kBaudCode115200, kDataBitsCode8, kParityCodeNone,
-                          kStopBitsCodeOne, kFlowCodeNone));
+    ASSERT_TRUE(
+        port.Open(pty.Path(), kBaudCode115200, kDataBitsCode8, kParityCodeNone, kStopBitsCodeOne, kFlowCodeNone));
     const uint8_t out[3] = {0xD3, 0x00, 0x00};
     ASSERT_TRUE(port.Write(out, 3));
     EXPECT_EQ(pty.Read(3), (rtxtest::Bytes{0xD3, 0x00, 0x00}));
@@ -123,11 +136,12 @@ TEST(SerialPort, ReadWriteBytesWaitingAndPurge) {
     EXPECT_EQ(port.BytesWaiting(), 0u);
 }
 
-TEST(SerialPort, PurgeOfReceivedBytesLeavesTheLineUsable) {
+TEST(SerialPort, PurgeOfReceivedBytesLeavesTheLineUsable)
+{
     ReceiverPty pty;
     cSerialPort port;
-    ASSERT_TRUE(port.Open(pty.Path(), kBaudCode115200, kDataBitsCode8, kParityCodeNone,
-                          kStopBitsCodeOne, kFlowCodeNone));
+    ASSERT_TRUE(
+        port.Open(pty.Path(), kBaudCode115200, kDataBitsCode8, kParityCodeNone, kStopBitsCodeOne, kFlowCodeNone));
     pty.Write({5, 6, 7});
     ASSERT_TRUE(rtxtest::Eventually([&] { return port.BytesWaiting() == 3; }));
     EXPECT_TRUE(port.Purge(cSerialPort::PurgeScope::Received));

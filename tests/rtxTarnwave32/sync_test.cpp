@@ -10,7 +10,8 @@
 using namespace rtx;
 using namespace std::chrono_literals;
 
-TEST(Event, ManualResetStaysSignalledUntilReset) {
+TEST(Event, ManualResetStaysSignalledUntilReset)
+{
     cEvent e(cEvent::kManualReset);
     EXPECT_FALSE(e.IsSet());
     EXPECT_FALSE(e.Wait(0ms));
@@ -22,7 +23,8 @@ TEST(Event, ManualResetStaysSignalledUntilReset) {
     EXPECT_FALSE(e.Wait(5ms));
 }
 
-TEST(Event, AutoResetIsTakenByOneWait) {
+TEST(Event, AutoResetIsTakenByOneWait)
+{
     cEvent e(cEvent::kAutoReset);
     e.Set();
     EXPECT_TRUE(e.IsSet()) << "testing does not take it";
@@ -31,7 +33,8 @@ TEST(Event, AutoResetIsTakenByOneWait) {
     EXPECT_FALSE(e.Wait(5ms));
 }
 
-TEST(Event, WaitEndsWhenAnotherThreadSets) {
+TEST(Event, WaitEndsWhenAnotherThreadSets)
+{
     cEvent e(cEvent::kAutoReset);
     std::thread t([&] { e.Set(); });
     EXPECT_TRUE(e.Wait(std::chrono::milliseconds(-1)));
@@ -46,15 +49,18 @@ public:
     ~Counting() override { Stop(); }
 
 protected:
-    void Run() override {
+    void Run() override
+    {
         ++runs;
-        while (!stopAsked.load()) std::this_thread::sleep_for(1ms);
+        while (!stopAsked.load())
+            std::this_thread::sleep_for(1ms);
     }
     void OnStopRequested() override { stopAsked.store(true); }
 };
-}  // namespace
+} // namespace
 
-TEST(Thread, StartsOnceAndStopEndsTheBody) {
+TEST(Thread, StartsOnceAndStopEndsTheBody)
+{
     Counting t;
     EXPECT_FALSE(t.IsRunning());
     ASSERT_TRUE(t.Start());
@@ -63,10 +69,11 @@ TEST(Thread, StartsOnceAndStopEndsTheBody) {
     t.Stop();
     EXPECT_FALSE(t.IsRunning());
     EXPECT_EQ(t.runs.load(), 1);
-    t.Stop();  // a second stop is harmless
+    t.Stop(); // a second stop is harmless
 }
 
-TEST(Thread, DefaultBodyEndsOnStop) {
+TEST(Thread, DefaultBodyEndsOnStop)
+{
     cThread t;
     ASSERT_TRUE(t.Start());
     t.Stop();

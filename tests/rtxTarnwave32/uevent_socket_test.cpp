@@ -16,25 +16,28 @@ using namespace rtx;
 
 namespace {
 
-bool Exists(const std::string& path) {
+bool Exists(const std::string& path)
+{
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-bool Send(const std::string& path, const std::string& text) {
+bool Send(const std::string& path, const std::string& text)
+{
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
     sockaddr_un to{};
     to.sun_family = AF_UNIX;
     std::snprintf(to.sun_path, sizeof to.sun_path, "%s", path.c_str());
-    const bool sent = ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
-                      ssize_t(text.size());
+    const bool sent =
+        ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == ssize_t(text.size());
     ::close(fd);
     return sent;
 }
 
-}  // namespace
+} // namespace
 
-TEST(UeventSocketMove, AssignmentClosesTheOldSocketOnceAndKeepsTheNewOne) {
+TEST(UeventSocketMove, AssignmentClosesTheOldSocketOnceAndKeepsTheNewOne)
+{
     char dir[] = "/tmp/rtx-uevent-move-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     // Paths longer than a short string's inline buffer, so each one lives on the heap.
@@ -57,7 +60,7 @@ TEST(UeventSocketMove, AssignmentClosesTheOldSocketOnceAndKeepsTheNewOne) {
         std::vector<char> datagram;
         EXPECT_EQ(a.Take(datagram), cUeventSocket::Receive::Datagram);
 
-        a = std::move(a);  // self-assignment leaves the socket as it is
+        a = std::move(a); // self-assignment leaves the socket as it is
         EXPECT_TRUE(a.Valid());
         EXPECT_TRUE(Exists(second));
     }

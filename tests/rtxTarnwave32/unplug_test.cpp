@@ -43,7 +43,10 @@ struct UeventCase {
     std::string name;
 };
 
-std::ostream& operator<<(std::ostream& os, const UeventCase& c) { return os << c.label; }
+std::ostream& operator<<(std::ostream& os, const UeventCase& c)
+{
+    return os << c.label;
+}
 
 class UeventParsing : public ::testing::TestWithParam<UeventCase> {};
 
@@ -52,7 +55,8 @@ TEST_P(UeventParsing, GivesChangeAndDeviceInterfaceName)
     const UeventCase& c = GetParam();
     auto parsed = ParseUevent(c.datagram.data(), c.datagram.size());
     ASSERT_EQ(parsed.has_value(), c.parses);
-    if (!parsed) return;
+    if (!parsed)
+        return;
     EXPECT_EQ(parsed->change, c.change);
     EXPECT_EQ(parsed->deviceInterfaceName, c.name);
 }
@@ -64,10 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UeventCase{"usb_device_removal", Uevent("remove", kReceiverPath, "usb", "usb_device"), true,
                    DeviceChange::RemovalComplete, kReceiverName},
-        UeventCase{"usb_device_arrival", Uevent("add", kReceiverPath, "usb", "usb_device"), true,
-                   DeviceChange::Arrival, kReceiverName},
-        UeventCase{"interface_removal_has_no_name", Uevent("remove", kReceiverPath + "/1-1.4:1.0", "usb", "usb_interface"),
-                   true, DeviceChange::RemovalComplete, ""},
+        UeventCase{"usb_device_arrival", Uevent("add", kReceiverPath, "usb", "usb_device"), true, DeviceChange::Arrival,
+                   kReceiverName},
+        UeventCase{"interface_removal_has_no_name",
+                   Uevent("remove", kReceiverPath + "/1-1.4:1.0", "usb", "usb_interface"), true,
+                   DeviceChange::RemovalComplete, ""},
         UeventCase{"tty_removal_has_no_name", Uevent("remove", kReceiverPath + "/1-1.4:1.0/tty/ttyACM0", "tty", ""),
                    true, DeviceChange::RemovalComplete, ""},
         UeventCase{"bind_is_other", Uevent("bind", kReceiverPath, "usb", "usb_device"), true, DeviceChange::Other,
@@ -78,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         UeventCase{"header_only", std::string("remove@") + kReceiverPath, true, DeviceChange::RemovalComplete, ""},
         UeventCase{"truncated_header", std::string("remove@"), false, DeviceChange::Other, ""},
         UeventCase{"no_header", std::string("ACTION=remove\0DEVPATH=/x", 24), false, DeviceChange::Other, ""},
-        UeventCase{"udev_monitor_message", std::string("libudev\0\xfe\xed\xca\xfe", 12), false, DeviceChange::Other, ""},
+        UeventCase{"udev_monitor_message", std::string("libudev\0\xfe\xed\xca\xfe", 12), false, DeviceChange::Other,
+                   ""},
         UeventCase{"binary_garbage", std::string("\x01\x02@\x00\xff=", 6), false, DeviceChange::Other, ""},
         UeventCase{"empty", std::string(), false, DeviceChange::Other, ""}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -93,8 +99,8 @@ public:
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
-        return ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&address),
-                        sizeof address) == static_cast<ssize_t>(datagram.size());
+        return ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address)
+               == static_cast<ssize_t>(datagram.size());
     }
 
 private:
@@ -134,8 +140,10 @@ protected:
         options.kernelEvents = false;
         options.eventSocketPath = socketPath_;
         options.discover = [](uint16_t type) {
-            if (type == 9) return std::vector<cDeviceEntry>{Entry("/dev/ttyACM0", "1-1.4"), Entry("/dev/ttyACM1", "ABC123")};
-            if (type == 3) return std::vector<cDeviceEntry>{Entry("/dev/ttyACM2", "1-2")};
+            if (type == 9)
+                return std::vector<cDeviceEntry>{Entry("/dev/ttyACM0", "1-1.4"), Entry("/dev/ttyACM1", "ABC123")};
+            if (type == 3)
+                return std::vector<cDeviceEntry>{Entry("/dev/ttyACM2", "1-2")};
             return std::vector<cDeviceEntry>{};
         };
         detector_ = std::make_unique<cUsbDetect>(options);
@@ -153,7 +161,8 @@ protected:
 
     void Remove(const std::string& instance, const std::string& product = "2047/8bb/100")
     {
-        Deliver(Uevent("remove", "/devices/pci0000:00/0000:00:14.0/usb1/1-1/" + instance, "usb", "usb_device", product));
+        Deliver(
+            Uevent("remove", "/devices/pci0000:00/0000:00:14.0/usb1/1-1/" + instance, "usb", "usb_device", product));
     }
 
     std::string dir_;
@@ -169,7 +178,7 @@ TEST_F(UnplugDetection, RemovalOfTheWatchedDeviceIsReportedOnce)
     EXPECT_EQ(detector_->WatchedText(), "#1-1.4#");
     EXPECT_FALSE(detector_->Detected());
     Remove("1-1.4");
-    Remove("1-1.4");  // a second removal before the host asks
+    Remove("1-1.4"); // a second removal before the host asks
     EXPECT_TRUE(detector_->Detected());
     EXPECT_FALSE(detector_->Detected());
 }
@@ -178,8 +187,8 @@ TEST_F(UnplugDetection, OtherDevicesAndEventsAreIgnored)
 {
     MakeDetector();
     ASSERT_TRUE(detector_->StartWatch("/dev/ttyACM0", 9));
-    Remove("1-1.5");    // another device
-    Remove("1-1.4.2");  // a device behind a hub on the watched port
+    Remove("1-1.5");   // another device
+    Remove("1-1.4.2"); // a device behind a hub on the watched port
     Deliver(Uevent("add", kReceiverPath, "usb", "usb_device"));
     Deliver(Uevent("remove", kReceiverPath + "/1-1.4:1.0", "usb", "usb_interface"));
     Deliver(Uevent("remove", kReceiverPath + "/1-1.4:1.0/tty/ttyACM0", "tty", ""));
@@ -264,14 +273,15 @@ TEST_F(UnplugDetection, EventSocketIsForItsOwnerOnly)
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            if (::setuid(65534) != 0) ::_exit(2);
+            if (::setuid(65534) != 0)
+                ::_exit(2);
             int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath_.c_str());
             ssize_t sent = ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&address),
                                     sizeof address);
-            ::_exit(sent < 0 ? 0 : 1);  // refused by the file mode: 0
+            ::_exit(sent < 0 ? 0 : 1); // refused by the file mode: 0
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -284,14 +294,16 @@ TEST_F(UnplugDetection, EventSocketIsForItsOwnerOnly)
 
 TEST_F(UnplugDetection, AFileInTheWayIsLeftAlone)
 {
-    { std::ofstream(socketPath_) << "not a socket"; }
+    {
+        std::ofstream(socketPath_) << "not a socket";
+    }
     cUsbDetect::Options options;
     options.kernelEvents = false;
     options.eventSocketPath = socketPath_;
     options.discover = [](uint16_t) { return std::vector<cDeviceEntry>{}; };
     {
         cUsbDetect detector(options);
-        EXPECT_TRUE(detector.IsReady());  // the exports keep working, nothing is reported
+        EXPECT_TRUE(detector.IsReady()); // the exports keep working, nothing is reported
     }
     std::ifstream in(socketPath_);
     std::string text;
@@ -304,8 +316,8 @@ TEST_F(UnplugDetection, StaleSocketIsReplacedAndRemovedAtTheEnd)
     MakeDetector();
     detector_.reset();
     struct stat info {};
-    EXPECT_NE(::lstat(socketPath_.c_str(), &info), 0);  // removed by the detector
-    MakeDetector();  // and a new one binds the same path
+    EXPECT_NE(::lstat(socketPath_.c_str(), &info), 0); // removed by the detector
+    MakeDetector();                                    // and a new one binds the same path
     ASSERT_TRUE(detector_->StartWatch("/dev/ttyACM0", 9));
     Remove("1-1.4");
     EXPECT_TRUE(detector_->Detected());
@@ -323,5 +335,5 @@ TEST(UnplugDetectionKernel, DetectorWithKernelEventsStartsAndStops)
     EXPECT_TRUE(detector.StopWatch());
 }
 
-}  // namespace
-}  // namespace rtx
+} // namespace
+} // namespace rtx

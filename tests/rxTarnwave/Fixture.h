@@ -17,7 +17,8 @@ namespace rx_test {
 using Receiver = legacy_sim::HeartRateReceiver;
 using Bytes = std::vector<std::uint8_t>;
 
-inline std::string tempLinkPath() {
+inline std::string tempLinkPath()
+{
     static int n = 0;
     return "/tmp/rxtw-test-" + std::to_string(::getpid()) + "-" + std::to_string(++n);
 }
@@ -27,25 +28,29 @@ constexpr std::uint32_t kTimeoutMs = 150;
 
 class HeartRateFixture : public ::testing::Test {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         TW_CloseCOM();
         ::unsetenv("TARNWAVE_BRIDGE_MAP");
         sim_.reset();
     }
 
-    void start(Receiver::Settings settings = {}) {
+    void start(Receiver::Settings settings = {})
+    {
         link_ = tempLinkPath();
         sim_ = std::make_unique<Receiver>(settings, link_);
     }
     bool openSerial() { return TW_OpenCOM(sim_->path().c_str(), 115200, kTimeoutMs, true, true); }
     // The bridge backend serves the stand-in under the given key.
-    bool openBridge(const std::string& mapKey, const std::string& portName, std::uint32_t baud = 115200) {
+    bool openBridge(const std::string& mapKey, const std::string& portName, std::uint32_t baud = 115200)
+    {
         ::setenv("TARNWAVE_BRIDGE_MAP", (mapKey + "=" + link_).c_str(), 1);
         return TW_OpenCOM(portName.c_str(), baud, kTimeoutMs, true, true);
     }
     void update() { ASSERT_TRUE(TW_UpdateHardware()); }
     // Events sent before a command's reply are taken with it.
-    void syncWithReceiver() {
+    void syncWithReceiver()
+    {
         std::uint16_t revision;
         ASSERT_TRUE(TW_GetSWRev(&revision));
     }
@@ -54,4 +59,4 @@ protected:
     std::unique_ptr<Receiver> sim_;
 };
 
-}  // namespace rx_test
+} // namespace rx_test

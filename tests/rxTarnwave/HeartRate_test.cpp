@@ -9,13 +9,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<std::uint8_t> codesOf(const std::vector<Receiver::Frame>& frames) {
+std::vector<std::uint8_t> codesOf(const std::vector<Receiver::Frame>& frames)
+{
     std::vector<std::uint8_t> codes;
-    for (const auto& f : frames) codes.push_back(f.code);
+    for (const auto& f : frames)
+        codes.push_back(f.code);
     return codes;
 }
 
-TEST_F(HeartRateFixture, StartFrameOfChannel3IsCodeChannelZeroAndComplementedCheck) {
+TEST_F(HeartRateFixture, StartFrameOfChannel3IsCodeChannelZeroAndComplementedCheck)
+{
     start();
     ASSERT_TRUE(openSerial());
     ASSERT_TRUE(TW_InitHardware());
@@ -32,20 +35,25 @@ struct RevisionCase {
     std::uint16_t revision;
     std::uint8_t receiverChannels;
     std::uint16_t counted;
-    std::vector<F> counting;  // what initialisation sends to count the channels
-    std::vector<std::uint8_t> idCodes;  // TW_SetID24 then TW_GetID24
+    std::vector<F> counting;           // what initialisation sends to count the channels
+    std::vector<std::uint8_t> idCodes; // TW_SetID24 then TW_GetID24
 };
 
-std::vector<F> checksOfChannels(unsigned existing) {
+std::vector<F> checksOfChannels(unsigned existing)
+{
     std::vector<F> frames;
-    for (unsigned c = 0; c < existing; ++c) frames.push_back(F{2, std::uint8_t(c), 0});
-    for (int attempt = 0; attempt < 4; ++attempt) frames.push_back(F{2, std::uint8_t(existing), 0});
+    for (unsigned c = 0; c < existing; ++c)
+        frames.push_back(F{2, std::uint8_t(c), 0});
+    for (int attempt = 0; attempt < 4; ++attempt)
+        frames.push_back(F{2, std::uint8_t(existing), 0});
     return frames;
 }
 
-TEST_F(HeartRateFixture, HardwareRevisionDecidesChannelCountingAndIdCommands) {
+TEST_F(HeartRateFixture, HardwareRevisionDecidesChannelCountingAndIdCommands)
+{
     std::vector<F> oldCounting{F{22, 0, 0}};
-    for (const F& f : checksOfChannels(5)) oldCounting.push_back(f);
+    for (const F& f : checksOfChannels(5))
+        oldCounting.push_back(f);
     const RevisionCase cases[] = {
         {0x100, 5, 5, oldCounting, {7, 8, 9}},
         {0x200, 5, 5, {F{22, 0, 0}, F{10, 0, 0}}, {13, 7, 8, 15, 9}},
@@ -71,8 +79,7 @@ TEST_F(HeartRateFixture, HardwareRevisionDecidesChannelCountingAndIdCommands) {
         std::uint32_t id = 0;
         ASSERT_TRUE(TW_GetID24(1, &id));
         auto after = codesOf(sim_->commands());
-        EXPECT_EQ(std::vector<std::uint8_t>(after.begin() + static_cast<long>(before), after.end()),
-                  c.idCodes);
+        EXPECT_EQ(std::vector<std::uint8_t>(after.begin() + static_cast<long>(before), after.end()), c.idCodes);
         EXPECT_EQ(id, c.revision >= 0x200 ? 0x123456u : 0x3456u);
         std::uint16_t id16 = 0;
         ASSERT_TRUE(TW_GetID(1, &id16));
@@ -81,15 +88,16 @@ TEST_F(HeartRateFixture, HardwareRevisionDecidesChannelCountingAndIdCommands) {
     }
 }
 
-TEST_F(HeartRateFixture, HeartRatesWithTheirStates) {
+TEST_F(HeartRateFixture, HeartRatesWithTheirStates)
+{
     start();
     ASSERT_TRUE(openSerial());
     ASSERT_TRUE(TW_InitHardware());
     sim_->heartRate(0, 72, 0x10);
-    sim_->heartRate(2, 0, 0x33);   // no heart rate
-    sim_->heartRate(2, 1, 0x44);   // the belt's special state
+    sim_->heartRate(2, 0, 0x33); // no heart rate
+    sim_->heartRate(2, 1, 0x44); // the belt's special state
     sim_->heartRate(2, 135, 0x00);
-    sim_->heartRate(8, 90, 0);     // at the channel count: not a channel
+    sim_->heartRate(8, 90, 0); // at the channel count: not a channel
     syncWithReceiver();
     struct Expect {
         std::uint8_t channel;
@@ -97,7 +105,7 @@ TEST_F(HeartRateFixture, HeartRatesWithTheirStates) {
         std::uint16_t state, rate;
     };
     const Expect expected[] = {
-        {0, true, 0x10, 72}, {0, false, 0, 0}, {2, true, 2, 0}, {2, true, 3, 0},
+        {0, true, 0x10, 72}, {0, false, 0, 0}, {2, true, 2, 0},  {2, true, 3, 0},
         {2, true, 0, 135},   {2, false, 0, 0}, {7, false, 0, 0},
     };
     for (const Expect& e : expected) {
@@ -116,23 +124,25 @@ TEST_F(HeartRateFixture, HeartRatesWithTheirStates) {
     EXPECT_EQ(TW_GetErrorState(), 0);
 }
 
-TEST_F(HeartRateFixture, BeatIntervalsInMillisecondsAndStatuses) {
+TEST_F(HeartRateFixture, BeatIntervalsInMillisecondsAndStatuses)
+{
     start();
     ASSERT_TRUE(openSerial());
     ASSERT_TRUE(TW_InitHardware());
-    sim_->beat(800);  // before any heart-rate event: no channel to put it on
+    sim_->beat(800); // before any heart-rate event: no channel to put it on
     sim_->heartRate(1, 70);
-    sim_->beat(0);              // no beat yet
-    sim_->beat(800);            // the first beat only starts the count
-    sim_->beat(800);            // 800 + 200 units = 781 ms
-    sim_->heartRate(1, 0);      // belt lost: status 2
-    sim_->beat(0x8000 | 400);   // after missed beats: (192 + 400) * 5/4 = 740 units = 578 ms
-    sim_->heartRate(1, 1);      // special state: status 3
-    sim_->beat(1000);           // 1250 units = 976 ms
+    sim_->beat(0);            // no beat yet
+    sim_->beat(800);          // the first beat only starts the count
+    sim_->beat(800);          // 800 + 200 units = 781 ms
+    sim_->heartRate(1, 0);    // belt lost: status 2
+    sim_->beat(0x8000 | 400); // after missed beats: (192 + 400) * 5/4 = 740 units = 578 ms
+    sim_->heartRate(1, 1);    // special state: status 3
+    sim_->beat(1000);         // 1250 units = 976 ms
     syncWithReceiver();
     std::vector<std::uint32_t> beats;
     std::uint32_t value = 0;
-    while (TW_GetHeartbeat(1, &value)) beats.push_back(value);
+    while (TW_GetHeartbeat(1, &value))
+        beats.push_back(value);
     EXPECT_EQ(beats, (std::vector<std::uint32_t>{5, 6, 781, 2, 578, 3, 976}));
     EXPECT_FALSE(TW_GetHeartbeat(0, &value));
     EXPECT_EQ(value, 0u);
@@ -141,7 +151,8 @@ TEST_F(HeartRateFixture, BeatIntervalsInMillisecondsAndStatuses) {
     EXPECT_EQ(TW_GetErrorState(), 2);
 }
 
-TEST_F(HeartRateFixture, ReceiverWithoutBeatDataDeliversNoBeats) {
+TEST_F(HeartRateFixture, ReceiverWithoutBeatDataDeliversNoBeats)
+{
     Receiver::Settings settings;
     settings.beatData = false;
     start(settings);
@@ -158,7 +169,8 @@ TEST_F(HeartRateFixture, ReceiverWithoutBeatDataDeliversNoBeats) {
     EXPECT_EQ(rate, 70);
 }
 
-TEST_F(HeartRateFixture, SendAgainErrorCausesAResend) {
+TEST_F(HeartRateFixture, SendAgainErrorCausesAResend)
+{
     start();
     ASSERT_TRUE(openSerial());
     ASSERT_TRUE(TW_InitHardware());
@@ -175,9 +187,10 @@ TEST_F(HeartRateFixture, SendAgainErrorCausesAResend) {
     EXPECT_EQ(TW_GetErrorState(), 0);
 }
 
-TEST_F(HeartRateFixture, FourFailedAttemptsSetTheErrorState) {
+TEST_F(HeartRateFixture, FourFailedAttemptsSetTheErrorState)
+{
     struct Case {
-        std::uint8_t errorCode;  // 0: the receiver stays silent
+        std::uint8_t errorCode; // 0: the receiver stays silent
         std::uint16_t errorState;
     };
     const Case cases[] = {{16, 1}, {32, 2}, {4, 3}, {8, 4}, {Receiver::kSendAgain, 5}, {99, 5}, {0, 5}};
@@ -202,21 +215,23 @@ TEST_F(HeartRateFixture, FourFailedAttemptsSetTheErrorState) {
     }
 }
 
-TEST_F(HeartRateFixture, BadFrameFromTheReceiverResynchronisesAndTheCommandStillSucceeds) {
+TEST_F(HeartRateFixture, BadFrameFromTheReceiverResynchronisesAndTheCommandStillSucceeds)
+{
     start();
     ASSERT_TRUE(openSerial());
     ASSERT_TRUE(TW_InitHardware());
     unsigned zerosBefore = sim_->zeroFrames();
-    sim_->sendBeforeNextReply({0x81, 70, 0, 0x00});  // wrong check
+    sim_->sendBeforeNextReply({0x81, 70, 0, 0x00}); // wrong check
     std::uint32_t serial = 0;
     ASSERT_TRUE(TW_GetSerialNumber(&serial));
     EXPECT_EQ(serial, 0x00C0FFEEu);
     EXPECT_GT(sim_->zeroFrames(), zerosBefore);
     std::uint16_t state, rate;
-    EXPECT_FALSE(TW_GetAverageHeartrate(1, &state, &rate));  // the bad frame was not taken
+    EXPECT_FALSE(TW_GetAverageHeartrate(1, &state, &rate)); // the bad frame was not taken
 }
 
-TEST_F(HeartRateFixture, SubIdsTestModeAndPowerDownDelay) {
+TEST_F(HeartRateFixture, SubIdsTestModeAndPowerDownDelay)
+{
     start();
     ASSERT_TRUE(openSerial());
     ASSERT_TRUE(TW_InitHardware());
@@ -225,7 +240,7 @@ TEST_F(HeartRateFixture, SubIdsTestModeAndPowerDownDelay) {
     ASSERT_TRUE(TW_GetSubID(4, &sub));
     EXPECT_EQ(sub, 9);
     std::size_t before = sim_->commands().size();
-    EXPECT_FALSE(TW_SetSubID(8, 1));  // at the count: refused without sending
+    EXPECT_FALSE(TW_SetSubID(8, 1)); // at the count: refused without sending
     EXPECT_FALSE(TW_GetSubID(8, &sub));
     EXPECT_EQ(sim_->commands().size(), before);
     ASSERT_TRUE(TW_SetTestMode(true, 3));
@@ -236,14 +251,16 @@ TEST_F(HeartRateFixture, SubIdsTestModeAndPowerDownDelay) {
     EXPECT_EQ(sim_->powerDownDelay(), 0x0123);
 }
 
-TEST_F(HeartRateFixture, DevicePathPrefixNamesABridgeDeviceByDescription) {
+TEST_F(HeartRateFixture, DevicePathPrefixNamesABridgeDeviceByDescription)
+{
     start();
     ASSERT_TRUE(openBridge("\\\\.\\COM12", "\\\\.\\COM12"));
     ASSERT_TRUE(TW_InitHardware());
     EXPECT_EQ(TW_GetNumberOfChannels(), 8);
 }
 
-TEST_F(HeartRateFixture, SerialNumberBaudRateOpensABridgeBySerialNumber) {
+TEST_F(HeartRateFixture, SerialNumberBaudRateOpensABridgeBySerialNumber)
+{
     start();
     // Only a serial-number entry exists: an open by description would not find it.
     ASSERT_TRUE(openBridge("serial:TW4711", "TW4711", TW_OPEN_BY_SERIAL_NUMBER));
@@ -252,7 +269,8 @@ TEST_F(HeartRateFixture, SerialNumberBaudRateOpensABridgeBySerialNumber) {
     EXPECT_FALSE(TW_OpenCOM("TW4711", 115200, kTimeoutMs, true, true));
 }
 
-TEST_F(HeartRateFixture, NothingWorksWithoutAnOpenPort) {
+TEST_F(HeartRateFixture, NothingWorksWithoutAnOpenPort)
+{
     EXPECT_EQ(TW_GetErrorState(), 5);
     EXPECT_FALSE(TW_InitHardware());
     EXPECT_FALSE(TW_UpdateHardware());
@@ -266,7 +284,8 @@ TEST_F(HeartRateFixture, NothingWorksWithoutAnOpenPort) {
     EXPECT_EQ(TW_GetErrorState(), 5);
 }
 
-TEST_F(HeartRateFixture, LostSerialLineMakesEveryCallFail) {
+TEST_F(HeartRateFixture, LostSerialLineMakesEveryCallFail)
+{
     start();
     ASSERT_TRUE(openSerial());
     ASSERT_TRUE(TW_InitHardware());
@@ -277,8 +296,8 @@ TEST_F(HeartRateFixture, LostSerialLineMakesEveryCallFail) {
     EXPECT_FALSE(TW_UpdateHardware());
     EXPECT_FALSE(TW_StartChannel(0));
     EXPECT_EQ(TW_GetNumberOfChannels(), 0);
-    TW_CloseCOM();  // returns although the line is gone
+    TW_CloseCOM(); // returns although the line is gone
 }
 
-}  // namespace
-}  // namespace rx_test
+} // namespace
+} // namespace rx_test

@@ -8,7 +8,8 @@
 
 namespace {
 
-TEST(RxTarnwaveLog, FailuresGoToTheFileNamedByTheEnvironment) {
+TEST(RxTarnwaveLog, FailuresGoToTheFileNamedByTheEnvironment)
+{
     std::string port;
     const std::string text = oxlet_test::libraryLogWhile([&](const std::string& missingPort) {
         port = missingPort;
@@ -19,4 +20,4 @@ TEST(RxTarnwaveLog, FailuresGoToTheFileNamedByTheEnvironment) {
     EXPECT_NE(text.find(" rxTarnwave: cannot open " + port + ": "), std::string::npos) << text;
 }
 
-}  // namespace
+} // namespace

@@ -17,9 +17,11 @@ using namespace std::chrono_literals;
 
 class HrSimProgram {
 public:
-    explicit HrSimProgram(std::vector<std::string> args) {
+    explicit HrSimProgram(std::vector<std::string> args)
+    {
         int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        if (::pipe(in) != 0 || ::pipe(out) != 0)
+            return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(in[0], 0);
@@ -27,7 +29,8 @@ public:
             ::close(in[1]);
             ::close(out[0]);
             std::vector<char*> argv{const_cast<char*>(TARNWAVE_HR_SIM)};
-            for (auto& a : args) argv.push_back(a.data());
+            for (auto& a : args)
+                argv.push_back(a.data());
             argv.push_back(nullptr);
             ::execv(argv[0], argv.data());
             ::_exit(127);
@@ -37,22 +40,29 @@ public:
         toChild_ = ::fdopen(in[1], "w");
         fromChild_ = ::fdopen(out[0], "r");
     }
-    ~HrSimProgram() {
+    ~HrSimProgram()
+    {
         if (toChild_) {
             say("quit");
             std::fclose(toChild_);
         }
-        if (fromChild_) std::fclose(fromChild_);
-        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+        if (fromChild_)
+            std::fclose(fromChild_);
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
     }
-    std::string line() {
+    std::string line()
+    {
         char buffer[512];
-        if (!fromChild_ || !std::fgets(buffer, sizeof buffer, fromChild_)) return {};
+        if (!fromChild_ || !std::fgets(buffer, sizeof buffer, fromChild_))
+            return {};
         std::string s(buffer);
-        if (!s.empty() && s.back() == '\n') s.pop_back();
+        if (!s.empty() && s.back() == '\n')
+            s.pop_back();
         return s;
     }
-    void say(const std::string& command) {
+    void say(const std::string& command)
+    {
         std::fprintf(toChild_, "%s\n", command.c_str());
         std::fflush(toChild_);
     }
@@ -64,7 +74,8 @@ private:
 };
 
 // Polls the library (it offers no blocking wait) until channel's heart rate is the expected one.
-bool awaitHeartRate(std::uint8_t channel, std::uint16_t expected, std::chrono::milliseconds timeout) {
+bool awaitHeartRate(std::uint8_t channel, std::uint16_t expected, std::chrono::milliseconds timeout)
+{
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         std::uint16_t state = 0, rate = 0;
@@ -75,7 +86,8 @@ bool awaitHeartRate(std::uint8_t channel, std::uint16_t expected, std::chrono::m
     return false;
 }
 
-TEST(HeartRateProgram, BeltsReachTheHostAcrossAnUnplug) {
+TEST(HeartRateProgram, BeltsReachTheHostAcrossAnUnplug)
+{
     std::string link = "/tmp/rxtw-prog-" + std::to_string(::getpid());
     HrSimProgram sim({"--link", link, "--channels", "4", "--belt", "2:75"});
     ASSERT_EQ(sim.line(), "ready " + link);
@@ -97,7 +109,8 @@ TEST(HeartRateProgram, BeltsReachTheHostAcrossAnUnplug) {
                 beat = value;
                 gotBeat = true;
             }
-        if (!gotBeat) std::this_thread::sleep_for(1s);
+        if (!gotBeat)
+            std::this_thread::sleep_for(1s);
     }
     ASSERT_TRUE(gotBeat);
     EXPECT_NEAR(beat, 800, 2);
@@ -113,4 +126,4 @@ TEST(HeartRateProgram, BeltsReachTheHostAcrossAnUnplug) {
     ::unsetenv("TARNWAVE_BRIDGE_MAP");
 }
 
-}  // namespace
+} // namespace

@@ -15,14 +15,18 @@ struct ReconnectCase {
     const char* mapKey;
     const char* portName;
     std::uint32_t baud;
-    bool countAsked;  // TW_GetNumberOfChannels before TW_StartChannel(255)
+    bool countAsked; // TW_GetNumberOfChannels before TW_StartChannel(255)
 };
 
-void PrintTo(const ReconnectCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ReconnectCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class Reconnect : public HeartRateFixture, public ::testing::WithParamInterface<ReconnectCase> {};
 
-TEST_P(Reconnect, RestoresDelayIdsAndStartedChannels) {
+TEST_P(Reconnect, RestoresDelayIdsAndStartedChannels)
+{
     const ReconnectCase& c = GetParam();
     start();
     ASSERT_TRUE(openBridge(c.mapKey, c.portName, c.baud));
@@ -33,12 +37,12 @@ TEST_P(Reconnect, RestoresDelayIdsAndStartedChannels) {
     }
     ASSERT_TRUE(TW_SetID24(1, 0x123456));
     ASSERT_TRUE(TW_SetID24(3, 0x0ABCDE));
-    ASSERT_TRUE(TW_StartChannel(255));  // marks channels only below a count the host asked for
+    ASSERT_TRUE(TW_StartChannel(255)); // marks channels only below a count the host asked for
     ASSERT_TRUE(TW_StartChannel(1));
     ASSERT_TRUE(TW_StopChannel(5));
 
     sim_->unplug();
-    ASSERT_EQ(sim_->channelId(1), 0u);  // the receiver forgot everything
+    ASSERT_EQ(sim_->channelId(1), 0u); // the receiver forgot everything
     // The loss is noticed and calls stop working until the device is back.
     auto deadline = std::chrono::steady_clock::now() + 3s;
     while (TW_UpdateHardware() && std::chrono::steady_clock::now() < deadline) {
@@ -48,8 +52,8 @@ TEST_P(Reconnect, RestoresDelayIdsAndStartedChannels) {
 
     bool restored = sim_->awaitState(
         [](const Receiver& r) {
-            return r.powerDownDelayLocked() == 300 && r.channelIdLocked(1) == 0x123456 &&
-                   r.channelIdLocked(3) == 0x0ABCDE && r.channelStartedLocked(1);
+            return r.powerDownDelayLocked() == 300 && r.channelIdLocked(1) == 0x123456
+                   && r.channelIdLocked(3) == 0x0ABCDE && r.channelStartedLocked(1);
         },
         5s);
     ASSERT_TRUE(restored);
@@ -76,18 +80,18 @@ TEST_P(Reconnect, RestoresDelayIdsAndStartedChannels) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Reconnect,
     ::testing::Values(ReconnectCase{"by description", "HR Receiver", "HR Receiver", 115200, true},
-                      ReconnectCase{"by description, count never asked", "HR Receiver", "HR Receiver",
-                                    115200, false},
-                      ReconnectCase{"by serial number", "serial:TW4711", "TW4711", TW_OPEN_BY_SERIAL_NUMBER,
-                                    true}),
+                      ReconnectCase{"by description, count never asked", "HR Receiver", "HR Receiver", 115200, false},
+                      ReconnectCase{"by serial number", "serial:TW4711", "TW4711", TW_OPEN_BY_SERIAL_NUMBER, true}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
         return name;
     });
 
-TEST_F(HeartRateFixture, CloseWhileWaitingForTheDeviceEndsTheReconnect) {
+TEST_F(HeartRateFixture, CloseWhileWaitingForTheDeviceEndsTheReconnect)
+{
     start();
     ASSERT_TRUE(openBridge("HR Receiver", "HR Receiver"));
     ASSERT_TRUE(TW_InitHardware());
@@ -107,5 +111,5 @@ TEST_F(HeartRateFixture, CloseWhileWaitingForTheDeviceEndsTheReconnect) {
     EXPECT_EQ(TW_GetErrorState(), 5);
 }
 
-}  // namespace
-}  // namespace rx_test
+} // namespace
+} // namespace rx_test

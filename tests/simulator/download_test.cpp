@@ -10,8 +10,8 @@ nlohmann::json trainingsJson(int count)
     nlohmann::json list = nlohmann::json::array();
     for (int i = 0; i < count; ++i) {
         char start[32];
-        std::snprintf(start, sizeof start, "2026-%02d-%02d %02d:%02d:%02d", 1 + i % 12, 1 + i % 28, 6 + i % 15,
-                      i % 60, (i * 7) % 60);
+        std::snprintf(start, sizeof start, "2026-%02d-%02d %02d:%02d:%02d", 1 + i % 12, 1 + i % 28, 6 + i % 15, i % 60,
+                      (i * 7) % 60);
         list.push_back({{"number", (i + 1) % 256},
                         {"week", 1 + i % 12},
                         {"start", start},
@@ -148,10 +148,8 @@ TEST_F(Download, ChunkFaultsApplyToTheNextDownloadOnly)
         std::uint8_t final;
     };
     const std::vector<Case> cases = {
-        {"skip-chunks 1", {0, 96, 144}, 2},
-        {"repeat-chunks 2", {0, 48, 96, 96, 144}, 2},
-        {"reorder-chunks 1", {0, 96, 48, 144}, 2},
-        {"skip-chunks 0 3", {48, 96}, 2},
+        {"skip-chunks 1", {0, 96, 144}, 2},        {"repeat-chunks 2", {0, 48, 96, 96, 144}, 2},
+        {"reorder-chunks 1", {0, 96, 48, 144}, 2}, {"skip-chunks 0 3", {48, 96}, 2},
         {"lose-link-after 2", {0, 48}, 0},
     };
     startWith(5);
@@ -223,5 +221,5 @@ TEST_F(Download, PacedDownloadTakesAtLeastTheLineTimeOfItsFrames)
     EXPECT_GE(end - t0, lineTime) << wireBytes << " bytes on the line";
 }
 
-}  // namespace
-}  // namespace simtest
+} // namespace
+} // namespace simtest

@@ -152,10 +152,28 @@ TEST_F(Faults, ControlCommandsRefuseBadArguments)
 {
     start();
     const std::vector<std::string> bad = {
-        "", "nonsense", "range sideways", "drop", "drop x", "drop 1 300", "delay-replies -5",
-        "error-next 1 2", "skip-chunks a", "pacing baud", "pacing colour 3", "inject 300", "inject 65 ABC",
-        "inject-raw XYZ", "dump", "dump nothing", "wait", "wait forever", "wait downloads", "trainings [1]",
-        "trainings {\"number\": 1}", "trainings [{\"start\": \"yesterday\"}]",
+        "",
+        "nonsense",
+        "range sideways",
+        "drop",
+        "drop x",
+        "drop 1 300",
+        "delay-replies -5",
+        "error-next 1 2",
+        "skip-chunks a",
+        "pacing baud",
+        "pacing colour 3",
+        "inject 300",
+        "inject 65 ABC",
+        "inject-raw XYZ",
+        "dump",
+        "dump nothing",
+        "wait",
+        "wait forever",
+        "wait downloads",
+        "trainings [1]",
+        "trainings {\"number\": 1}",
+        "trainings [{\"start\": \"yesterday\"}]",
     };
     for (const auto& line : bad) {
         SCOPED_TRACE(line);
@@ -187,5 +205,5 @@ TEST_F(Faults, ReplacedTrainingsAreAnnouncedAndServed)
     EXPECT_EQ(dumped[0]["start"], "2026-12-01 18:00:00");
 }
 
-}  // namespace
-}  // namespace simtest
+} // namespace
+} // namespace simtest

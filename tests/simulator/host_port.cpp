@@ -52,11 +52,15 @@ void HostPort::sendRaw(const Bytes& bytes)
     }
 }
 
-void HostPort::send(std::uint8_t code, const Bytes& payload) { sendRaw(commandFrame(code, payload)); }
+void HostPort::send(std::uint8_t code, const Bytes& payload)
+{
+    sendRaw(commandFrame(code, payload));
+}
 
 bool HostPort::fill(std::chrono::steady_clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count()))) <= 0)
         return false;
@@ -97,7 +101,8 @@ ReceivedFrame HostPort::expect(std::uint8_t code, std::chrono::milliseconds time
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         auto f = next(std::max(left, 0ms));
         if (!f) {
             ADD_FAILURE() << "no frame with code " << int(code) << " in time";
@@ -113,7 +118,8 @@ ReceivedFrame HostPort::nextNonData(std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         auto f = next(std::max(left, 0ms));
         if (!f) {
             ADD_FAILURE() << "no frame in time";
@@ -130,7 +136,8 @@ ReceivedFrame HostPort::exchange(std::uint8_t code, const Bytes& payload)
     send(code, payload);
     const auto deadline = std::chrono::steady_clock::now() + 3000ms;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         auto f = next(std::max(left, 0ms));
         if (!f) {
             ADD_FAILURE() << "no reply to command " << int(code);
@@ -146,7 +153,8 @@ bool HostPort::waitHangUp(std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count()))) <= 0)
             return false;
@@ -208,4 +216,4 @@ std::uint32_t be24(const Bytes& b, std::size_t at)
     return (static_cast<std::uint32_t>(b.at(at)) << 16) | (b.at(at + 1) << 8) | b.at(at + 2);
 }
 
-}  // namespace simtest
+} // namespace simtest

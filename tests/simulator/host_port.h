@@ -69,4 +69,4 @@ nlohmann::json okJson(const std::string& answer);
 
 std::uint32_t be24(const Bytes& b, std::size_t at);
 
-}  // namespace simtest
+} // namespace simtest

@@ -66,7 +66,7 @@ TEST_F(OxletLink, OnlyAMatchingProfileAndIdLink)
     EXPECT_EQ(sim->command("wait linked 200"), "error timeout");
     EXPECT_EQ(port->exchange(27, {0}).payload, Bytes{3});
     port->exchange(26, {0});
-    port->exchange(23, {0, 0x6F, 0x65, 0x63});  // 7300451
+    port->exchange(23, {0, 0x6F, 0x65, 0x63}); // 7300451
     port->exchange(21, {0, 0x01});
     port->exchange(25, {0});
     EXPECT_EQ(sim->command("wait linked 200"), "error timeout");
@@ -80,7 +80,7 @@ TEST_F(OxletLink, SearchTimesOutWhileTheOxletIsAway)
     start();
     open();
     EXPECT_EQ(sim->command("range out"), "ok");
-    port->exchange(11, {1});  // one second
+    port->exchange(11, {1}); // one second
     port->exchange(25, {0});
     const auto status = port->expect(67, 3000ms);
     EXPECT_EQ(status.payload, (Bytes{0, 1, 1})) << "search timed out, channel idle";
@@ -125,21 +125,24 @@ TEST_F(OxletLink, ClockVersionAndBlockReads)
     };
     const std::vector<Block> blocks = {
         // online id 4242 and member id 1001, little-endian, then 1984-03-15 as 84, 3, 15
-        {"personal, old layout", 0, 24, {0x92, 0x10, 0, 0, 0xE9, 0x03, 0, 0, 84, 3, 15, 0, 64, 0, 0x66, 0x08, 158, 34,
-                                         126, 11, 16, 126, 11, 12}},
+        {"personal, old layout", 0, 24, {0x92, 0x10, 0,    0,    0xE9, 0x03, 0,   0,  84, 3,   15, 0,
+                                         64,   0,    0x66, 0x08, 158,  34,   126, 11, 16, 126, 11, 12}},
         {"personal, new layout ends with the belt id", 24, 8, {0, 0, 0, 0, 0x96, 0x2A, 0xF4, 0x05}},
         {"target table", 0x20, 48, {1, 2, 3, 4, 5, 6, 7, 8, 0, 0}},
         {"activity table, old layout", 0x54, 42, {2, 0, 12, 0, 0x68, 0x01, 130, 131, 132, 133, 150, 151, 152, 153, 0}},
-        {"activity table, new layout", 0xC0, 48, {2, 0, 0x66, 0x08, 12, 0, 0x68, 0x01, 130, 131, 132, 133, 150, 151,
-                                                  152, 153, 0}},
+        {"activity table, new layout",
+         0xC0,
+         48,
+         {2, 0, 0x66, 0x08, 12, 0, 0x68, 0x01, 130, 131, 132, 133, 150, 151, 152, 153, 0}},
     };
     for (const auto& b : blocks) {
         SCOPED_TRACE(b.name);
         const auto reply = message(5, {b.length, 0, 0, b.address, 0});
         ASSERT_EQ(reply.payload.size(), 2u + b.length);
         EXPECT_EQ(reply.payload[1], 5);
-        EXPECT_EQ(Bytes(reply.payload.begin() + 2, reply.payload.begin() + 2 + static_cast<long>(b.expectedStart.size())),
-                  b.expectedStart);
+        EXPECT_EQ(
+            Bytes(reply.payload.begin() + 2, reply.payload.begin() + 2 + static_cast<long>(b.expectedStart.size())),
+            b.expectedStart);
     }
 }
 
@@ -169,11 +172,11 @@ TEST_F(OxletLink, BlockWritesLandInTheMemoryImage)
     open();
     link();
     Bytes personal(24);
-    personal[0] = 0x39;  // online id 0x30 0x39 = 12345
+    personal[0] = 0x39; // online id 0x30 0x39 = 12345
     personal[1] = 0x30;
-    personal[4] = 0xEA;  // member id 1002
+    personal[4] = 0xEA; // member id 1002
     personal[5] = 0x03;
-    personal[8] = 90;    // born 1990-07-21
+    personal[8] = 90; // born 1990-07-21
     personal[9] = 7;
     personal[10] = 21;
     Bytes frame{0, 0x00, 0x00};
@@ -257,5 +260,5 @@ TEST_F(OxletLink, MessagesWithoutALinkFail)
     EXPECT_EQ(port->expect(69).payload, (Bytes{0, 0})) << "download refused";
 }
 
-}  // namespace
-}  // namespace simtest
+} // namespace
+} // namespace simtest

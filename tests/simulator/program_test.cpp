@@ -140,5 +140,5 @@ TEST(Program, DiesWithTheProcessThatStartedIt)
     std::filesystem::remove_all(dir);
 }
 
-}  // namespace
-}  // namespace simtest
+} // namespace
+} // namespace simtest

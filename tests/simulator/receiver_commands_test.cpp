@@ -158,7 +158,9 @@ TEST_F(ReceiverCommands, BadHostBytesAreIgnored)
         notes.push_back(f.value("note", ""));
     EXPECT_NE(std::find(notes.begin(), notes.end(), "bad check"), notes.end());
     EXPECT_NE(std::find(notes.begin(), notes.end(), "too long"), notes.end());
-    EXPECT_EQ(frames.back()["hex"], "D31601" "01" "C5");
+    EXPECT_EQ(frames.back()["hex"], "D31601"
+                                    "01"
+                                    "C5");
 }
 
 TEST_F(ReceiverCommands, StartupNoticeComesOnOpenAndSurvivesAPurge)
@@ -207,5 +209,5 @@ TEST_F(ReceiverCommands, NoStartupNoticeWhenTheScenarioSaysSo)
     EXPECT_EQ(first->code, 1) << "the first frame is the reply, no notice before it";
 }
 
-}  // namespace
-}  // namespace simtest
+} // namespace
+} // namespace simtest

@@ -63,4 +63,4 @@ protected:
     std::unique_ptr<HostPort> port;
 };
 
-}  // namespace simtest
+} // namespace simtest

@@ -40,7 +40,10 @@ protected:
         for (const auto& r : rows)
             sql += QStringLiteral("INSERT INTO gadgets (idgadgets, ClientID, SerialNr, Status, LinkType) "
                                   "VALUES (%1, %2, %3, 0, %4);")
-                       .arg(r[0]).arg(r[1]).arg(kDemoSerial).arg(r[2]);
+                       .arg(r[0])
+                       .arg(r[1])
+                       .arg(kDemoSerial)
+                       .arg(r[2]);
         RunRootSql(sql);
     }
     int OxletTrainings() { return Sim().Dump("trainings").toArray().size(); }
@@ -62,9 +65,12 @@ TEST_F(CheckInTest, TheOxletChecksInItsMemberAndStoresItsVersions)
     EXPECT_TRUE(f.Train_->ISVantrelTraining());
     EXPECT_GT(f.Vtrel_->DeflSpeed(), 0.0L);
     const QString versions = QStringLiteral("%1.%2\t%3.%4")
-                                 .arg(f.Tavo().hardwareversion_[0]).arg(f.Tavo().hardwareversion_[1])
-                                 .arg(f.Tavo().softwareversion_[0]).arg(f.Tavo().softwareversion_[1]);
-    EXPECT_EQ(RunRootSql("SELECT hardwareVersion, SoftwareVersion FROM gadgets WHERE idgadgets = 1001").trimmed(), versions);
+                                 .arg(f.Tavo().hardwareversion_[0])
+                                 .arg(f.Tavo().hardwareversion_[1])
+                                 .arg(f.Tavo().softwareversion_[0])
+                                 .arg(f.Tavo().softwareversion_[1]);
+    EXPECT_EQ(RunRootSql("SELECT hardwareVersion, SoftwareVersion FROM gadgets WHERE idgadgets = 1001").trimmed(),
+              versions);
     EXPECT_EQ(RunRootSql("SELECT beltSerialNr FROM gadgets WHERE idgadgets = 1001").trimmed().toInt(),
               f.Tavo().beltID_ > 0 ? f.Tavo().beltID_ : 0);
     // The photo of the demo member is shown.
@@ -80,7 +86,8 @@ TEST_F(CheckInTest, OfTwoLinkedRowsTheOneOfTheOxletsMemberIsTaken)
     ASSERT_TRUE(f.CheckInByOxlet());
     EXPECT_EQ(f.MFPID_, 1001);
     EXPECT_FALSE(RunRootSql("SELECT hardwareVersion FROM gadgets WHERE idgadgets = 5002").trimmed().isEmpty());
-    EXPECT_EQ(RunRootSql("SELECT hardwareVersion FROM gadgets WHERE idgadgets = 5001").trimmed(), QStringLiteral("NULL"));
+    EXPECT_EQ(RunRootSql("SELECT hardwareVersion FROM gadgets WHERE idgadgets = 5001").trimmed(),
+              QStringLiteral("NULL"));
 }
 
 TEST_F(CheckInTest, AnOxletLinkedToAnotherMemberFollowsItsLinkType)
@@ -91,9 +98,9 @@ TEST_F(CheckInTest, AnOxletLinkedToAnotherMemberFollowsItsLinkType)
         int oxletMemberAfter;
         bool trainingsKept;
     } cases[] = {
-        {0, false, 1001, true},  // must carry the linked member's number: refused
-        {1, true, 1002, false},  // the link decides, the Oxlet is rewritten and erased
-        {2, true, 1001, true},   // the link decides, the Oxlet is left as it is
+        {0, false, 1001, true}, // must carry the linked member's number: refused
+        {1, true, 1002, false}, // the link decides, the Oxlet is rewritten and erased
+        {2, true, 1001, true},  // the link decides, the Oxlet is left as it is
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.linkType);

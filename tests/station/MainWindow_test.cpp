@@ -22,12 +22,11 @@ class MainWindowTest : public StationWindowTest {
 protected:
     static QString Setting(const QString& key)
     {
-        return QSettings(DefaultSettingsFileName(), QSettings::IniFormat).value(QStringLiteral("Settings/") + key).toString();
+        return QSettings(DefaultSettingsFileName(), QSettings::IniFormat)
+            .value(QStringLiteral("Settings/") + key)
+            .toString();
     }
-    QColor ColourOf(const char* name)
-    {
-        return Control<QWidget>(name)->palette().color(QPalette::WindowText);
-    }
+    QColor ColourOf(const char* name) { return Control<QWidget>(name)->palette().color(QPalette::WindowText); }
 };
 
 TEST_F(MainWindowTest, WindowIsTheFixedKioskWithEveryPageInOrder)
@@ -41,10 +40,10 @@ TEST_F(MainWindowTest, WindowIsTheFixedKioskWithEveryPageInOrder)
     for (const char* hidden : {"btStart", "btClosenew", "Button2"})
         EXPECT_FALSE(Control<QWidget>(hidden)->isVisible()) << hidden;
 
-    const QStringList pages{"tsSetCom", "tsLogin", "tsConnected", "tsPersInfo", "tsInfo", "tsSelAct",
-                            "tsCheckin", "tswebp", "tsToConnect", "tsAfterLogin", "tsTrainStatus",
-                            "tsShowTrainDet", "tsNewSelAct", "tsConnecting", "tsDelTraining", "tsAddman",
-                            "tsConnFail"};
+    const QStringList pages{"tsSetCom",      "tsLogin",        "tsConnected", "tsPersInfo",   "tsInfo",
+                            "tsSelAct",      "tsCheckin",      "tswebp",      "tsToConnect",  "tsAfterLogin",
+                            "tsTrainStatus", "tsShowTrainDet", "tsNewSelAct", "tsConnecting", "tsDelTraining",
+                            "tsAddman",      "tsConnFail"};
     auto* pc = Control<QStackedWidget>("PC");
     ASSERT_EQ(pc->count(), pages.size());
     for (int i = 0; i < pages.size(); ++i)
@@ -125,7 +124,8 @@ TEST_F(MainWindowTest, ALanguageChosenWhileCreatingIsIgnoredAfterwardsCaptionsFo
     EXPECT_EQ(Setting(QStringLiteral("WorkLang")), QStringLiteral("English"));
     EXPECT_EQ(Control<QPushButton>("btSyncronizeNew")->text(), Text(854, QStringLiteral("English")));
     EXPECT_EQ(Control<QLabel>("lblang")->text(), Text(120, QStringLiteral("English")));
-    EXPECT_EQ(Control<QPushButton>("btCloseim")->text(), QString(12, QLatin1Char(' ')) + Text(71, QStringLiteral("English")));
+    EXPECT_EQ(Control<QPushButton>("btCloseim")->text(),
+              QString(12, QLatin1Char(' ')) + Text(71, QStringLiteral("English")));
     Grab(QStringLiteral("tsCheckin-en"));
 
     chooser->setCurrentIndex(3);
@@ -165,8 +165,8 @@ TEST_F(MainWindowTest, SelectLanguageItemFindsOnlyListedLanguages)
     const struct {
         const char* language;
         int index;
-    } cases[] = {{"English", 0}, {"German", 1}, {"Dutch", 2}, {"French", 3}, {"Polish", 4},
-                 {"Italian", -1}, {"dutch", -1}, {"Klingon", -1}};
+    } cases[] = {{"English", 0}, {"German", 1},   {"Dutch", 2},  {"French", 3},
+                 {"Polish", 4},  {"Italian", -1}, {"dutch", -1}, {"Klingon", -1}};
     for (const auto& c : cases) {
         WorkLanguage = QLatin1String(c.language);
         f.SelectLanguageItem();

@@ -114,10 +114,11 @@ protected:
     }
     static QStringList ManualRow(int member)
     {
-        return RunRootSql(QStringLiteral("SELECT Week, Traindate, TrainTime, Code1, Units1, Code2, Units2, Code3, Units3, "
-                                         "Training, EnterType, EnteredAt FROM OxletTrainings "
-                                         "WHERE ClientID = %1 AND EnterType = 2")
-                              .arg(member))
+        return RunRootSql(
+                   QStringLiteral("SELECT Week, Traindate, TrainTime, Code1, Units1, Code2, Units2, Code3, Units3, "
+                                  "Training, EnterType, EnteredAt FROM OxletTrainings "
+                                  "WHERE ClientID = %1 AND EnterType = 2")
+                       .arg(member))
             .trimmed()
             .split(QLatin1Char('\t'));
     }
@@ -167,7 +168,6 @@ TDateTime ThursdayOfWeek9()
 {
     return TDateTime::FromDateTime(2026, 12, 17, 10, 0, 0);
 }
-
 
 TEST_F(ManualEntryTest, TheDayListEndsWithTodayInTheCurrentWeekAndHoldsSevenDaysInAPastOne)
 {
@@ -254,7 +254,7 @@ TEST_F(ManualEntryTest, ActivityTimeSpinsWrapInTheirOwnRow)
         const char* from;
         bool up;
         const char* to;
-    } cases[] = {{true, "00", false, "08"}, {true, "08", true, "01"}, {true, "00", true, "01"},
+    } cases[] = {{true, "00", false, "08"}, {true, "08", true, "01"},   {true, "00", true, "01"},
                  {true, "05", false, "04"}, {false, "00", false, "59"}, {false, "59", true, "00"},
                  {false, "09", true, "10"}, {false, "10", false, "09"}};
     for (int row = 0; row < 3; ++row) {
@@ -297,10 +297,10 @@ TEST_F(ManualEntryTest, FortyFiveMinutesAtHalfAUnitGiveTwentyTwoTenthsShownWithT
     // Week 8 of a programme that began on 19 October: Monday 7 December.
     const QStringList row = ManualRow(1001);
     ASSERT_EQ(row.size(), 12) << row.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(row.mid(0, 11), (QStringList{QString::number(week - 1), QStringLiteral("2026-12-07"),
-                                            QStringLiteral("07:30:00"), QStringLiteral("3"), QStringLiteral("22"),
-                                            QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
-                                            QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2")}));
+    EXPECT_EQ(row.mid(0, 11),
+              (QStringList{QString::number(week - 1), QStringLiteral("2026-12-07"), QStringLiteral("07:30:00"),
+                           QStringLiteral("3"), QStringLiteral("22"), QStringLiteral("0"), QStringLiteral("0"),
+                           QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2")}));
     EXPECT_EQ(row.at(11), QStringLiteral("2026-12-14 14:24:00"));
 
     Counters expected = before;
@@ -321,15 +321,16 @@ TEST_F(ManualEntryTest, TwoActivitiesGoIntoOneRowAndTheMessageShowsTheirTotal)
     f.Train_->FITTUnitValue_[3] = Real6::FromValue(0.5L);
     const Counters before = Counters::Of(*f.Train_);
     const int week = f.MaxWeek_;
-    FillActivity(1, 3, 0, 45);  // 22
-    FillActivity(2, 1, 1, 10);  // 70 minutes at 1.5: 105
+    FillActivity(1, 3, 0, 45); // 22
+    FillActivity(2, 1, 1, 10); // 70 minutes at 1.5: 105
     Grab(QStringLiteral("tsAddman-two-activities"));
     Click("btEnter");
 
     EXPECT_EQ(Message(), FormatText(Text(1331), QStringLiteral("12.7")));
     EXPECT_EQ(ManualRows(1001), 1);
-    EXPECT_EQ(ManualRow(1001).mid(3, 6), (QStringList{QStringLiteral("3"), QStringLiteral("22"), QStringLiteral("1"),
-                                                      QStringLiteral("105"), QStringLiteral("0"), QStringLiteral("0")}));
+    EXPECT_EQ(ManualRow(1001).mid(3, 6),
+              (QStringList{QStringLiteral("3"), QStringLiteral("22"), QStringLiteral("1"), QStringLiteral("105"),
+                           QStringLiteral("0"), QStringLiteral("0")}));
     Counters expected = before;
     expected.collected[week] += 127;
     expected.perActivity[week] += 127;
@@ -356,10 +357,10 @@ TEST_F(ManualEntryTest, CustomProgrammesStoreTheActivitysIdentifierAndCreditThei
 {
     const struct {
         int member;
-        int position;       // in the activity list
-        const char* name;   // shown there
+        int position;     // in the activity list
+        const char* name; // shown there
         int hours, minutes;
-        int code;           // stored: the custom activity's identifier
+        int code; // stored: the custom activity's identifier
         int units;
         int textId;
         const char* amount;
@@ -491,13 +492,14 @@ TEST_F(ManualEntryTest, DeletionLeavesNoCounterBelowZero)
         TfrmMain& f = Visit(c.member);
         const int week = f.Train_->week();
         // A hand entry worth more than the counters hold.
-        RunRootSql(QStringLiteral("INSERT INTO OxletTrainings (ClientID, TrainID, TraindateTime, Traindate, TrainTime, Week, "
-                                  "Units1, Code1, EnterType) VALUES (%1, %2, '2026-12-14 09:00:00', '2026-12-14', '09:00:00', "
-                                  "%3, 60000, %4, 2)")
-                       .arg(c.member)
-                       .arg(f.Train_->ID_)
-                       .arg(week)
-                       .arg(c.code));
+        RunRootSql(
+            QStringLiteral("INSERT INTO OxletTrainings (ClientID, TrainID, TraindateTime, Traindate, TrainTime, Week, "
+                           "Units1, Code1, EnterType) VALUES (%1, %2, '2026-12-14 09:00:00', '2026-12-14', '09:00:00', "
+                           "%3, 60000, %4, 2)")
+                .arg(c.member)
+                .arg(f.Train_->ID_)
+                .arg(week)
+                .arg(c.code));
         f.Train_->CollectedFitUnits_[week] = 100;
         f.Train_->CollectedUnitsPerActivity_[week] = 100;
         f.Train_->PWPointsAchieved_[week] = 100;
@@ -598,9 +600,7 @@ TEST_F(ManualEntryTest, AConnectionKilledDuringAnEntryKeepsNeitherRowNorCredit)
 {
     TfrmMain& f = EntryPage(1002);
     const Counters before = Counters::Of(*f.Train_);
-    f.InsideEntryTransaction = [this] {
-        RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId()));
-    };
+    f.InsideEntryTransaction = [this] { RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId())); };
     FillActivity(1, 4, 0, 30);
     Click("btEnter");
     EXPECT_EQ(Message(), Text(1720));
@@ -628,9 +628,7 @@ TEST_F(ManualEntryTest, AConnectionKilledDuringADeletionKeepsRowAndCredit)
     Click("btEnter");
     ASSERT_EQ(ManualRows(1001), 1);
     const Counters entered = Counters::Of(*f.Train_);
-    f.InsideDeletionTransaction = [this] {
-        RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId()));
-    };
+    f.InsideDeletionTransaction = [this] { RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId())); };
     DeleteRow(0);
     EXPECT_EQ(ManualRows(1001), 1);
     EXPECT_EQ(Counters::Of(*f.Train_), entered);

@@ -21,7 +21,8 @@ protected:
     {
         ASSERT_TRUE(home_.isValid());
         env_ = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "RTX_REGISTRY_FILE", "OXLETSYNC_CONFIG"})
+        for (const char* name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "RTX_REGISTRY_FILE", "OXLETSYNC_CONFIG"})
             env_.remove(QLatin1String(name));
         env_.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
         env_.insert(QStringLiteral("XDG_STATE_HOME"), home_.filePath(QStringLiteral("state")));
@@ -95,8 +96,8 @@ TEST_F(ProgramTest, SigtermClosesTheWindowAsTheCloseButtonDoes)
 
     QProcess process;
     process.setProcessEnvironment(env_);
-    process.start(QStringLiteral(OXLETSYNC_PROGRAM),
-                  {QStringLiteral("127.0.0.1:%1").arg(TestDb().port), QStringLiteral("--config"), TestDb().stationConf});
+    process.start(QStringLiteral(OXLETSYNC_PROGRAM), {QStringLiteral("127.0.0.1:%1").arg(TestDb().port),
+                                                      QStringLiteral("--config"), TestDb().stationConf});
     ASSERT_TRUE(process.waitForStarted());
     QByteArray err;
     while (!err.contains("station window created") && process.state() == QProcess::Running) {

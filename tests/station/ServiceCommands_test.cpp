@@ -70,7 +70,8 @@ protected:
         StationWindowTest::SetUp();
         ASSERT_TRUE(home_.isValid());
         env_ = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "RTX_REGISTRY_FILE", "OXLETSYNC_CONFIG"})
+        for (const char* name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "RTX_REGISTRY_FILE", "OXLETSYNC_CONFIG"})
             env_.remove(QLatin1String(name));
         env_.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
         env_.insert(QStringLiteral("XDG_STATE_HOME"), home_.filePath(QStringLiteral("state")));
@@ -96,8 +97,10 @@ protected:
         process.setProcessEnvironment(env_);
         process.start(QStringLiteral(OXLETSYNC_PROGRAM), args);
         EXPECT_TRUE(process.waitForFinished(timeoutMs)) << args.join(' ').toStdString();
-        Outcome r{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-              QString::fromUtf8(process.readAllStandardError()), {}};
+        Outcome r{process.exitCode(),
+                  QString::fromUtf8(process.readAllStandardOutput()),
+                  QString::fromUtf8(process.readAllStandardError()),
+                  {}};
         r.lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << r.err.toStdString();
         return r;
@@ -130,7 +133,8 @@ int StoredRows()
 // Rows the member entered by hand.
 int HandEntries()
 {
-    return SqlInt(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = %1 AND EnterType = 2").arg(kDemoMember));
+    return SqlInt(
+        QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = %1 AND EnterType = 2").arg(kDemoMember));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -160,7 +164,8 @@ TEST_F(ServiceCommandTest, SyncOnceStoresAndCreditsOnceAndTheSecondRunStoresNoth
     for (const char* step : {"database:", "receiver:", "oxlet:", "member:", "trainings:", "rewrite:"})
         EXPECT_TRUE(std::any_of(first.lines.begin(), first.lines.end(),
                                 [&](const QString& l) { return l.startsWith(QLatin1String(step)); }))
-            << step << "\n" << first.out.toStdString();
+            << step << "\n"
+            << first.out.toStdString();
     EXPECT_TRUE(first.out.contains(QStringLiteral("linked Oxlet 7300451")));
     EXPECT_FALSE(first.out.contains(QStringLiteral("FAILED")));
     // The receiver was closed when the run ended.
@@ -217,7 +222,8 @@ TEST_F(ServiceCommandTest, SyncOnceByMemberNumberChecksInWithoutReadingTheOxlet)
     const int rowsBefore = StoredRows();
     const Outcome known = SyncOnce({QStringLiteral("--member"), QString::number(kDemoMember)});
     EXPECT_EQ(known.exitCode, 0) << known.out.toStdString() << known.err.toStdString();
-    EXPECT_TRUE(known.out.contains(QStringLiteral("member:    1001 Eva de Boer checked in"))) << known.out.toStdString();
+    EXPECT_TRUE(known.out.contains(QStringLiteral("member:    1001 Eva de Boer checked in")))
+        << known.out.toStdString();
     EXPECT_TRUE(known.out.contains(QStringLiteral("trainings: not read"))) << known.out.toStdString();
     const Summary s = ParseSummary(known);
     ASSERT_TRUE(s.found);
@@ -227,7 +233,8 @@ TEST_F(ServiceCommandTest, SyncOnceByMemberNumberChecksInWithoutReadingTheOxlet)
 
     const Outcome unknown = SyncOnce({QStringLiteral("--member=9999")});
     EXPECT_EQ(unknown.exitCode, 1) << unknown.out.toStdString();
-    EXPECT_TRUE(unknown.out.contains(QStringLiteral("FAILED at step member: member 9999 not found"))) << unknown.out.toStdString();
+    EXPECT_TRUE(unknown.out.contains(QStringLiteral("FAILED at step member: member 9999 not found")))
+        << unknown.out.toStdString();
 }
 
 TEST_F(ServiceCommandTest, OptionsThatDoNotGoTogetherAreRefusedBeforeAnythingStarts)
@@ -301,10 +308,14 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
     const Case cases[] = {
         {"good", [&] { writeConf(goodText, 0640); }, [] {}, {}},
         {"config readable by everybody", [&] { writeConf(goodText, 0644); }, [] {}, {QStringLiteral("config mode")}},
-        {"config without the local password", [&] { writeConf(withoutLine(QStringLiteral("LocalPassword")), 0600); },
-         [] {}, {QStringLiteral("config keys"), QStringLiteral("local login")}},
+        {"config without the local password",
+         [&] { writeConf(withoutLine(QStringLiteral("LocalPassword")), 0600); },
+         [] {},
+         {QStringLiteral("config keys"), QStringLiteral("local login")}},
         {"wrong master password", [&] { writeConf(wrongMaster, 0600); }, [] {}, {QStringLiteral("master login")}},
-        {"no config", [&] { QFile::remove(conf); }, [] {},
+        {"no config",
+         [&] { QFile::remove(conf); },
+         [] {},
          {QStringLiteral("config file"), QStringLiteral("master login"), QStringLiteral("local login"),
           QStringLiteral("server settings")},
          6},
@@ -313,22 +324,28 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
              writeConf(goodText, 0600);
              RunRootSql(QStringLiteral("UPDATE SchemaVersion SET Version = 0"));
          },
-         [] { RunRootSql(QStringLiteral("UPDATE SchemaVersion SET Version = 1")); }, {QStringLiteral("schema version")}},
+         [] { RunRootSql(QStringLiteral("UPDATE SchemaVersion SET Version = 1")); },
+         {QStringLiteral("schema version")}},
         {"case-sensitive collation",
          [&] {
              writeConf(goodText, 0600);
              RunRootSql(QStringLiteral("ALTER DATABASE zvb COLLATE utf8mb4_bin"));
          },
-         [] { RunRootSql(QStringLiteral("ALTER DATABASE zvb COLLATE utf8mb4_unicode_ci")); }, {QStringLiteral("collation")}},
+         [] { RunRootSql(QStringLiteral("ALTER DATABASE zvb COLLATE utf8mb4_unicode_ci")); },
+         {QStringLiteral("collation")}},
         {"no receiver",
          [&] {
              writeConf(goodText, 0600);
              env_.insert(QStringLiteral("RTX_REGISTRY_FILE"), home_.filePath(QStringLiteral("no-receiver.reg")));
          },
-         [&] { env_.insert(QStringLiteral("RTX_REGISTRY_FILE"), registryWithReceiver); }, {QStringLiteral("receiver")}},
+         [&] { env_.insert(QStringLiteral("RTX_REGISTRY_FILE"), registryWithReceiver); },
+         {QStringLiteral("receiver")}},
         {"log folder not writable",
-         [&] { writeConf(goodText + QStringLiteral("\n[Log]\nFolder=") + notAFolder + QStringLiteral("/log\n"), 0600); },
-         [] {}, {QStringLiteral("log folder")}},
+         [&] {
+             writeConf(goodText + QStringLiteral("\n[Log]\nFolder=") + notAFolder + QStringLiteral("/log\n"), 0600);
+         },
+         [] {},
+         {QStringLiteral("log folder")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,7 +369,8 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
                 EXPECT_GT(line.size(), 40) << line.toStdString();
             }
         }
-        EXPECT_TRUE(r.lines.last().endsWith(c.failing.empty() ? QStringLiteral("checks passed") : QStringLiteral("checks failed")))
+        EXPECT_TRUE(r.lines.last().endsWith(c.failing.empty() ? QStringLiteral("checks passed")
+                                                              : QStringLiteral("checks failed")))
             << r.out.toStdString();
         ExpectNoPassword(r);
         EXPECT_FALSE(r.out.contains(QStringLiteral("not-the-password")));
@@ -374,7 +392,8 @@ TEST_F(ServiceCommandTest, TourPicturesEveryScreenOfAVisit)
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
 
-    const Outcome r = Oxletsync({QStringLiteral("--tour"), folder, Server(), QStringLiteral("--config"), TestDb().stationConf});
+    const Outcome r =
+        Oxletsync({QStringLiteral("--tour"), folder, Server(), QStringLiteral("--config"), TestDb().stationConf});
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.right(3000).toStdString();
 
     static const QRegularExpression shotLine(QStringLiteral("^tour: (\\d\\d) .* \\(page (\\w+)\\) -> (.+\\.png)$"));
@@ -402,7 +421,8 @@ TEST_F(ServiceCommandTest, TourPicturesEveryScreenOfAVisit)
     EXPECT_EQ(pageOf[QStringLiteral("logged-off")], QStringLiteral("tsCheckin"));
     for (const char* name : {"details", "manual-entry"})
         EXPECT_EQ(pageOf.count(QLatin1String(name)), 1u) << name;
-    EXPECT_TRUE(r.lines.last().startsWith(QStringLiteral("tour: %1 pictures in ").arg(files.size()))) << r.out.toStdString();
+    EXPECT_TRUE(r.lines.last().startsWith(QStringLiteral("tour: %1 pictures in ").arg(files.size())))
+        << r.out.toStdString();
     // The visit was real: the Oxlet's trainings were stored and the hand entry of the tour too.
     EXPECT_EQ(HandEntries(), handEntriesBefore + 1);
     EXPECT_EQ(StoredRows(), rowsBefore + kDemoOxletTrainings + 1);
@@ -411,10 +431,12 @@ TEST_F(ServiceCommandTest, TourPicturesEveryScreenOfAVisit)
 TEST_F(ServiceCommandTest, TourWithoutReceiverSaysWhichStepFailedAndWhereTheLogIs)
 {
     const Outcome r = Oxletsync({QStringLiteral("--tour"), home_.filePath(QStringLiteral("tour")), Server(),
-                             QStringLiteral("--config"), TestDb().stationConf});
+                                 QStringLiteral("--config"), TestDb().stationConf});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.out.contains(QStringLiteral("tour: step \"receiver\" failed: no receiver found"))) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(home_.filePath(QStringLiteral("state/oxletsync/log/oxletsync-")))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("tour: step \"receiver\" failed: no receiver found")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(home_.filePath(QStringLiteral("state/oxletsync/log/oxletsync-"))))
+        << r.out.toStdString();
 }
 
 } // namespace

@@ -35,12 +35,16 @@ protected:
     {
         return WaitUntil([&] { return PageName() == QLatin1String(name) && !Form().Busy(); }, timeoutMs);
     }
-    static int StoredRows() { return RunRootSql("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = 1001").trimmed().toInt(); }
+    static int StoredRows()
+    {
+        return RunRootSql("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = 1001").trimmed().toInt();
+    }
     // The points of member 1001's current programme, as stored.
     static QString StoredCounters()
     {
         return RunRootSql("SELECT HEX(FITUnits) FROM CardioTrainings WHERE ClientID = 1001 "
-                          "ORDER BY SessionID DESC LIMIT 1").trimmed();
+                          "ORDER BY SessionID DESC LIMIT 1")
+            .trimmed();
     }
     int OxletTrainings() { return Sim().Dump("trainings").toArray().size(); }
     QString LabelText(const char* name) { return Control<QLabel>(name)->text(); }
@@ -165,9 +169,12 @@ TEST_F(SynchronisationTest, ThreeFailedAttemptsShowTheFailurePageThenIdle)
     Grab(QStringLiteral("tsCheckin-failed-attempt-nl"));
 
     // The third failure: the failure page, then idle.
-    ASSERT_TRUE(WaitUntil([&] { return shown_.contains(QStringLiteral("tsConnFail")) && PageName() == QLatin1String("tsCheckin")
-                                       && !f.Busy(); },
-                          30000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return shown_.contains(QStringLiteral("tsConnFail")) && PageName() == QLatin1String("tsCheckin")
+                   && !f.Busy();
+        },
+        30000));
     EXPECT_EQ(failureTexts, (QStringList{Text(881), Text(882), Text(883)}));
     EXPECT_TRUE(f.bInitial_);
     EXPECT_EQ(f.syncCnt_, 0);
@@ -186,7 +193,9 @@ TEST_F(SynchronisationTest, ALinkLostMidDownloadIsRetriedAndStoresEverythingOnce
     EXPECT_TRUE(shown_.contains(QStringLiteral("tsCheckin"))); // the failed first attempt
     EXPECT_EQ(NewRows(), 12);
     EXPECT_EQ(RunRootSql("SELECT COUNT(*) FROM (SELECT TraindateTime FROM OxletTrainings WHERE ClientID = 1001 "
-                         "GROUP BY TraindateTime HAVING COUNT(*) > 1) d").trimmed(), QStringLiteral("0"));
+                         "GROUP BY TraindateTime HAVING COUNT(*) > 1) d")
+                  .trimmed(),
+              QStringLiteral("0"));
     EXPECT_EQ(LabelText("lbAfter1"), Text(887));
 }
 

@@ -33,23 +33,33 @@ protected:
         return Form();
     }
     // Replaces the member's stored trainings of the current programme.
-    void ClearTrainings(int member) { RunRootSql(QStringLiteral("DELETE FROM OxletTrainings WHERE ClientID = %1").arg(member)); }
+    void ClearTrainings(int member)
+    {
+        RunRootSql(QStringLiteral("DELETE FROM OxletTrainings WHERE ClientID = %1").arg(member));
+    }
     struct Row {
-        QString start;        // 'yyyy-MM-dd HH:mm:ss'
+        QString start; // 'yyyy-MM-dd HH:mm:ss'
         int enterType;
         int units[3];
         int codes[3];
     };
     void Insert(int member, int programme, const Row& r)
     {
-        RunRootSql(QStringLiteral("INSERT INTO OxletTrainings (ClientID, TrainID, TraindateTime, Traindate, TrainTime, Week, "
-                                  "HRAverage, HRmax, TimeLo, TimeIn, TimeHi, Calories, Units1, Units2, Units3, Code1, Code2, "
-                                  "Code3, EnterType, EnteredAt, Oxlet) VALUES (%1, %2, '%3', DATE('%3'), TIME('%3'), 2, 131, "
-                                  "162, 300, 2400, 125, 12345, %4, %5, %6, %7, %8, %9, %10, '%3', 7300451)")
-                       .arg(member).arg(programme).arg(r.start)
-                       .arg(r.units[0]).arg(r.units[1]).arg(r.units[2])
-                       .arg(r.codes[0]).arg(r.codes[1]).arg(r.codes[2])
-                       .arg(r.enterType));
+        RunRootSql(
+            QStringLiteral("INSERT INTO OxletTrainings (ClientID, TrainID, TraindateTime, Traindate, TrainTime, Week, "
+                           "HRAverage, HRmax, TimeLo, TimeIn, TimeHi, Calories, Units1, Units2, Units3, Code1, Code2, "
+                           "Code3, EnterType, EnteredAt, Oxlet) VALUES (%1, %2, '%3', DATE('%3'), TIME('%3'), 2, 131, "
+                           "162, 300, 2400, 125, 12345, %4, %5, %6, %7, %8, %9, %10, '%3', 7300451)")
+                .arg(member)
+                .arg(programme)
+                .arg(r.start)
+                .arg(r.units[0])
+                .arg(r.units[1])
+                .arg(r.units[2])
+                .arg(r.codes[0])
+                .arg(r.codes[1])
+                .arg(r.codes[2])
+                .arg(r.enterType));
     }
     QTableView* Grid() { return Control<QTableView>("sgCardioresults"); }
     int Rows() { return Grid()->model()->rowCount(); }
@@ -72,13 +82,13 @@ TEST_F(TrainingDetailsTest, VantrelTrainingsNewestFirstWithActivitiesSourcesAndC
     TfrmMain& f = Member(1001);
     ClearTrainings(1001);
     const int programme = f.Train_->ID_;
-    Insert(1001, programme, {"2026-11-02 18:30:00", 0, {120, 0, 45}, {1, 4, 14}});  // oldest
+    Insert(1001, programme, {"2026-11-02 18:30:00", 0, {120, 0, 45}, {1, 4, 14}}); // oldest
     Insert(1001, programme, {"2026-11-03 18:30:00", 1, {0, 0, 0}, {0, 0, 0}});
     Insert(1001, programme, {"2026-11-04 18:30:00", 2, {30, 0, 0}, {4, 0, 0}});
     Insert(1001, programme, {"2026-11-05 18:30:00", 3, {0, 0, 0}, {0, 0, 0}});
     Insert(1001, programme, {"2026-11-06 18:30:00", 4, {0, 0, 0}, {0, 0, 0}});
-    Insert(1001, programme, {"2026-11-07 18:30:00", 5, {0, 0, 0}, {0, 0, 0}});     // newest
-    f.Train_->FITTUnitValue_[1] = Real6::FromValue(1.5L);  // units per 10 minutes
+    Insert(1001, programme, {"2026-11-07 18:30:00", 5, {0, 0, 0}, {0, 0, 0}}); // newest
+    f.Train_->FITTUnitValue_[1] = Real6::FromValue(1.5L);                      // units per 10 minutes
     f.Train_->FITTUnitValue_[4] = Real6::FromValue(2.5L);
     f.Train_->FITTUnitValue_[14] = Real6::FromValue(0.0L);
     f.btShowTrStatusClick();
@@ -94,15 +104,16 @@ TEST_F(TrainingDetailsTest, VantrelTrainingsNewestFirstWithActivitiesSourcesAndC
     EXPECT_EQ(Column(13), (QStringList{"", "", "", "", "  3.0", "", "", " 12.0", "  4.5"}));
     // 3.0 units at 2.5 per 10 minutes, 12.0 at 1.5; no unit value: no time.
     EXPECT_EQ(Column(14), (QStringList{"", "", "", "", "00:12", "", "", "01:20", ""}));
-    const QStringList oldest = {"2", "2026-11-02", "18:30:00", "00:47", " 16.5", "00:40", "00:05", "00:02",
-                                "131", "162", "1234", "", "", "", "Oxlet 7300451", "2026-11-02 18:30:00"};
+    const QStringList oldest = {
+        "2",   "2026-11-02", "18:30:00", "00:47", " 16.5", "00:40", "00:05",         "00:02",
+        "131", "162",        "1234",     "",      "",      "",      "Oxlet 7300451", "2026-11-02 18:30:00"};
     for (int column = 1; column <= 16; ++column)
         EXPECT_EQ(Cell(7, column), oldest[column - 1]) << "column " << column;
 
     // Rows of one training share a colour; the next training has the other.
     const QColor window = Grid()->palette().color(QPalette::Base);
-    const QColor expected[] = {window, kMoneyGreen, window, kMoneyGreen, kMoneyGreen, window, kMoneyGreen,
-                               kMoneyGreen, kMoneyGreen};
+    const QColor expected[] = {window, kMoneyGreen, window,      kMoneyGreen, kMoneyGreen,
+                               window, kMoneyGreen, kMoneyGreen, kMoneyGreen};
     for (int row = 1; row <= 9; ++row)
         for (int column : {1, 12, 16})
             EXPECT_EQ(f.sgCardioresultsGetCellColor(row, column), expected[row - 1]) << "row " << row;
@@ -171,7 +182,9 @@ TEST_F(TrainingDetailsTest, ThreeHundredTrainingsFillTheGrid)
     for (int i = 0; i < 300; ++i) {
         const QString at = StationNow().ToQDateTime().addSecs(-3600LL * (300 - i)).toString("yyyy-MM-dd HH:mm:ss");
         sql += QStringLiteral("%1(1001, %2, '%3', DATE('%3'), TIME('%3'), 10, 1, 20, 4, 0)")
-                   .arg(i ? "," : "").arg(f.Train_->ID_).arg(at);
+                   .arg(i ? "," : "")
+                   .arg(f.Train_->ID_)
+                   .arg(at);
     }
     RunRootSql(sql);
     f.btTrainingDetailsClick();

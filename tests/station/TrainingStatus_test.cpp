@@ -60,12 +60,12 @@ TEST_F(TrainingStatusTest, TargetAndAchievementPerProgrammeKind)
         const char* achieved;
     };
     const Case cases[] = {
-        {1001, 70, 0, 0, "70", "45.5 ( 65.0%)"},   // Vantrel: collected against units
-        {1001, 0, 0, 0, "0", "45.5 (0%)"},         // Vantrel without target: percentage 0
-        {1002, 0, 1, 30, "90", "55.5 ( 61.7%)"},   // REZ: collected + Oxlet against minutes
-        {1002, 0, 0, 0, "0", "45.5 (0%)"},         // REZ without schedule: collected only
-        {1003, 0, 1, 30, "45", "55.5 (123.3%)"},   // RedeVev: against half the minutes
-        {1003, 0, 0, 1, "0", "55.5 (0%)"},         // RedeVev, 1 minute: halved to 0
+        {1001, 70, 0, 0, "70", "45.5 ( 65.0%)"}, // Vantrel: collected against units
+        {1001, 0, 0, 0, "0", "45.5 (0%)"},       // Vantrel without target: percentage 0
+        {1002, 0, 1, 30, "90", "55.5 ( 61.7%)"}, // REZ: collected + Oxlet against minutes
+        {1002, 0, 0, 0, "0", "45.5 (0%)"},       // REZ without schedule: collected only
+        {1003, 0, 1, 30, "45", "55.5 (123.3%)"}, // RedeVev: against half the minutes
+        {1003, 0, 0, 1, "0", "55.5 (0%)"},       // RedeVev, 1 minute: halved to 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.member << " " << c.targetText);
@@ -138,7 +138,7 @@ TEST_F(TrainingStatusTest, MarkerAndColumnsThroughTheProgramme)
     struct Case {
         const char* what;
         double days;
-        int week;          // the week whose values show
+        int week; // the week whose values show
         bool marker;
         bool finished;
     };
@@ -166,7 +166,8 @@ TEST_F(TrainingStatusTest, MarkerAndColumnsThroughTheProgramme)
         const QColor window = Control<QTableView>("dbgTrainsum1")->palette().color(QPalette::Base);
         for (int w = 1; w <= 12; ++w) {
             const TColor expected = f.Train_->getprogressColor(w);
-            EXPECT_EQ(ColumnColour(w), w > c.week ? window : QColor(expected.R, expected.G, expected.B)) << "week " << w;
+            EXPECT_EQ(ColumnColour(w), w > c.week ? window : QColor(expected.R, expected.G, expected.B))
+                << "week " << w;
         }
     }
 }

@@ -37,8 +37,8 @@ void ReadSome(int& fd, QByteArray& into)
 
 } // namespace
 
-ChildResult RunChild(const QString& program, const QStringList& args, const QByteArray& input,
-                     bool mergeErrors, int timeoutMs)
+ChildResult RunChild(const QString& program, const QStringList& args, const QByteArray& input, bool mergeErrors,
+                     int timeoutMs)
 {
     ChildResult result;
     // Everything the child needs is built before the fork.
@@ -53,8 +53,8 @@ ChildResult RunChild(const QString& program, const QStringList& args, const QByt
 
     // Standard input is a socket so that a child that stops reading gives an error, not SIGPIPE.
     int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
-        (!mergeErrors && ::pipe2(err, O_CLOEXEC) != 0)) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0 || ::pipe2(out, O_CLOEXEC) != 0
+        || (!mergeErrors && ::pipe2(err, O_CLOEXEC) != 0)) {
         for (int* fd : {&in[0], &in[1], &out[0], &out[1], &err[0], &err[1]})
             CloseFd(*fd);
         return result;
@@ -91,7 +91,8 @@ ChildResult RunChild(const QString& program, const QStringList& args, const QByt
         if (ended == 0)
             ended = ::waitpid(pid, &status, WNOHANG);
         const bool last = ended != 0;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (!last && left.count() <= 0)
             break;
         pollfd fds[3];
@@ -111,8 +112,8 @@ ChildResult RunChild(const QString& program, const QStringList& args, const QByt
             if (fds[i].revents == 0)
                 continue;
             if (fds[i].fd == inFd) {
-                const ssize_t sent = ::send(inFd, input.constData() + written, input.size() - written,
-                                            MSG_NOSIGNAL | MSG_DONTWAIT);
+                const ssize_t sent =
+                    ::send(inFd, input.constData() + written, input.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
                 if (sent > 0)
                     written += sent;
                 if ((sent < 0 && errno != EINTR && errno != EAGAIN) || written == input.size())

@@ -13,9 +13,11 @@
 
 namespace oxlet_test {
 
-inline std::string libraryLogWhile(const std::function<void(const std::string& missingPort)>& act) {
+inline std::string libraryLogWhile(const std::function<void(const std::string& missingPort)>& act)
+{
     char dir[] = "/tmp/library-log-XXXXXX";
-    if (!::mkdtemp(dir)) throw std::runtime_error("no temporary folder");
+    if (!::mkdtemp(dir))
+        throw std::runtime_error("no temporary folder");
     const std::string file = std::string(dir) + "/library.log";
     ::setenv("RTX_LOG_FILE", file.c_str(), 1);
     act(std::string(dir) + "/no-port");
@@ -28,4 +30,4 @@ inline std::string libraryLogWhile(const std::function<void(const std::string& m
     return text.str();
 }
 
-}  // namespace oxlet_test
+} // namespace oxlet_test

@@ -85,11 +85,11 @@ void ResetDatabase()
 
 QString RunRootSql(const QString& sql)
 {
-    const ChildResult run = RunChild(QStringLiteral("mariadb"),
-                                     {QStringLiteral("--no-defaults"), QStringLiteral("-S"), TestDb().socket,
-                                      QStringLiteral("-u"), QStringLiteral("root"), QStringLiteral("-N"),
-                                      QStringLiteral("-B"), QStringLiteral("zvb")},
-                                     sql.toUtf8() + "\n", false, 60000);
+    const ChildResult run =
+        RunChild(QStringLiteral("mariadb"),
+                 {QStringLiteral("--no-defaults"), QStringLiteral("-S"), TestDb().socket, QStringLiteral("-u"),
+                  QStringLiteral("root"), QStringLiteral("-N"), QStringLiteral("-B"), QStringLiteral("zvb")},
+                 sql.toUtf8() + "\n", false, 60000);
     if (run.finished && run.exitCode == 127)
         Fail(QStringLiteral("cannot start the mariadb client"));
     if (!run.finished || run.exitCode != 0)

@@ -32,7 +32,7 @@
 namespace oxlet::test {
 
 struct TestDbInfo {
-    QString dir;        // OXLET_TEST_DB_DIR
+    QString dir; // OXLET_TEST_DB_DIR
     QString socket;
     int port = 0;
     QString localPassword;

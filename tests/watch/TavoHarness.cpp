@@ -16,17 +16,20 @@ namespace {
 QString ProductKey(uint16_t deviceType)
 {
     switch (deviceType) {
-    case 8: return QStringLiteral("VID_2047&PID_08B4");
-    case 3: return QStringLiteral("VID_2047&PID_0921");
-    default: return QStringLiteral("VID_2047&PID_08BB");
+    case 8:
+        return QStringLiteral("VID_2047&PID_08B4");
+    case 3:
+        return QStringLiteral("VID_2047&PID_0921");
+    default:
+        return QStringLiteral("VID_2047&PID_08BB");
     }
 }
 
 // A registry export as a PC with one Tarnwave receiver on the simulator's port keeps it.
 QString RegistryExport(uint16_t deviceType, const QString& port)
 {
-    const QString device =
-        QStringLiteral("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\%1\\SIM0001").arg(ProductKey(deviceType));
+    const QString device = QStringLiteral("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\%1\\SIM0001")
+                               .arg(ProductKey(deviceType));
     return QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
                           "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"
                           "\"\\\\Device\\\\USBSER000\"=\"%1\"\r\n\r\n"

@@ -23,18 +23,17 @@ constexpr int kMember = 1001;
 std::string Training(int number, int week, const std::string& start, int energy, int timeIn,
                      const std::string& activities)
 {
-    return R"({"number": )" + std::to_string(number) + R"(, "week": )" + std::to_string(week)
-           + R"(, "start": ")" + start + R"(", "hr_avg": 131, "hr_max": 172, "time_below": 300, "time_in": )"
-           + std::to_string(timeIn) + R"(, "time_above": 60, "energy": )" + std::to_string(energy)
-           + R"(, "activities": )" + activities + "}";
+    return R"({"number": )" + std::to_string(number) + R"(, "week": )" + std::to_string(week) + R"(, "start": ")"
+           + start + R"(", "hr_avg": 131, "hr_max": 172, "time_below": 300, "time_in": )" + std::to_string(timeIn)
+           + R"(, "time_above": 60, "energy": )" + std::to_string(energy) + R"(, "activities": )" + activities + "}";
 }
 
 std::string Scenario(const std::string& trainings, const std::string& startDate = "2014-01-06",
                      const std::string& software = "2.9", const std::string& extra = "")
 {
     return R"({"oxlet": {"serial_number": 7300451, "software_version": ")" + software
-           + R"(", "personal": {"member_id": 1001, "start_date": ")" + startDate + R"("}, "trainings": [)"
-           + trainings + "]}" + extra + "}";
+           + R"(", "personal": {"member_id": 1001, "start_date": ")" + startDate + R"("}, "trainings": [)" + trainings
+           + "]}" + extra + "}";
 }
 
 class TavoTrainingsTest : public StationDatabaseTest {
@@ -75,10 +74,7 @@ protected:
         return tavo;
     }
 
-    static int RowCount()
-    {
-        return RunRootSql("SELECT COUNT(*) FROM OxletTrainings").trimmed().toInt();
-    }
+    static int RowCount() { return RunRootSql("SELECT COUNT(*) FROM OxletTrainings").trimmed().toInt(); }
 
     // The programme as stored, read back by a fresh session.
     std::unique_ptr<MemberSession> Stored() { return LoadSession(); }
@@ -90,8 +86,9 @@ protected:
 const std::string kTwoTrainings =
     Training(1, 2, "2014-01-14 18:30:00", 35, 1800,
              R"([{"code": 5, "points": 123}, {"code": 0, "points": 0}, {"code": 14, "points": 257}])")
-    + "," + Training(2, 3, "2014-01-21 07:00:05", 20, 900,
-                     R"([{"code": 5, "points": 50}, {"code": 3, "points": 40}, {"code": 0, "points": 0}])");
+    + ","
+    + Training(2, 3, "2014-01-21 07:00:05", 20, 900,
+               R"([{"code": 5, "points": 50}, {"code": 3, "points": 40}, {"code": 0, "points": 0}])");
 
 void ExpectCreditsOfTwoTrainings(const TCardioTraindata& t)
 {
@@ -126,13 +123,18 @@ TEST_F(TavoTrainingsTest, StoresEveryColumnCreditsOnceAndStoresNothingOnTheNextL
 
     ASSERT_TRUE(tavo->PerformGetTrainingData());
     EXPECT_TRUE(tavo->PointsRegistered_);
-    const QString rows = RunRootSql(
-        "SELECT ClientID, TrainID, TestID, TraindateTime, Traindate, TrainTime, Training, Week, HRAverage, "
-        "HRmax, TimeLo, TimeIn, TimeHi, Calories, Units1, Units2, Units3, Code1, Code2, Code3, EnterType, "
-        "EnteredAt, Oxlet FROM OxletTrainings ORDER BY TraindateTime");
+    const QString rows =
+        RunRootSql("SELECT ClientID, TrainID, TestID, TraindateTime, Traindate, TrainTime, Training, Week, HRAverage, "
+                   "HRmax, TimeLo, TimeIn, TimeHi, Calories, Units1, Units2, Units3, Code1, Code2, Code3, EnterType, "
+                   "EnteredAt, Oxlet FROM OxletTrainings ORDER BY TraindateTime");
     const QString id = QString::number(programmeId_);
-    EXPECT_EQ(rows, "1001\t" + id + "\t0\t2014-01-14 18:30:00\t2014-01-14\t18:30:00\t1\t2\t131\t172\t300\t1800\t60\t350\t123\t0\t257\t5\t0\t14\t0\t2014-03-07 14:05:09\t7300451\n"
-                    "1001\t" + id + "\t0\t2014-01-21 07:00:05\t2014-01-21\t07:00:05\t2\t3\t131\t172\t300\t900\t60\t200\t50\t40\t0\t5\t3\t0\t0\t2014-03-07 14:05:09\t7300451\n");
+    EXPECT_EQ(
+        rows,
+        "1001\t" + id
+            + "\t0\t2014-01-14 18:30:00\t2014-01-14\t18:30:00\t1\t2\t131\t172\t300\t1800\t60\t350\t123\t0\t257\t5\t0\t14\t0\t2014-03-07 14:05:09\t7300451\n"
+              "1001\t"
+            + id
+            + "\t0\t2014-01-21 07:00:05\t2014-01-21\t07:00:05\t2\t3\t131\t172\t300\t900\t60\t200\t50\t40\t0\t5\t3\t0\t0\t2014-03-07 14:05:09\t7300451\n");
     ExpectCreditsOfTwoTrainings(*session_->Train_);
     ExpectCreditsOfTwoTrainings(*Stored()->Train_);
     EXPECT_TRUE(tavo->Log().Contains(QStringLiteral("2 found")));
@@ -141,7 +143,8 @@ TEST_F(TavoTrainingsTest, StoresEveryColumnCreditsOnceAndStoresNothingOnTheNextL
     const TDateTime stored = TDateTime::FromDate(2014, 1, 14);
     EXPECT_TRUE(tavo->IsDuplicateTraining(stored, TDateTime::FromDateTime(1899, 12, 30, 18, 30, 0)));
     EXPECT_FALSE(tavo->IsDuplicateTraining(stored, TDateTime::FromDateTime(1899, 12, 30, 18, 30, 1)));
-    EXPECT_FALSE(tavo->IsDuplicateTraining(TDateTime::FromDate(2014, 1, 15), TDateTime::FromDateTime(1899, 12, 30, 18, 30, 0)));
+    EXPECT_FALSE(
+        tavo->IsDuplicateTraining(TDateTime::FromDate(2014, 1, 15), TDateTime::FromDateTime(1899, 12, 30, 18, 30, 0)));
     // The query the screens read holds the stored rows.
     EXPECT_EQ(dm().qOxletTraining.RecordCount(), 2);
 
@@ -158,15 +161,20 @@ TEST_F(TavoTrainingsTest, RecordsThatAreStoredWithoutCreditOrSkipped)
 {
     const std::string trainings =
         // week 13: stored, nothing credited
-        Training(1, 13, "2014-04-07 10:00:00", 40, 600, R"([{"code": 5, "points": 100}])") + ","
+        Training(1, 13, "2014-04-07 10:00:00", 40, 600, R"([{"code": 5, "points": 100}])")
+        + ","
         // no points: stored, nothing credited
-        + Training(2, 4, "2014-01-28 10:00:00", 30, 700, R"([{"code": 0, "points": 0}])") + ","
+        + Training(2, 4, "2014-01-28 10:00:00", 30, 700, R"([{"code": 0, "points": 0}])")
+        + ","
         // the same start as the one before: a duplicate
-        + Training(3, 4, "2014-01-28 10:00:00", 30, 700, R"([{"code": 5, "points": 80}])") + ","
+        + Training(3, 4, "2014-01-28 10:00:00", 30, 700, R"([{"code": 5, "points": 80}])")
+        + ","
         // before the programme start
-        + Training(4, 1, "2014-01-01 10:00:00", 30, 700, R"([{"code": 5, "points": 80}])") + ","
+        + Training(4, 1, "2014-01-01 10:00:00", 30, 700, R"([{"code": 5, "points": 80}])")
+        + ","
         // a start at exactly midnight counts as no time
-        + Training(5, 5, "2014-02-04 00:00:00", 30, 700, R"([{"code": 5, "points": 80}])") + ","
+        + Training(5, 5, "2014-02-04 00:00:00", 30, 700, R"([{"code": 5, "points": 80}])")
+        + ","
         // no valid time of day
         + R"({"number": 6, "week": 5, "start_raw": [114, 2, 4, 25, 0, 0], "energy": 30,
               "activities": [{"code": 5, "points": 80}]})";
@@ -195,8 +203,7 @@ TEST_F(TavoTrainingsTest, RecordsThatAreStoredWithoutCreditOrSkipped)
 
 TEST_F(TavoTrainingsTest, OldOxletEnergyIsAlreadyInTenths)
 {
-    SimulatedOxlet oxlet(Scenario(Training(1, 2, "2014-01-14 18:30:00", 35, 1800,
-                                           R"([{"code": 5, "points": 10}])"),
+    SimulatedOxlet oxlet(Scenario(Training(1, 2, "2014-01-14 18:30:00", 35, 1800, R"([{"code": 5, "points": 10}])"),
                                   "2014-01-06", "2.8"));
     auto tavo = Connect();
     ASSERT_FALSE(tavo->bNewversion_);
@@ -249,8 +256,9 @@ TEST_F(TavoTrainingsTest, LinkLostDuringTheDownloadStoresNothing)
 {
     std::string trainings;
     for (int i = 0; i < 10; ++i)
-        trainings += (i ? "," : "") + Training(i + 1, 2, "2014-01-1" + std::to_string(i) + " 18:30:00", 35, 1800,
-                                               R"([{"code": 5, "points": 10}])");
+        trainings += (i ? "," : "")
+                     + Training(i + 1, 2, "2014-01-1" + std::to_string(i) + " 18:30:00", 35, 1800,
+                                R"([{"code": 5, "points": 10}])");
     SimulatedOxlet oxlet(Scenario(trainings));
     auto tavo = Connect();
     ASSERT_EQ(tavo->TrainingsCount_, 10);
@@ -299,9 +307,9 @@ TEST_F(TavoTrainingsTest, RegPointsCreditsByWeekAndActivity)
     const Case cases[] = {
         // pnt code week  noColl noOx   PWPoints PWActWeek PerAct slot slotUnits FitUnits ActWeek
         {50, 5, 2, false, false, 50, 50, 50, 4, 50, 50, 50},
-        {50, 5, 2, true, false, 50, 50, 50, 4, 50, 0, 50},   // REZ / RedeVev: not collected
-        {50, 5, 2, false, true, 0, 50, 50, 4, 50, 50, 50},   // not from the Oxlet
-        {50, 1, 2, false, false, 50, 50, 50, 0, 0, 50, 50},  // code 1 has no slot
+        {50, 5, 2, true, false, 50, 50, 50, 4, 50, 0, 50},  // REZ / RedeVev: not collected
+        {50, 5, 2, false, true, 0, 50, 50, 4, 50, 50, 50},  // not from the Oxlet
+        {50, 1, 2, false, false, 50, 50, 50, 0, 0, 50, 50}, // code 1 has no slot
         {50, 13, 2, false, false, 50, 50, 50, 12, 50, 50, 50},
         {50, 14, 2, false, false, 50, 50, 50, 0, 0, 50, 50}, // code 14 and above: no slot
         {50, 23, 12, false, false, 50, 50, 50, 0, 0, 50, 50},
@@ -345,7 +353,7 @@ TEST_F(TavoTrainingsTest, RowsAndTheDuplicateCheckUseTheCheckedInMember)
 {
     struct Case {
         const char* name;
-        int checkedIn;      // the main window's member
+        int checkedIn; // the main window's member
         int rowsAfterTwoSyncs;
         bool stored;
     };
@@ -381,7 +389,8 @@ TEST_F(TavoTrainingsTest, RowsAndTheDuplicateCheckUseTheCheckedInMember)
         }
         EXPECT_EQ(RowCount(), c.rowsAfterTwoSyncs);
         if (c.stored) {
-            EXPECT_EQ(RunRootSql("SELECT DISTINCT ClientID FROM OxletTrainings").trimmed(), QString::number(c.checkedIn));
+            EXPECT_EQ(RunRootSql("SELECT DISTINCT ClientID FROM OxletTrainings").trimmed(),
+                      QString::number(c.checkedIn));
             ExpectCreditsOfTwoTrainings(*load()->Train_); // credited once
             EXPECT_TRUE(tavo->IsDuplicateTraining(TDateTime::FromDate(2014, 1, 14),
                                                   TDateTime::FromDateTime(1899, 12, 30, 18, 30, 0)));
@@ -410,10 +419,9 @@ TEST_F(TavoTrainingsTest, AHugeEnergyValueIsClampedAndLoggedAndTheRestIsStored)
         RunRootSql("DELETE FROM OxletTrainings");
         RunRootSql("UPDATE CardioTrainings SET FITUnits = NULL");
         session_ = LoadSession();
-        const std::string trainings =
-            Training(1, 2, "2014-01-14 18:30:00", 35, 1800, R"([{"code": 5, "points": 10}])") + ","
-            + R"({"number": 2, "week": 2, "start": "2014-01-15 18:30:00", "energy": )" + std::to_string(c.energy)
-            + R"(, "activities": [{"code": 5, "points": 20}]})";
+        const std::string trainings = Training(1, 2, "2014-01-14 18:30:00", 35, 1800, R"([{"code": 5, "points": 10}])")
+                                      + "," + R"({"number": 2, "week": 2, "start": "2014-01-15 18:30:00", "energy": )"
+                                      + std::to_string(c.energy) + R"(, "activities": [{"code": 5, "points": 20}]})";
         SimulatedOxlet oxlet(Scenario(trainings, "2014-01-06", c.software));
         auto tavo = Connect();
         ASSERT_TRUE(tavo->PerformGetTrainingData());

@@ -42,7 +42,8 @@ QJsonArray Repeat(int value)
 
 QJsonObject Entry(int code, int factor, int points, int period, int lower, int upper, bool newLayout)
 {
-    QJsonObject e{{"code", code}, {"points", points}, {"period", period}, {"lower", Repeat(lower)}, {"upper", Repeat(upper)}};
+    QJsonObject e{
+        {"code", code}, {"points", points}, {"period", period}, {"lower", Repeat(lower)}, {"upper", Repeat(upper)}};
     if (newLayout)
         e.insert("factor", factor);
     return e;
@@ -76,8 +77,8 @@ protected:
         t.PWActivities_[0] = 5;
         t.PWActivities_[1] = 0;
         t.PWActivities_[2] = 14;
-        t.FITTUnitValue6_[5] = Real6::FromValue(1.5L);     // 15 tenths per 6 minutes
-        t.FITTUnitValue_[14] = Real6::FromValue(2.0L);     // no six-minute value: 2.0 x 6 / 10
+        t.FITTUnitValue6_[5] = Real6::FromValue(1.5L); // 15 tenths per 6 minutes
+        t.FITTUnitValue_[14] = Real6::FromValue(2.0L); // no six-minute value: 2.0 x 6 / 10
         t.weeksessions_ = 3;
         t.FITTUnits_[1] = 200;
         t.FITTUnits_[2] = 1500;
@@ -143,7 +144,7 @@ TEST_F(TavoUploadTest, FullUploadWritesPersonalActivitiesAndTargets)
 
     const QJsonArray targets = memory["targets"].toArray();
     ASSERT_EQ(targets.size(), 12);
-    EXPECT_EQ(targets[0].toArray(), Ints({70, 80, 50, 0}));                 // 200 over 3 sessions
+    EXPECT_EQ(targets[0].toArray(), Ints({70, 80, 50, 0}));                  // 200 over 3 sessions
     EXPECT_EQ(targets[1].toArray(), Ints({350 & 0xFF, 400 & 0xFF, 250, 0})); // 1500 limited to 1000
     EXPECT_EQ(targets[2].toArray(), Ints({0, 0, 0, 0}));
     EXPECT_EQ(targets[11].toArray(), Ints({35, 40, 25, 0}));

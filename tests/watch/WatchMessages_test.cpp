@@ -53,9 +53,8 @@ TEST(PackedDateTime, FieldsSitWhereTheLayoutPutsThem)
 TEST(PackedDateTime, OutOfRangePartsAreRefused)
 {
     const PackedDateTimeParts bad[] = {
-        {1999, 1, 1, 0, 0, 0}, {2064, 1, 1, 0, 0, 0}, {2014, 0, 1, 0, 0, 0},
-        {2014, 13, 1, 0, 0, 0}, {2014, 1, 0, 0, 0, 0}, {2014, 1, 1, 24, 0, 0},
-        {2014, 1, 1, 0, 60, 0}, {2014, 1, 1, 0, 0, 60},
+        {1999, 1, 1, 0, 0, 0}, {2064, 1, 1, 0, 0, 0},  {2014, 0, 1, 0, 0, 0},  {2014, 13, 1, 0, 0, 0},
+        {2014, 1, 0, 0, 0, 0}, {2014, 1, 1, 24, 0, 0}, {2014, 1, 1, 0, 60, 0}, {2014, 1, 1, 0, 0, 60},
     };
     for (const auto& parts : bad)
         EXPECT_FALSE(PackDateTime(parts).has_value()) << parts.year << " " << parts.month;
@@ -135,12 +134,12 @@ TEST(PersonalInfo, OldAndNewLayoutsFromKnownBytes)
     const std::array<uint8_t, 32> image = {
         0x78, 0x56, 0x34, 0x12, // online id 0x12345678
         0xE9, 0x03, 0x00, 0x00, // member 1001
-        80, 3, 15,              // born 1980-03-15
-        0, 72, 0,               // gender, weight, height
+        80,   3,    15,         // born 1980-03-15
+        0,    72,   0,          // gender, weight, height
         0x34, 0x12,             // factor 0x1234
-        160, 42,                // IANT HR, fitness 4.2
-        114, 1, 6,              // start 2014-01-06
-        113, 12, 20,            // test 2013-12-20
+        160,  42,               // IANT HR, fitness 4.2
+        114,  1,    6,          // start 2014-01-06
+        113,  12,   20,         // test 2013-12-20
         0xAA, 0xBB, 0xCC, 0xDD, // reserved
         0x01, 0x02, 0x03, 0x04, // belt 0x04030201
     };
@@ -173,8 +172,7 @@ TEST(PersonalInfo, OldAndNewLayoutsFromKnownBytes)
 
     EXPECT_FALSE(DecodeExact<Tpersonal_info>(std::span<const uint8_t>(image)).has_value());
     EXPECT_TRUE(DecodeExact<Tpersonal_infoNew>(std::span<const uint8_t>(image)).has_value());
-    EXPECT_TRUE(
-        DecodeExact<Tpersonal_info>(std::span<const uint8_t>(image.data(), 24)).has_value());
+    EXPECT_TRUE(DecodeExact<Tpersonal_info>(std::span<const uint8_t>(image.data(), 24)).has_value());
 }
 
 TEST(ActivityTables, OldAndNewEntryLayouts)
@@ -191,8 +189,7 @@ TEST(ActivityTables, OldAndNewEntryLayouts)
     old.entries[1] = e;
     const auto oldImage = old.Encode();
     const std::vector<int> oldEntry(oldImage.begin() + 14, oldImage.begin() + 28);
-    EXPECT_EQ(oldEntry, (std::vector<int>{5, 0, 4, 3, 0x68, 0x01, 120, 121, 122, 123, 150, 151,
-                                          152, 153}));
+    EXPECT_EQ(oldEntry, (std::vector<int>{5, 0, 4, 3, 0x68, 0x01, 120, 121, 122, 123, 150, 151, 152, 153}));
     EXPECT_TRUE(std::all_of(oldImage.begin(), oldImage.begin() + 14, [](uint8_t b) { return b == 0; }));
     EXPECT_TRUE(std::all_of(oldImage.begin() + 28, oldImage.end(), [](uint8_t b) { return b == 0; }));
     TActivitiesData oldBack = TActivitiesData::Decode(oldImage);
@@ -204,8 +201,7 @@ TEST(ActivityTables, OldAndNewEntryLayouts)
     fresh.entries[2] = e;
     const auto newImage = fresh.Encode();
     const std::vector<int> newEntry(newImage.begin() + 32, newImage.end());
-    EXPECT_EQ(newEntry, (std::vector<int>{5, 0, 2, 1, 4, 3, 0x68, 0x01, 120, 121, 122, 123, 150,
-                                          151, 152, 153}));
+    EXPECT_EQ(newEntry, (std::vector<int>{5, 0, 2, 1, 4, 3, 0x68, 0x01, 120, 121, 122, 123, 150, 151, 152, 153}));
     EXPECT_EQ(TActivitiesDataNew::Decode(newImage), fresh);
     EXPECT_EQ(TActivitiesData::kSize, 42u);
     EXPECT_EQ(TActivitiesDataNew::kSize, 48u);
@@ -227,11 +223,11 @@ TEST(TargetTable, WeekAndZoneOffsets)
 TEST(TrainingRecord, KnownBytesDecodeAndRoundTrip)
 {
     const TTrainingRecord::Image image = {
-        3, 2,                   // training 3, week 2
+        3,    2,                // training 3, week 2
         0xDE, 0xAD, 0xBE, 0xEF, // unused
-        114, 3, 7,              // 2014-03-07
-        14, 5, 9,               // 14:05:09
-        131, 172,               // HR average, max
+        114,  3,    7,          // 2014-03-07
+        14,   5,    9,          // 14:05:09
+        131,  172,              // HR average, max
         0x2C, 0x01,             // below zone 300 s
         0x08, 0x07,             // in zone 1800 s
         0x3C, 0x00,             // above zone 60 s

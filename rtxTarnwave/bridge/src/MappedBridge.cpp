@@ -14,12 +14,14 @@ namespace {
 
 using Map = std::vector<std::pair<std::string, std::string>>;
 
-Map parseMap(const std::string& text) {
+Map parseMap(const std::string& text)
+{
     Map map;
     std::size_t pos = 0;
     while (pos <= text.size()) {
         std::size_t end = text.find(';', pos);
-        if (end == std::string::npos) end = text.size();
+        if (end == std::string::npos)
+            end = text.size();
         std::string entry = text.substr(pos, end - pos);
         std::size_t eq = entry.find('=');
         if (eq != std::string::npos && eq > 0 && eq + 1 < entry.size())
@@ -29,7 +31,8 @@ Map parseMap(const std::string& text) {
     return map;
 }
 
-bool pathExists(const std::string& path) {
+bool pathExists(const std::string& path)
+{
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }
@@ -37,11 +40,12 @@ bool pathExists(const std::string& path) {
 // Reports a vanished path as a device that is gone, like an unplugged bridge.
 class MappedLine final : public LinePort {
 public:
-    MappedLine(std::unique_ptr<LinePort> line, std::string path)
-        : line_(std::move(line)), path_(std::move(path)) {}
-    ReadStatus read(std::uint8_t* b, std::size_t c, std::size_t& r, int t) override {
+    MappedLine(std::unique_ptr<LinePort> line, std::string path) : line_(std::move(line)), path_(std::move(path)) {}
+    ReadStatus read(std::uint8_t* b, std::size_t c, std::size_t& r, int t) override
+    {
         ReadStatus s = line_->read(b, c, r, t);
-        if (s == ReadStatus::IoError && !pathExists(path_)) return ReadStatus::DeviceGone;
+        if (s == ReadStatus::IoError && !pathExists(path_))
+            return ReadStatus::DeviceGone;
         return s;
     }
     bool write(const std::uint8_t* d, std::size_t n) override { return line_->write(d, n); }
@@ -59,14 +63,19 @@ class MappedBridge final : public Bridge {
 public:
     // fixedMap empty: read TARNWAVE_BRIDGE_MAP at every call, so a test may change it.
     explicit MappedBridge(std::string fixedMap, bool fromEnvironment)
-        : fixedMap_(std::move(fixedMap)), fromEnvironment_(fromEnvironment) {}
+        : fixedMap_(std::move(fixedMap)), fromEnvironment_(fromEnvironment)
+    {
+    }
 
     std::unique_ptr<LinePort> open(const std::string& key, bool bySerialNumber, std::uint32_t baud,
-                                   BridgeStatus& status) override {
+                                   BridgeStatus& status) override
+    {
         const std::string wanted = bySerialNumber ? "serial:" + key : key;
         for (const auto& [name, path] : currentMap()) {
-            if (name != wanted) continue;
-            if (!pathExists(path)) break;
+            if (name != wanted)
+                continue;
+            if (!pathExists(path))
+                break;
             std::string error;
             auto line = openSerialLine(path, baud, error);
             if (!line) {
@@ -80,9 +89,11 @@ public:
         return nullptr;
     }
 
-    bool firstDeviceAttached() override {
+    bool firstDeviceAttached() override
+    {
         Map map = currentMap();
-        if (map.empty()) return false;
+        if (map.empty())
+            return false;
         std::string error;
         return openSerialLine(map.front().second, 115200, error) != nullptr;
     }
@@ -91,8 +102,10 @@ public:
     std::string name() const override { return "mapped"; }
 
 private:
-    Map currentMap() const {
-        if (!fromEnvironment_) return parseMap(fixedMap_);
+    Map currentMap() const
+    {
+        if (!fromEnvironment_)
+            return parseMap(fixedMap_);
         const char* env = ::getenv("TARNWAVE_BRIDGE_MAP");
         return parseMap(env ? env : "");
     }
@@ -101,14 +114,16 @@ private:
     bool fromEnvironment_;
 };
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<Bridge> makeMappedBridge(const std::string& map) {
+std::unique_ptr<Bridge> makeMappedBridge(const std::string& map)
+{
     return std::make_unique<MappedBridge>(map, false);
 }
 
-std::unique_ptr<Bridge> makeEnvironmentMappedBridge() {
+std::unique_ptr<Bridge> makeEnvironmentMappedBridge()
+{
     return std::make_unique<MappedBridge>(std::string(), true);
 }
 
-}  // namespace tarnwave
+} // namespace tarnwave

@@ -7,22 +7,23 @@ namespace tarnwave {
 namespace {
 
 std::unique_ptr<LinePort> openBridgeDevice(const PortTarget& target, const std::string& name,
-                                           const BridgeOpening& opening, std::string& error) {
+                                           const BridgeOpening& opening, std::string& error)
+{
     BridgeStatus status;
-    std::unique_ptr<LinePort> line =
-        bridge().open(target.bridgeKey, opening.bySerialNumber, opening.baud, status);
+    std::unique_ptr<LinePort> line = bridge().open(target.bridgeKey, opening.bySerialNumber, opening.baud, status);
     if (line && opening.transferParameter && !line->setTransferParameter(*opening.transferParameter)) {
         line.reset();
         status = BridgeStatus::IoError;
     }
     if (!line)
-        error = "no bridge device \"" + name + "\" could be opened (" +
-                (status == BridgeStatus::NotFound ? "not found" : "I/O error") + ")";
+        error = "no bridge device \"" + name + "\" could be opened ("
+                + (status == BridgeStatus::NotFound ? "not found" : "I/O error") + ")";
     return line;
 }
 
-std::unique_ptr<LinePort> openSerialDevice(const PortTarget& target, const std::string& name,
-                                           std::uint32_t baud, std::string& error) {
+std::unique_ptr<LinePort> openSerialDevice(const PortTarget& target, const std::string& name, std::uint32_t baud,
+                                           std::string& error)
+{
     if (target.devicePath.empty()) {
         error = "\"" + name + "\" names no serial port";
         return nullptr;
@@ -30,12 +31,12 @@ std::unique_ptr<LinePort> openSerialDevice(const PortTarget& target, const std::
     return openSerialLine(target.devicePath, baud, error);
 }
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<LinePort> openLineByName(const PortTarget& target, const std::string& name,
-                                         std::uint32_t serialBaud, const BridgeOpening& bridgeOpening,
-                                         bool rts, bool dtr,
-                                         const std::function<void(const std::string&)>& log) {
+std::unique_ptr<LinePort> openLineByName(const PortTarget& target, const std::string& name, std::uint32_t serialBaud,
+                                         const BridgeOpening& bridgeOpening, bool rts, bool dtr,
+                                         const std::function<void(const std::string&)>& log)
+{
     std::string error;
     std::unique_ptr<LinePort> line = target.bridge ? openBridgeDevice(target, name, bridgeOpening, error)
                                                    : openSerialDevice(target, name, serialBaud, error);
@@ -50,4 +51,4 @@ std::unique_ptr<LinePort> openLineByName(const PortTarget& target, const std::st
     return line;
 }
 
-}  // namespace tarnwave
+} // namespace tarnwave

@@ -6,18 +6,23 @@ namespace tarnwave {
 namespace {
 
 // "7" -> /dev/ttyS6; empty when the rest is not a port number from 1 to 256.
-std::string serialPathForNumber(const std::string& digits) {
-    if (digits.empty() || digits.size() > 3) return {};
+std::string serialPathForNumber(const std::string& digits)
+{
+    if (digits.empty() || digits.size() > 3)
+        return {};
     for (char c : digits)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return {};
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return {};
     int n = std::stoi(digits);
-    if (n < 1 || n > 256) return {};
+    if (n < 1 || n > 256)
+        return {};
     return "/dev/ttyS" + std::to_string(n - 1);
 }
 
-}  // namespace
+} // namespace
 
-PortTarget classifyPortName(const std::string& name, bool acceptDevicePathPrefix) {
+PortTarget classifyPortName(const std::string& name, bool acceptDevicePathPrefix)
+{
     PortTarget target;
     static const std::string devicePrefix = "\\\\.\\COM";
     if (name.compare(0, 3, "COM") == 0) {
@@ -33,4 +38,4 @@ PortTarget classifyPortName(const std::string& name, bool acceptDevicePathPrefix
     return target;
 }
 
-}  // namespace tarnwave
+} // namespace tarnwave

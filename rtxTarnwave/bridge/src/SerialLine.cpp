@@ -13,11 +13,13 @@ namespace tarnwave {
 namespace {
 
 // The rates this generation's hosts may ask for.
-bool supportedBaud(std::uint32_t baud) {
+bool supportedBaud(std::uint32_t baud)
+{
     static const std::uint32_t rates[] = {1200,   2400,   4800,   9600,   19200,  38400,  57600,
                                           115200, 230400, 460800, 500000, 576000, 921600, 1000000};
     for (std::uint32_t rate : rates)
-        if (rate == baud) return true;
+        if (rate == baud)
+            return true;
     return false;
 }
 
@@ -27,13 +29,15 @@ public:
 
     rtx::cSerialPort& port() { return port_; }
 
-    ReadStatus read(std::uint8_t* buffer, std::size_t capacity, std::size_t& received,
-                    int timeoutMs) override {
+    ReadStatus read(std::uint8_t* buffer, std::size_t capacity, std::size_t& received, int timeoutMs) override
+    {
         received = 0;
         pollfd p{port_.Descriptor(), POLLIN, 0};
         int n = ::poll(&p, 1, timeoutMs);
-        if (n < 0) return errno == EINTR ? ReadStatus::NoData : ReadStatus::IoError;
-        if (n == 0) return ReadStatus::NoData;
+        if (n < 0)
+            return errno == EINTR ? ReadStatus::NoData : ReadStatus::IoError;
+        if (n == 0)
+            return ReadStatus::NoData;
         std::size_t got = 0;
         errno = 0;
         const bool ok = port_.Read(buffer, capacity, &got);
@@ -41,7 +45,8 @@ public:
             received = got;
             return ReadStatus::Data;
         }
-        if (ok && errno == EAGAIN) return ReadStatus::NoData;
+        if (ok && errno == EAGAIN)
+            return ReadStatus::NoData;
         // 0 bytes after poll reported readiness, or EIO: the other side is gone (a pty whose
         // master closed, a USB serial adapter pulled out).
         return ReadStatus::IoError;
@@ -61,10 +66,10 @@ private:
     std::string path_;
 };
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<LinePort> openSerialLine(const std::string& path, std::uint32_t baud,
-                                         std::string& error) {
+std::unique_ptr<LinePort> openSerialLine(const std::string& path, std::uint32_t baud, std::string& error)
+{
     if (!supportedBaud(baud)) {
         error = "unsupported baud rate " + std::to_string(baud);
         return nullptr;
@@ -80,4 +85,4 @@ std::unique_ptr<LinePort> openSerialLine(const std::string& path, std::uint32_t 
     return line;
 }
 
-}  // namespace tarnwave
+} // namespace tarnwave

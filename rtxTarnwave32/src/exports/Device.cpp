@@ -7,12 +7,15 @@ extern "C" {
 
 bool rtxDevice_Open(const char* portName)
 {
-    if (!portName) return false;
+    if (!portName)
+        return false;
     try {
         cLibraryState& state = State();
         std::shared_lock lock(state.lifecycle);
-        if (!state.initialised.load() || !state.driver) return false;
-        if (state.deviceOpen.load()) return false;  // the open device stays as it is
+        if (!state.initialised.load() || !state.driver)
+            return false;
+        if (state.deviceOpen.load())
+            return false; // the open device stays as it is
         const bool opened = state.driver->Open(state.deviceType.load(), portName);
         state.deviceOpen.store(opened);
         return opened;
@@ -32,9 +35,11 @@ bool rtxDevice_Close(void)
     try {
         cLibraryState& state = State();
         std::shared_lock lock(state.lifecycle);
-        if (!state.initialised.load() || !state.driver) return false;
+        if (!state.initialised.load() || !state.driver)
+            return false;
         state.deviceOpen.store(false);
-        if (!state.driver->IsReady()) return false;
+        if (!state.driver->IsReady())
+            return false;
         return state.driver->Close();
     } catch (...) {
         return false;
@@ -43,16 +48,19 @@ bool rtxDevice_Close(void)
 
 bool rtxDevice_InitHardware(uint8_t* channelCount)
 {
-    if (!channelCount) return false;
+    if (!channelCount)
+        return false;
     return WithDriver(true, [&](cDeviceDriver& driver) { return driver.InitHardware(channelCount); });
 }
 
 bool rtxDevice_GetInfo(rtxDevInfo* info)
 {
-    if (!info) return false;
+    if (!info)
+        return false;
     return WithDriver(true, [&](cDeviceDriver& driver) {
         DevInfoRecord record{};
-        if (!driver.GetInfo(&record)) return false;
+        if (!driver.GetInfo(&record))
+            return false;
         // Field by field: the record's padding belongs to the caller.
         info->MaxChannels = record.MaxChannels;
         info->Profile = record.Profile;
@@ -67,7 +75,8 @@ bool rtxDevice_GetInfo(rtxDevInfo* info)
 
 bool rtxConfig_RxMode(uint8_t totalChannels, const rtxRxModeEntry* entries, uint8_t entryCount)
 {
-    if (entryCount > 0 && !entries) return false;
+    if (entryCount > 0 && !entries)
+        return false;
     return WithDriver(true, [&](cDeviceDriver& driver) {
         return driver.RxMode(totalChannels, reinterpret_cast<const uint8_t*>(entries), entryCount);
     });
@@ -103,4 +112,4 @@ bool rtxConfig_SearchRatio(uint8_t value)
     return WithDriver(true, [&](cDeviceDriver& driver) { return driver.SearchRatio(value); });
 }
 
-}  // extern "C"
+} // extern "C"

@@ -23,25 +23,28 @@ bool WithDetector(Body&& body) noexcept
     try {
         cLibraryState& state = State();
         std::shared_lock lock(state.lifecycle);
-        if (!state.initialised.load() || !state.detector) return false;
+        if (!state.initialised.load() || !state.detector)
+            return false;
         return body(*state.detector, state);
     } catch (...) {
         return false;
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
 bool rtxInterface_ScanForDevices(uint16_t deviceType, uint32_t* count)
 {
-    if (!count) return false;
+    if (!count)
+        return false;
     *count = 0;
     try {
         cLibraryState& state = State();
         std::shared_lock lock(state.lifecycle);
-        if (!state.initialised.load()) return false;
+        if (!state.initialised.load())
+            return false;
         std::vector<cDeviceEntry> found;
         {
             std::lock_guard devicesLock(state.devicesMutex);
@@ -53,7 +56,7 @@ bool rtxInterface_ScanForDevices(uint16_t deviceType, uint32_t* count)
             std::lock_guard devicesLock(state.devicesMutex);
             state.devices = std::move(found);
         }
-        state.deviceType.store(deviceType);  // also when nothing was found
+        state.deviceType.store(deviceType); // also when nothing was found
         *count = n;
         return true;
     } catch (...) {
@@ -63,13 +66,16 @@ bool rtxInterface_ScanForDevices(uint16_t deviceType, uint32_t* count)
 
 bool rtxInterface_GetInfo(uint8_t index, rtxUsbDeviceInfo* info)
 {
-    if (!info) return false;
+    if (!info)
+        return false;
     try {
         cLibraryState& state = State();
         std::shared_lock lock(state.lifecycle);
-        if (!state.initialised.load()) return false;
+        if (!state.initialised.load())
+            return false;
         std::lock_guard devicesLock(state.devicesMutex);
-        if (index >= state.devices.size()) return false;
+        if (index >= state.devices.size())
+            return false;
         const cDeviceEntry& entry = state.devices[index];
         info->DeviceType = static_cast<uint16_t>(entry.type & 0xFFFF);
         CopyField(info->PortName, entry.PortName);
@@ -103,4 +109,4 @@ bool rtxInterface_UnplugDetected(void)
     return WithDetector([](cUsbDetect& detector, cLibraryState&) { return detector.Detected(); });
 }
 
-}  // extern "C"
+} // extern "C"

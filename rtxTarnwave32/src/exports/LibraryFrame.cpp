@@ -9,12 +9,12 @@ extern "C" {
 
 uint32_t rtxDll_GetVersion(void)
 {
-    return 0x0212;  // 2.12: major in the high byte, minor as two hexadecimal digits
+    return 0x0212; // 2.12: major in the high byte, minor as two hexadecimal digits
 }
 
 uint32_t rtxGetErrorState(void)
 {
-    return 2;  // the library keeps no error code for the host
+    return 2; // the library keeps no error code for the host
 }
 
 bool rtxDll_IsInitialized(void)
@@ -25,7 +25,7 @@ bool rtxDll_IsInitialized(void)
 bool rtxDll_Initialize(void)
 {
     try {
-        ReloadLogDestination();  // the host may have chosen a log file since the last call
+        ReloadLogDestination(); // the host may have chosen a log file since the last call
         cLibraryState& state = State();
         std::unique_lock lock(state.lifecycle);
         // A second initialise without de-initialise replaces the first driver and detector
@@ -36,7 +36,7 @@ bool rtxDll_Initialize(void)
         auto detector = std::make_unique<cUsbDetect>(cUsbDetect::OptionsFromEnvironment());
         if (!driver->IsReady() || !detector->IsReady()) {
             LogDriver("initialise failed: %s not ready", driver->IsReady() ? "unplug detector" : "driver");
-            return false;  // both are released here; the library stays not initialised
+            return false; // both are released here; the library stays not initialised
         }
         state.driver = std::move(driver);
         state.detector = std::move(detector);
@@ -58,4 +58,4 @@ bool rtxDll_DeInitialize(void)
     return true;
 }
 
-}  // extern "C"
+} // extern "C"

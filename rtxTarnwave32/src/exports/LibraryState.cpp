@@ -15,13 +15,14 @@ cLibraryState::~cLibraryState()
 
 void cLibraryState::Release()
 {
-    if (deviceOpen.load() && driver) driver->Close();
+    if (deviceOpen.load() && driver)
+        driver->Close();
     {
         std::lock_guard lock(devicesMutex);
         devices.clear();
     }
-    detector.reset();  // ends the detector thread
-    driver.reset();    // ends the worker thread and closes the port
+    detector.reset(); // ends the detector thread
+    driver.reset();   // ends the worker thread and closes the port
     initialised.store(false);
     deviceOpen.store(false);
     deviceType.store(kNoDeviceType);
@@ -33,4 +34,4 @@ cLibraryState& State()
     return state;
 }
 
-}  // namespace rtx
+} // namespace rtx

@@ -33,7 +33,7 @@ struct cLibraryState {
     std::unique_ptr<cUsbDetect> detector;
 
     std::mutex devicesMutex;
-    std::vector<cDeviceEntry> devices;  // the found-device list of the last scan
+    std::vector<cDeviceEntry> devices; // the found-device list of the last scan
 
     // Closes an open device and destroys detector and driver; leaves both flags false and no
     // device type. Caller holds the lifecycle lock exclusively.
@@ -51,12 +51,14 @@ bool WithDriver(bool needOpen, Body&& body) noexcept
     try {
         cLibraryState& state = State();
         std::shared_lock lock(state.lifecycle);
-        if (!state.initialised.load() || !state.driver) return false;
-        if (needOpen && !state.deviceOpen.load()) return false;
+        if (!state.initialised.load() || !state.driver)
+            return false;
+        if (needOpen && !state.deviceOpen.load())
+            return false;
         return body(*state.driver);
     } catch (...) {
         return false;
     }
 }
 
-}  // namespace rtx
+} // namespace rtx

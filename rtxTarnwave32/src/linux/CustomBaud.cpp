@@ -4,9 +4,11 @@
 
 namespace rtx {
 
-bool SetCustomBaudRate(int fd, unsigned long rate) {
+bool SetCustomBaudRate(int fd, unsigned long rate)
+{
     struct termios2 t;
-    if (::ioctl(fd, TCGETS2, &t) != 0) return false;
+    if (::ioctl(fd, TCGETS2, &t) != 0)
+        return false;
     t.c_cflag &= ~CBAUD;
     t.c_cflag |= BOTHER;
     t.c_ispeed = rate;
@@ -14,4 +16,4 @@ bool SetCustomBaudRate(int fd, unsigned long rate) {
     return ::ioctl(fd, TCSETS2, &t) == 0;
 }
 
-}  // namespace rtx
+} // namespace rtx

@@ -40,8 +40,8 @@ std::string Utf16LeToUtf8(const std::string& bytes, size_t offset = 0)
     std::string out;
     out.reserve(bytes.size() / 2);
     auto unitAt = [&](size_t i) {
-        return static_cast<uint16_t>(static_cast<unsigned char>(bytes[i]) |
-                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        return static_cast<uint16_t>(static_cast<unsigned char>(bytes[i])
+                                     | (static_cast<unsigned char>(bytes[i + 1]) << 8));
     };
     for (size_t i = offset; i + 1 < bytes.size(); i += 2) {
         uint32_t unit = unitAt(i);
@@ -53,7 +53,8 @@ std::string Utf16LeToUtf8(const std::string& bytes, size_t offset = 0)
                 continue;
             }
         }
-        if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
+        if (unit >= 0xD800 && unit <= 0xDFFF)
+            unit = 0xFFFD;
         AppendUtf8(out, unit);
     }
     return out;
@@ -68,7 +69,8 @@ std::string UpToNul(const std::string& data)
 std::string Trim(const std::string& text)
 {
     size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) return {};
+    if (begin == std::string::npos)
+        return {};
     size_t end = text.find_last_not_of(" \t\r\n");
     return text.substr(begin, end - begin + 1);
 }
@@ -82,7 +84,8 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix)
 // pos is left after the closing quote.
 bool ReadQuoted(const std::string& text, size_t& pos, std::string& out)
 {
-    if (pos >= text.size() || text[pos] != '"') return false;
+    if (pos >= text.size() || text[pos] != '"')
+        return false;
     out.clear();
     for (size_t i = pos + 1; i < text.size(); ++i) {
         char c = text[i];
@@ -105,22 +108,30 @@ bool ParseHexBytes(const std::string& text, std::string& bytes)
     unsigned value = 0;
     for (char c : text) {
         if (c == ',' || c == ' ' || c == '\t' || c == '\\' || c == '\r' || c == '\n') {
-            if (nibbles == 1 || nibbles > 2) return false;
-            if (nibbles == 2) bytes += static_cast<char>(value);
+            if (nibbles == 1 || nibbles > 2)
+                return false;
+            if (nibbles == 2)
+                bytes += static_cast<char>(value);
             nibbles = 0;
             value = 0;
             continue;
         }
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return false;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
         value = value * 16 + static_cast<unsigned>(digit);
         ++nibbles;
     }
-    if (nibbles == 1 || nibbles > 2) return false;
-    if (nibbles == 2) bytes += static_cast<char>(value);
+    if (nibbles == 1 || nibbles > 2)
+        return false;
+    if (nibbles == 2)
+        bytes += static_cast<char>(value);
     return true;
 }
 
@@ -130,33 +141,42 @@ bool ParseData(const std::string& dataText, bool unicodeFile, std::string& text)
     if (!dataText.empty() && dataText[0] == '"') {
         size_t pos = 0;
         std::string value;
-        if (!ReadQuoted(dataText, pos, value) || !Trim(dataText.substr(pos)).empty()) return false;
+        if (!ReadQuoted(dataText, pos, value) || !Trim(dataText.substr(pos)).empty())
+            return false;
         text = value;
         return true;
     }
     if (StartsWithNoCase(dataText, "dword:")) {
         std::string digits = Trim(dataText.substr(6));
-        if (digits.empty() || digits.size() > 8) return false;
+        if (digits.empty() || digits.size() > 8)
+            return false;
         uint32_t number = 0;
         for (char c : digits) {
             int digit;
-            if (c >= '0' && c <= '9') digit = c - '0';
-            else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-            else return false;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            else
+                return false;
             number = number * 16 + static_cast<uint32_t>(digit);
         }
         std::string bytes;
-        for (int i = 0; i < 4; ++i) bytes += static_cast<char>((number >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            bytes += static_cast<char>((number >> (8 * i)) & 0xFF);
         text = UpToNul(bytes);
         return true;
     }
     if (StartsWithNoCase(dataText, "hex")) {
         size_t colon = dataText.find(':');
-        if (colon == std::string::npos) return false;
-        std::string kind = dataText.substr(3, colon - 3);  // "" or "(N)"
+        if (colon == std::string::npos)
+            return false;
+        std::string kind = dataText.substr(3, colon - 3); // "" or "(N)"
         std::string bytes;
-        if (!ParseHexBytes(dataText.substr(colon + 1), bytes)) return false;
+        if (!ParseHexBytes(dataText.substr(colon + 1), bytes))
+            return false;
         // Text types (1 string, 2 expandable, 7 multi-string) are UTF-16 in Unicode exports.
         const bool textType = kind == "(1)" || kind == "(2)" || kind == "(7)";
         if (textType && unicodeFile) {
@@ -175,13 +195,15 @@ std::optional<std::string> LocalMachinePath(const std::string& fullPath)
 {
     for (const char* root : {"HKEY_LOCAL_MACHINE", "HKLM"}) {
         std::string prefix = root;
-        if (EqualsNoCase(fullPath, prefix)) return std::string();
-        if (StartsWithNoCase(fullPath, prefix + "\\")) return fullPath.substr(prefix.size() + 1);
+        if (EqualsNoCase(fullPath, prefix))
+            return std::string();
+        if (StartsWithNoCase(fullPath, prefix + "\\"))
+            return fullPath.substr(prefix.size() + 1);
     }
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<cRegistryTree> ParseRegExport(const std::string& fileBytes, size_t* badLines)
 {
@@ -190,8 +212,8 @@ std::unique_ptr<cRegistryTree> ParseRegExport(const std::string& fileBytes, size
 
     std::string text;
     bool unicodeFile = false;
-    if (fileBytes.size() >= 2 && static_cast<unsigned char>(fileBytes[0]) == 0xFF &&
-        static_cast<unsigned char>(fileBytes[1]) == 0xFE) {
+    if (fileBytes.size() >= 2 && static_cast<unsigned char>(fileBytes[0]) == 0xFF
+        && static_cast<unsigned char>(fileBytes[1]) == 0xFE) {
         text = Utf16LeToUtf8(fileBytes, 2);
     } else if (fileBytes.size() >= 3 && fileBytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         text = fileBytes.substr(3);
@@ -206,17 +228,19 @@ std::unique_ptr<cRegistryTree> ParseRegExport(const std::string& fileBytes, size
         size_t start = 0;
         while (start <= text.size()) {
             size_t end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
+            if (end == std::string::npos)
+                end = text.size();
             std::string line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
             std::string trimmed = Trim(line);
             if (!current.empty()) {
                 current += trimmed;
             } else {
                 current = line;
             }
-            if (!current.empty() && current.back() == '\\' && Trim(current).rfind('[', 0) != 0 &&
-                current.find("=hex") != std::string::npos) {
+            if (!current.empty() && current.back() == '\\' && Trim(current).rfind('[', 0) != 0
+                && current.find("=hex") != std::string::npos) {
                 current.pop_back();
             } else {
                 lines.push_back(std::move(current));
@@ -224,13 +248,16 @@ std::unique_ptr<cRegistryTree> ParseRegExport(const std::string& fileBytes, size
             }
             start = end + 1;
         }
-        if (!current.empty()) lines.push_back(std::move(current));
+        if (!current.empty())
+            lines.push_back(std::move(current));
     }
 
     size_t first = 0;
-    while (first < lines.size() && Trim(lines[first]).empty()) ++first;
+    while (first < lines.size() && Trim(lines[first]).empty())
+        ++first;
     if (first == lines.size()) {
-        if (badLines) *badLines = 0;
+        if (badLines)
+            *badLines = 0;
         return tree;
     }
     const std::string header = Trim(lines[first]);
@@ -238,15 +265,17 @@ std::unique_ptr<cRegistryTree> ParseRegExport(const std::string& fileBytes, size
         unicodeFile = true;
     } else if (header != "REGEDIT4") {
         // Not a registry export: nothing of it is trusted.
-        if (badLines) *badLines = lines.size() - first;
+        if (badLines)
+            *badLines = lines.size() - first;
         return tree;
     }
 
     std::optional<std::string> currentKey;
-    bool otherHive = false;  // values of keys outside HKEY_LOCAL_MACHINE are skipped quietly
+    bool otherHive = false; // values of keys outside HKEY_LOCAL_MACHINE are skipped quietly
     for (size_t i = first + 1; i < lines.size(); ++i) {
         const std::string line = Trim(lines[i]);
-        if (line.empty() || line[0] == ';') continue;
+        if (line.empty() || line[0] == ';')
+            continue;
         if (line[0] == '[') {
             if (line.back() != ']') {
                 ++bad;
@@ -257,7 +286,8 @@ std::unique_ptr<cRegistryTree> ParseRegExport(const std::string& fileBytes, size
             otherHive = false;
             std::string inner = line.substr(1, line.size() - 2);
             const bool deletion = !inner.empty() && inner[0] == '-';
-            if (deletion) inner.erase(0, 1);
+            if (deletion)
+                inner.erase(0, 1);
             currentKey = LocalMachinePath(inner);
             if (!currentKey) {
                 otherHive = true;
@@ -267,14 +297,15 @@ std::unique_ptr<cRegistryTree> ParseRegExport(const std::string& fileBytes, size
                 tree->RemoveKey(*currentKey);
                 currentKey.reset();
             } else if (!tree->AddKey(*currentKey)) {
-                ++bad;  // nested deeper than any registry key can be
+                ++bad; // nested deeper than any registry key can be
                 currentKey.reset();
             }
             continue;
         }
         if (!currentKey) {
             // A value line outside any key (or of another hive's key) has nowhere to go.
-            if (!otherHive && (line[0] == '"' || line[0] == '@')) ++bad;
+            if (!otherHive && (line[0] == '"' || line[0] == '@'))
+                ++bad;
             continue;
         }
         std::string name;
@@ -285,7 +316,8 @@ std::unique_ptr<cRegistryTree> ParseRegExport(const std::string& fileBytes, size
             ++bad;
             continue;
         }
-        while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+        while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
+            ++pos;
         if (pos >= line.size() || line[pos] != '=') {
             ++bad;
             continue;
@@ -302,7 +334,8 @@ std::unique_ptr<cRegistryTree> ParseRegExport(const std::string& fileBytes, size
         }
         tree->SetValue(*currentKey, name, data);
     }
-    if (badLines) *badLines = bad;
+    if (badLines)
+        *badLines = bad;
     return tree;
 }
 
@@ -328,7 +361,8 @@ std::unique_ptr<cRegistryTree> LoadRegExportFile(const std::string& path)
             ::close(fd);
             return nullptr;
         }
-        if (got == 0) break;
+        if (got == 0)
+            break;
         bytes.append(buffer, static_cast<size_t>(got));
         if (bytes.size() > static_cast<size_t>(kMaxFileBytes)) {
             ::close(fd);
@@ -338,8 +372,9 @@ std::unique_ptr<cRegistryTree> LoadRegExportFile(const std::string& path)
     ::close(fd);
     size_t badLines = 0;
     auto tree = ParseRegExport(bytes, &badLines);
-    if (badLines) LogDriver("registry file %s: %zu line(s) not understood and skipped", path.c_str(), badLines);
+    if (badLines)
+        LogDriver("registry file %s: %zu line(s) not understood and skipped", path.c_str(), badLines);
     return tree;
 }
 
-}  // namespace rtx
+} // namespace rtx

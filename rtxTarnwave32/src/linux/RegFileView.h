@@ -22,4 +22,4 @@ std::unique_ptr<cRegistryTree> ParseRegExport(const std::string& fileBytes, size
 // export plausibly is.
 std::unique_ptr<cRegistryTree> LoadRegExportFile(const std::string& path);
 
-}  // namespace rtx
+} // namespace rtx

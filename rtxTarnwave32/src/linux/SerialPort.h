@@ -32,8 +32,8 @@ public:
     cSerialPort(const cSerialPort&) = delete;
     cSerialPort& operator=(const cSerialPort&) = delete;
 
-    bool Open(const std::string& portName, int baudCode, int dataBitsCode, int parityCode,
-              int stopBitsCode, int flowCode);
+    bool Open(const std::string& portName, int baudCode, int dataBitsCode, int parityCode, int stopBitsCode,
+              int flowCode);
     bool Close();
     bool IsOpen() const { return open_; }
     // Bytes in the input queue; 0 (and a recorded failure) when the query fails or the line
@@ -68,7 +68,7 @@ private:
     bool open_ = false;
     Failure failure_;
     int baudCode_ = 0, dataBitsCode_ = 0, parityCode_ = 0, stopBitsCode_ = 0, flowCode_ = 0;
-    termios original_{};     // the terminal settings as found, put back on close
+    termios original_{}; // the terminal settings as found, put back on close
     bool haveOriginal_ = false;
     uint64_t lineErrorsSeen_ = 0;
     bool haveLineErrorCount_ = false;
@@ -78,4 +78,4 @@ private:
 // because the kernel's termios2 header cannot share a file with <termios.h>.
 bool SetCustomBaudRate(int fd, unsigned long rate);
 
-}  // namespace rtx
+} // namespace rtx

@@ -23,10 +23,12 @@ std::vector<std::string> ListDirectory(const std::string& path)
 {
     std::vector<std::string> names;
     DIR* dir = ::opendir(path.c_str());
-    if (!dir) return names;
+    if (!dir)
+        return names;
     while (dirent* entry = ::readdir(dir)) {
         std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(std::move(name));
+        if (name != "." && name != "..")
+            names.push_back(std::move(name));
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end());
@@ -37,32 +39,39 @@ std::vector<std::string> ListDirectory(const std::string& path)
 std::optional<std::string> ReadAttribute(const std::string& path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0)
+        return std::nullopt;
     char buffer[4096];
     ssize_t got = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
-    if (got < 0) return std::nullopt;
+    if (got < 0)
+        return std::nullopt;
     std::string text(buffer, static_cast<size_t>(got));
     size_t end = text.find_first_of("\n\0", 0, 2);
-    if (end != std::string::npos) text.resize(end);
+    if (end != std::string::npos)
+        text.resize(end);
     return text;
 }
 
 std::optional<std::string> ReadUeventField(const std::string& ueventPath, const std::string& key)
 {
     int fd = ::open(ueventPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0)
+        return std::nullopt;
     char buffer[4096];
     ssize_t got = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
-    if (got <= 0) return std::nullopt;
+    if (got <= 0)
+        return std::nullopt;
     std::string text(buffer, static_cast<size_t>(got));
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
+        if (end == std::string::npos)
+            end = text.size();
         std::string line = text.substr(start, end - start);
-        if (line.compare(0, key.size() + 1, key + "=") == 0) return line.substr(key.size() + 1);
+        if (line.compare(0, key.size() + 1, key + "=") == 0)
+            return line.substr(key.size() + 1);
         start = end + 1;
     }
     return std::nullopt;
@@ -70,10 +79,12 @@ std::optional<std::string> ReadUeventField(const std::string& ueventPath, const 
 
 std::optional<uint16_t> ParseHexId(const std::optional<std::string>& text)
 {
-    if (!text || text->empty() || text->size() > 4) return std::nullopt;
+    if (!text || text->empty() || text->size() > 4)
+        return std::nullopt;
     char* end = nullptr;
     unsigned long value = std::strtoul(text->c_str(), &end, 16);
-    if (*end != '\0') return std::nullopt;
+    if (*end != '\0')
+        return std::nullopt;
     return static_cast<uint16_t>(value);
 }
 
@@ -92,7 +103,8 @@ std::string Dirname(const std::string& path)
 std::optional<std::string> RealPath(const std::string& path)
 {
     char resolved[PATH_MAX];
-    if (!::realpath(path.c_str(), resolved)) return std::nullopt;
+    if (!::realpath(path.c_str(), resolved))
+        return std::nullopt;
     return std::string(resolved);
 }
 
@@ -106,7 +118,8 @@ std::string DriverName(const std::string& devicePath)
 unsigned LastPortNumber(const std::string& usbName)
 {
     size_t cut = usbName.find_last_of("-.");
-    if (cut == std::string::npos) return 0;
+    if (cut == std::string::npos)
+        return 0;
     return static_cast<unsigned>(std::strtoul(usbName.c_str() + cut + 1, nullptr, 10));
 }
 
@@ -118,13 +131,13 @@ std::string UsbParentName(const std::string& usbName)
 
 struct cSerialPortInfo {
     std::string ttyName;
-    std::string portName;  // device path, "/dev/ttyACM0"
+    std::string portName; // device path, "/dev/ttyACM0"
     unsigned interfaceNumber = 0;
-    std::string driver;    // driver of the USB interface: cdc_acm, ftdi_sio, ...
+    std::string driver; // driver of the USB interface: cdc_acm, ftdi_sio, ...
 };
 
 struct cUsbDevice {
-    std::string name;  // sysfs name, e.g. "1-1.4"
+    std::string name; // sysfs name, e.g. "1-1.4"
     uint16_t vid = 0;
     uint16_t pid = 0;
     std::string product;
@@ -132,7 +145,7 @@ struct cUsbDevice {
     std::vector<cSerialPortInfo> ports;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<cRegistryTree> SynthesiseRegistryFromSysfs(const std::string& sysfsRoot)
 {
@@ -153,7 +166,8 @@ std::unique_ptr<cRegistryTree> SynthesiseRegistryFromSysfs(const std::string& sy
         }
         auto vid = ParseHexId(ReadAttribute(path + "/idVendor"));
         auto pid = ParseHexId(ReadAttribute(path + "/idProduct"));
-        if (!vid || !pid) continue;  // not a device, or it vanished while we looked
+        if (!vid || !pid)
+            continue; // not a device, or it vanished while we looked
         cUsbDevice& device = devices[name];
         device.name = name;
         device.vid = *vid;
@@ -163,19 +177,22 @@ std::unique_ptr<cRegistryTree> SynthesiseRegistryFromSysfs(const std::string& sy
 
     // Serial ports on USB interfaces, by walking up from each tty's device to the interface
     // (the directory carrying bInterfaceNumber) and its USB device.
-    std::vector<std::pair<std::string, std::string>> portMap;  // tty name, port name
+    std::vector<std::pair<std::string, std::string>> portMap; // tty name, port name
     const std::string realRoot = RealPath(sysfsRoot).value_or(sysfsRoot);
     for (const std::string& tty : ListDirectory(ttyRoot)) {
         auto devicePath = RealPath(ttyRoot + "/" + tty + "/device");
-        if (!devicePath) continue;
+        if (!devicePath)
+            continue;
         std::string interfacePath = *devicePath;
         // The walk stays inside the sysfs tree.
         while (interfacePath.size() > realRoot.size() && !ReadAttribute(interfacePath + "/bInterfaceNumber"))
             interfacePath = Dirname(interfacePath);
-        if (interfacePath.size() <= realRoot.size()) continue;  // not on USB
+        if (interfacePath.size() <= realRoot.size())
+            continue; // not on USB
         const std::string usbName = Basename(Dirname(interfacePath));
         auto found = devices.find(usbName);
-        if (found == devices.end() || found->second.name.empty()) continue;
+        if (found == devices.end() || found->second.name.empty())
+            continue;
 
         cSerialPortInfo port;
         port.ttyName = tty;
@@ -198,7 +215,8 @@ std::unique_ptr<cRegistryTree> SynthesiseRegistryFromSysfs(const std::string& sy
     int ftdiPortCount = 0;
     int hidCount = 0;
     for (auto& [name, device] : devices) {
-        if (device.name.empty()) continue;  // only interfaces were seen; the device itself is gone
+        if (device.name.empty())
+            continue; // only interfaces were seen; the device itself is gone
         const std::string ids = "VID_" + Hex4(device.vid) + "&PID_" + Hex4(device.pid);
         const std::string instancePath = "USB\\" + ids + "\\" + device.name;
         const std::string deviceKey = enumRoot + instancePath;
@@ -215,8 +233,10 @@ std::unique_ptr<cRegistryTree> SynthesiseRegistryFromSysfs(const std::string& sy
         std::vector<const cSerialPortInfo*> bridgePorts;
         const cSerialPortInfo* ownPort = nullptr;
         for (const cSerialPortInfo& port : device.ports) {
-            if (port.driver == "ftdi_sio") bridgePorts.push_back(&port);
-            else if (!ownPort) ownPort = &port;
+            if (port.driver == "ftdi_sio")
+                bridgePorts.push_back(&port);
+            else if (!ownPort)
+                ownPort = &port;
         }
         if (ownPort) {
             tree->SetValue(deviceKey, "FriendlyName", description + " (" + ownPort->portName + ")");
@@ -228,8 +248,8 @@ std::unique_ptr<cRegistryTree> SynthesiseRegistryFromSysfs(const std::string& sy
             tree->SetValue(servicesRoot + "FTDIBUS\\Enum", std::to_string(ftdiBusCount++), instancePath);
             for (const cSerialPortInfo* port : bridgePorts) {
                 const char letter = static_cast<char>('A' + std::min(port->interfaceNumber, 25u));
-                const std::string portInstance = "FTDIBUS\\VID_" + Hex4(device.vid) + "+PID_" + Hex4(device.pid) +
-                                                 "+" + device.name + letter + "\\0000";
+                const std::string portInstance = "FTDIBUS\\VID_" + Hex4(device.vid) + "+PID_" + Hex4(device.pid) + "+"
+                                                 + device.name + letter + "\\0000";
                 tree->SetValue(enumRoot + portInstance, "FriendlyName", "USB Serial Port (" + port->portName + ")");
                 tree->SetValue(enumRoot + portInstance + "\\Device Parameters", "PortName", port->portName);
                 const std::string index = std::to_string(ftdiPortCount++);
@@ -243,4 +263,4 @@ std::unique_ptr<cRegistryTree> SynthesiseRegistryFromSysfs(const std::string& sy
     return tree;
 }
 
-}  // namespace rtx
+} // namespace rtx

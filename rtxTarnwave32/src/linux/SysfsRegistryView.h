@@ -22,4 +22,4 @@ namespace rtx {
 
 std::unique_ptr<cRegistryTree> SynthesiseRegistryFromSysfs(const std::string& sysfsRoot);
 
-}  // namespace rtx
+} // namespace rtx

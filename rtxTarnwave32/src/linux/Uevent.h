@@ -18,11 +18,11 @@ enum class DeviceChange { Arrival, RemovalComplete, Other };
 
 struct cDeviceNotification {
     DeviceChange change = DeviceChange::Other;
-    std::string deviceInterfaceName;  // empty unless the event is about a whole USB device
+    std::string deviceInterfaceName; // empty unless the event is about a whole USB device
 };
 
 // nullopt for a datagram that is not a kernel uevent (no "ACTION@DEVPATH" header, missing
 // action or device path).
 std::optional<cDeviceNotification> ParseUevent(const char* data, size_t size);
 
-}  // namespace rtx
+} // namespace rtx

@@ -18,11 +18,12 @@ namespace {
 // A uevent carries at most a few kilobytes of fields; a datagram larger than this is not one.
 constexpr size_t kMaxDatagram = 16384;
 
-}  // namespace
+} // namespace
 
 cUeventSocket::~cUeventSocket()
 {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
     if (!boundPath_.empty()) {
         // Remove the socket file only while it is still the one we made.
         struct stat info {};
@@ -61,9 +62,9 @@ cUeventSocket cUeventSocket::OpenKernel()
     // A burst of events (a hub with many devices going away) should not overrun the socket.
     const int bufferBytes = 1024 * 1024;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
-    sockaddr_nl address {};
+    sockaddr_nl address{};
     address.nl_family = AF_NETLINK;
-    address.nl_groups = 1;  // the kernel's own broadcast
+    address.nl_groups = 1; // the kernel's own broadcast
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         LogDriver("unplug detector: no kernel device events (netlink bind: %s)", std::strerror(errno));
         ::close(fd);
@@ -77,7 +78,7 @@ cUeventSocket cUeventSocket::OpenKernel()
 cUeventSocket cUeventSocket::OpenLocal(const std::string& path)
 {
     cUeventSocket socket;
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof address.sun_path) {
         LogDriver("unplug detector: event socket path is empty or too long");
@@ -101,9 +102,9 @@ cUeventSocket cUeventSocket::OpenLocal(const std::string& path)
         return socket;
     }
     const int on = 1;
-    if (::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0) {
+    if (::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0
+        || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0) {
         LogDriver("unplug detector: cannot listen at %s: %s", path.c_str(), std::strerror(errno));
         ::close(fd);
         return socket;
@@ -118,12 +119,13 @@ cUeventSocket cUeventSocket::OpenLocal(const std::string& path)
 
 cUeventSocket::Receive cUeventSocket::Take(std::vector<char>& datagram)
 {
-    if (fd_ < 0) return Receive::Nothing;
+    if (fd_ < 0)
+        return Receive::Nothing;
     datagram.resize(kMaxDatagram);
     iovec part{datagram.data(), datagram.size()};
-    sockaddr_nl netlinkSender {};
+    sockaddr_nl netlinkSender{};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
-    msghdr message {};
+    msghdr message{};
     message.msg_iov = &part;
     message.msg_iovlen = 1;
     if (kernel_) {
@@ -151,7 +153,8 @@ cUeventSocket::Receive cUeventSocket::Take(std::vector<char>& datagram)
         return Receive::Rejected;
     }
     if (kernel_) {
-        if (netlinkSender.nl_pid != 0) return Receive::Rejected;  // not from the kernel
+        if (netlinkSender.nl_pid != 0)
+            return Receive::Rejected; // not from the kernel
     } else {
         const ucred* sender = nullptr;
         for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header))
@@ -166,4 +169,4 @@ cUeventSocket::Receive cUeventSocket::Take(std::vector<char>& datagram)
     return Receive::Datagram;
 }
 
-}  // namespace rtx
+} // namespace rtx

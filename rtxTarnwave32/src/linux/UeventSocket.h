@@ -39,4 +39,4 @@ private:
     unsigned long boundInode_ = 0;
 };
 
-}  // namespace rtx
+} // namespace rtx

@@ -27,4 +27,4 @@ enum class WaitResult { PortReadable, PortHungUp, Woken, TimedOut, Failed };
 // then). portFd < 0 waits for the wake-up only. timeoutMs < 0 waits without limit.
 WaitResult WaitForPortOrWakeup(int portFd, cWakeup& wakeup, int timeoutMs);
 
-}  // namespace rtx
+} // namespace rtx

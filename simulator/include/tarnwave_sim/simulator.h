@@ -25,10 +25,10 @@
 namespace tarnwave_sim {
 
 struct SimulatorOptions {
-    std::string linkPath;      // required: where the symlink to the pty slave is made
-    std::string controlPath;   // control socket; empty means linkPath + ".ctl"
-    std::string scenarioFile;  // a scenario file ...
-    std::string scenarioJson;  // ... or the scenario text itself; both empty: built-in defaults
+    std::string linkPath;     // required: where the symlink to the pty slave is made
+    std::string controlPath;  // control socket; empty means linkPath + ".ctl"
+    std::string scenarioFile; // a scenario file ...
+    std::string scenarioJson; // ... or the scenario text itself; both empty: built-in defaults
 };
 
 class Simulator {
@@ -65,4 +65,4 @@ private:
     std::string buffered_;
 };
 
-}  // namespace tarnwave_sim
+} // namespace tarnwave_sim

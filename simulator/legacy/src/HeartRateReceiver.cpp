@@ -3,81 +3,102 @@
 namespace legacy_sim {
 
 HeartRateReceiver::HeartRateReceiver(Settings settings, std::string linkPath)
-    : settings_(settings),
-      pty_([this](const std::uint8_t* b, std::size_t n) { hostBytes(b, n); }, std::move(linkPath)) {}
+    : settings_(settings), pty_([this](const std::uint8_t* b, std::size_t n) { hostBytes(b, n); }, std::move(linkPath))
+{
+}
 
 HeartRateReceiver::HeartRateReceiver() : HeartRateReceiver(Settings{}) {}
 
 HeartRateReceiver::~HeartRateReceiver() = default;
 
-std::vector<std::uint8_t> HeartRateReceiver::encode(const Frame& f) {
+std::vector<std::uint8_t> HeartRateReceiver::encode(const Frame& f)
+{
     return {f.code, f.p1, f.p2, static_cast<std::uint8_t>(0xFF ^ f.code ^ f.p1 ^ f.p2)};
 }
 
-void HeartRateReceiver::setSilent(bool silent) {
+void HeartRateReceiver::setSilent(bool silent)
+{
     std::lock_guard lock(mutex_);
     silent_ = silent;
 }
 
-void HeartRateReceiver::answerWithError(unsigned n, std::uint8_t errorCode) {
+void HeartRateReceiver::answerWithError(unsigned n, std::uint8_t errorCode)
+{
     std::lock_guard lock(mutex_);
     errorsLeft_ = n;
     errorCode_ = errorCode;
 }
 
-void HeartRateReceiver::sendBeforeNextReply(std::vector<std::uint8_t> bytes) {
+void HeartRateReceiver::sendBeforeNextReply(std::vector<std::uint8_t> bytes)
+{
     std::lock_guard lock(mutex_);
     beforeReply_ = std::move(bytes);
 }
 
-void HeartRateReceiver::heartRate(std::uint8_t channel, std::uint8_t bpm, std::uint8_t status) {
+void HeartRateReceiver::heartRate(std::uint8_t channel, std::uint8_t bpm, std::uint8_t status)
+{
     send(Frame{static_cast<std::uint8_t>(0x80 | channel), bpm, status});
 }
 
-void HeartRateReceiver::beat(std::uint16_t value) {
+void HeartRateReceiver::beat(std::uint16_t value)
+{
     send(Frame{0xFF, static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)});
 }
 
-void HeartRateReceiver::sendRaw(const std::vector<std::uint8_t>& bytes) { pty_.write(bytes); }
+void HeartRateReceiver::sendRaw(const std::vector<std::uint8_t>& bytes)
+{
+    pty_.write(bytes);
+}
 
-void HeartRateReceiver::send(const Frame& f) { pty_.write(encode(f)); }
+void HeartRateReceiver::send(const Frame& f)
+{
+    pty_.write(encode(f));
+}
 
-std::vector<HeartRateReceiver::Frame> HeartRateReceiver::commands() const {
+std::vector<HeartRateReceiver::Frame> HeartRateReceiver::commands() const
+{
     std::lock_guard lock(mutex_);
     return commands_;
 }
 
-std::vector<std::vector<std::uint8_t>> HeartRateReceiver::rawCommands() const {
+std::vector<std::vector<std::uint8_t>> HeartRateReceiver::rawCommands() const
+{
     std::lock_guard lock(mutex_);
     return raw_;
 }
 
-bool HeartRateReceiver::awaitCommands(std::size_t count, std::chrono::milliseconds timeout) {
+bool HeartRateReceiver::awaitCommands(std::size_t count, std::chrono::milliseconds timeout)
+{
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return commands_.size() >= count; });
 }
 
-std::uint32_t HeartRateReceiver::channelId(std::uint8_t channel) const {
+std::uint32_t HeartRateReceiver::channelId(std::uint8_t channel) const
+{
     std::lock_guard lock(mutex_);
     return ids_[channel & 0x7F];
 }
 
-bool HeartRateReceiver::channelStarted(std::uint8_t channel) const {
+bool HeartRateReceiver::channelStarted(std::uint8_t channel) const
+{
     std::lock_guard lock(mutex_);
     return started_[channel & 0x7F];
 }
 
-std::uint16_t HeartRateReceiver::powerDownDelay() const {
+std::uint16_t HeartRateReceiver::powerDownDelay() const
+{
     std::lock_guard lock(mutex_);
     return powerDownDelay_;
 }
 
-unsigned HeartRateReceiver::zeroFrames() const {
+unsigned HeartRateReceiver::zeroFrames() const
+{
     std::lock_guard lock(mutex_);
     return zeroFrames_;
 }
 
-void HeartRateReceiver::unplug() {
+void HeartRateReceiver::unplug()
+{
     pty_.unplug();
     std::lock_guard lock(mutex_);
     window_.clear();
@@ -87,19 +108,24 @@ void HeartRateReceiver::unplug() {
     powerDownDelay_ = 0;
 }
 
-void HeartRateReceiver::plug() { pty_.plug(); }
+void HeartRateReceiver::plug()
+{
+    pty_.plug();
+}
 
-void HeartRateReceiver::hostBytes(const std::uint8_t* bytes, std::size_t count) {
+void HeartRateReceiver::hostBytes(const std::uint8_t* bytes, std::size_t count)
+{
     for (std::size_t i = 0; i < count; ++i) {
         std::vector<std::uint8_t> frame;
         {
             std::lock_guard lock(mutex_);
             window_.push_back(bytes[i]);
-            if (window_.size() < 4) continue;
+            if (window_.size() < 4)
+                continue;
             frame.swap(window_);
         }
         Frame f{frame[0], frame[1], frame[2]};
-        if (frame == std::vector<std::uint8_t>{0, 0, 0, 0}) {  // resync, never answered
+        if (frame == std::vector<std::uint8_t>{0, 0, 0, 0}) { // resync, never answered
             std::lock_guard lock(mutex_);
             ++zeroFrames_;
             continue;
@@ -118,12 +144,14 @@ void HeartRateReceiver::hostBytes(const std::uint8_t* bytes, std::size_t count) 
     }
 }
 
-void HeartRateReceiver::handle(const Frame& f) {
+void HeartRateReceiver::handle(const Frame& f)
+{
     std::vector<std::uint8_t> before;
     Frame reply;
     {
         std::lock_guard lock(mutex_);
-        if (silent_) return;
+        if (silent_)
+            return;
         before.swap(beforeReply_);
         if (errorsLeft_ > 0) {
             --errorsLeft_;
@@ -132,12 +160,14 @@ void HeartRateReceiver::handle(const Frame& f) {
             reply = answer(f);
         }
     }
-    if (!before.empty()) pty_.write(before);
+    if (!before.empty())
+        pty_.write(before);
     send(reply);
 }
 
 // Called under the lock.
-HeartRateReceiver::Frame HeartRateReceiver::answer(const Frame& f) {
+HeartRateReceiver::Frame HeartRateReceiver::answer(const Frame& f)
+{
     const Settings& s = settings_;
     const bool wide = s.hardwareRevision >= 0x200;
     const Frame noChannel{1, kNoSuchChannel, 0};
@@ -150,27 +180,33 @@ HeartRateReceiver::Frame HeartRateReceiver::answer(const Frame& f) {
         return channelOk(f.p1, true) ? Frame{2, f.p1, 0} : noChannel;
     case 3:
     case 4:
-        if (!channelOk(f.p1, true)) return noChannel;
+        if (!channelOk(f.p1, true))
+            return noChannel;
         for (unsigned c = 0; c < s.channelCount; ++c)
-            if (f.p1 == 255 || f.p1 == c) started_[c] = f.code == 3;
+            if (f.p1 == 255 || f.p1 == c)
+                started_[c] = f.code == 3;
         return Frame{f.code, f.p1, 0};
     case 5:
-        if (!channelOk(f.p1, false)) return noChannel;
+        if (!channelOk(f.p1, false))
+            return noChannel;
         subIds_[f.p1] = f.p2;
         return Frame{5, f.p1, f.p2};
     case 6:
-        if (!channelOk(f.p1, false)) return noChannel;
+        if (!channelOk(f.p1, false))
+            return noChannel;
         return Frame{6, f.p1, subIds_[f.p1]};
     case 7:
     case 8:
     case 13: {
-        if (!channelOk(f.p1, false) || (f.code == 13 && !wide)) return f.code == 13 ? unknown : noChannel;
+        if (!channelOk(f.p1, false) || (f.code == 13 && !wide))
+            return f.code == 13 ? unknown : noChannel;
         int shift = f.code == 7 ? 8 : f.code == 8 ? 0 : 16;
         ids_[f.p1] = (ids_[f.p1] & ~(0xFFu << shift)) | (std::uint32_t{f.p2} << shift);
         return Frame{f.code, f.p1, f.p2};
     }
     case 9:
-        if (!channelOk(f.p1, false)) return noChannel;
+        if (!channelOk(f.p1, false))
+            return noChannel;
         return Frame{9, hi(ids_[f.p1]), lo(ids_[f.p1])};
     case 10:
         return wide ? Frame{10, 0, s.channelCount} : unknown;
@@ -178,8 +214,10 @@ HeartRateReceiver::Frame HeartRateReceiver::answer(const Frame& f) {
         powerDownDelay_ = static_cast<std::uint16_t>(f.p1 << 8 | f.p2);
         return Frame{14, f.p1, f.p2};
     case 15:
-        if (!wide) return unknown;
-        if (!channelOk(f.p1, false)) return noChannel;
+        if (!wide)
+            return unknown;
+        if (!channelOk(f.p1, false))
+            return noChannel;
         return Frame{15, f.p1, static_cast<std::uint8_t>(ids_[f.p1] >> 16)};
     case 21:
         return Frame{21, hi(s.softwareRevision), lo(s.softwareRevision)};
@@ -199,4 +237,4 @@ HeartRateReceiver::Frame HeartRateReceiver::answer(const Frame& f) {
     }
 }
 
-}  // namespace legacy_sim
+} // namespace legacy_sim

@@ -13,13 +13,16 @@
 namespace legacy_sim {
 
 PtyEndpoint::PtyEndpoint(ByteHandler onHostBytes, std::string linkPath)
-    : onHostBytes_(std::move(onHostBytes)), linkPath_(std::move(linkPath)) {
-    if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe failed");
+    : onHostBytes_(std::move(onHostBytes)), linkPath_(std::move(linkPath))
+{
+    if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error("pipe failed");
     open();
     reader_ = std::thread([this] { readLoop(); });
 }
 
-PtyEndpoint::~PtyEndpoint() {
+PtyEndpoint::~PtyEndpoint()
+{
     stop_ = true;
     char b = 1;
     (void)!::write(wakePipe_[1], &b, 1);
@@ -30,12 +33,15 @@ PtyEndpoint::~PtyEndpoint() {
     ::close(wakePipe_[1]);
 }
 
-void PtyEndpoint::open() {
+void PtyEndpoint::open()
+{
     oxlet_pty::PseudoTerminal pty;
-    if (!pty.IsOpen()) throw std::runtime_error("no pty");
+    if (!pty.IsOpen())
+        throw std::runtime_error("no pty");
     const std::string slave = pty.Path();
     int s = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (s < 0) throw std::runtime_error("cannot open " + slave);
+    if (s < 0)
+        throw std::runtime_error("cannot open " + slave);
     const int m = pty.Release();
     std::lock_guard lock(mutex_);
     master_ = m;
@@ -48,32 +54,40 @@ void PtyEndpoint::open() {
     }
 }
 
-void PtyEndpoint::closeLocked() {
+void PtyEndpoint::closeLocked()
+{
     // The stable name goes first, so a host that sees its line fail finds no device there.
-    if (!linkPath_.empty()) ::unlink(linkPath_.c_str());
-    if (slaveHold_ >= 0) ::close(slaveHold_);
-    if (master_ >= 0) ::close(master_);
+    if (!linkPath_.empty())
+        ::unlink(linkPath_.c_str());
+    if (slaveHold_ >= 0)
+        ::close(slaveHold_);
+    if (master_ >= 0)
+        ::close(master_);
     slaveHold_ = master_ = -1;
 }
 
-std::string PtyEndpoint::path() const {
+std::string PtyEndpoint::path() const
+{
     std::lock_guard lock(mutex_);
     return path_;
 }
 
-bool PtyEndpoint::plugged() const {
+bool PtyEndpoint::plugged() const
+{
     std::lock_guard lock(mutex_);
     return master_ >= 0;
 }
 
-bool PtyEndpoint::write(const std::vector<std::uint8_t>& bytes) {
+bool PtyEndpoint::write(const std::vector<std::uint8_t>& bytes)
+{
     std::lock_guard writeLock(writeMutex_);
     int fd;
     {
         std::lock_guard lock(mutex_);
         fd = master_;
     }
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -88,7 +102,8 @@ bool PtyEndpoint::write(const std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
-void PtyEndpoint::unplug() {
+void PtyEndpoint::unplug()
+{
     std::lock_guard writeLock(writeMutex_);
     std::lock_guard lock(mutex_);
     closeLocked();
@@ -96,14 +111,17 @@ void PtyEndpoint::unplug() {
     (void)!::write(wakePipe_[1], &b, 1);
 }
 
-void PtyEndpoint::plug() {
-    if (plugged()) return;
+void PtyEndpoint::plug()
+{
+    if (plugged())
+        return;
     open();
     char b = 1;
     (void)!::write(wakePipe_[1], &b, 1);
 }
 
-void PtyEndpoint::readLoop() {
+void PtyEndpoint::readLoop()
+{
     std::uint8_t buffer[512];
     while (!stop_) {
         int fd;
@@ -113,19 +131,22 @@ void PtyEndpoint::readLoop() {
         }
         pollfd fds[2] = {{wakePipe_[0], POLLIN, 0}, {fd, POLLIN, 0}};
         int n = ::poll(fds, fd >= 0 ? 2 : 1, 100);
-        if (n <= 0) continue;
+        if (n <= 0)
+            continue;
         if (fds[0].revents & POLLIN) {
             char drain[16];
             while (::read(wakePipe_[0], drain, sizeof drain) > 0) {
             }
-            continue;  // descriptors may have changed
+            continue; // descriptors may have changed
         }
-        if (fd < 0 || !(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        if (fd < 0 || !(fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
         ssize_t got;
         {
             // Read only if the pty polled is still the current one (unplug may have closed it).
             std::lock_guard lock(mutex_);
-            if (fd != master_) continue;
+            if (fd != master_)
+                continue;
             got = ::read(fd, buffer, sizeof buffer);
         }
         if (got > 0) {
@@ -138,4 +159,4 @@ void PtyEndpoint::readLoop() {
     }
 }
 
-}  // namespace legacy_sim
+} // namespace legacy_sim

@@ -5,73 +5,88 @@ namespace {
 constexpr std::uint8_t kStart = 0xD3;
 constexpr std::size_t kLimit = 53;
 constexpr std::size_t kChunk = 48;
-}  // namespace
+} // namespace
 
 RxTxReceiver::RxTxReceiver(std::uint8_t channelCount, std::string linkPath)
     : channelCount_(channelCount),
-      pty_([this](const std::uint8_t* b, std::size_t n) { hostBytes(b, n); }, std::move(linkPath)) {
+      pty_([this](const std::uint8_t* b, std::size_t n) { hostBytes(b, n); }, std::move(linkPath))
+{
     states_.fill(1);
 }
 
 RxTxReceiver::~RxTxReceiver() = default;
 
-std::vector<std::uint8_t> RxTxReceiver::encode(std::uint8_t code,
-                                               const std::vector<std::uint8_t>& payload) {
+std::vector<std::uint8_t> RxTxReceiver::encode(std::uint8_t code, const std::vector<std::uint8_t>& payload)
+{
     std::vector<std::uint8_t> frame{kStart, code, static_cast<std::uint8_t>(payload.size())};
     frame.insert(frame.end(), payload.begin(), payload.end());
     std::uint8_t check = 0;
-    for (std::uint8_t b : frame) check ^= b;
+    for (std::uint8_t b : frame)
+        check ^= b;
     frame.push_back(check);
     return frame;
 }
 
-void RxTxReceiver::setChannelCount(std::uint8_t count) {
+void RxTxReceiver::setChannelCount(std::uint8_t count)
+{
     std::lock_guard lock(mutex_);
     channelCount_ = count;
 }
 
-void RxTxReceiver::setAnswering(bool answering) {
+void RxTxReceiver::setAnswering(bool answering)
+{
     std::lock_guard lock(mutex_);
     answering_ = answering;
 }
 
-void RxTxReceiver::sendBeforeReply(std::uint8_t code, std::vector<Command> frames) {
+void RxTxReceiver::sendBeforeReply(std::uint8_t code, std::vector<Command> frames)
+{
     std::lock_guard lock(mutex_);
     beforeReply_[code] = std::move(frames);
 }
 
-void RxTxReceiver::setDownloadImage(std::vector<std::uint8_t> image) {
+void RxTxReceiver::setDownloadImage(std::vector<std::uint8_t> image)
+{
     std::lock_guard lock(mutex_);
     image_ = std::move(image);
 }
 
-void RxTxReceiver::setChannelState(std::uint8_t channel, std::uint8_t state) {
+void RxTxReceiver::setChannelState(std::uint8_t channel, std::uint8_t state)
+{
     std::lock_guard lock(mutex_);
     states_[channel] = state;
 }
 
-void RxTxReceiver::send(std::uint8_t code, const std::vector<std::uint8_t>& payload) {
+void RxTxReceiver::send(std::uint8_t code, const std::vector<std::uint8_t>& payload)
+{
     pty_.write(encode(code, payload));
 }
 
-void RxTxReceiver::sendRaw(const std::vector<std::uint8_t>& bytes) { pty_.write(bytes); }
+void RxTxReceiver::sendRaw(const std::vector<std::uint8_t>& bytes)
+{
+    pty_.write(bytes);
+}
 
-std::vector<RxTxReceiver::Command> RxTxReceiver::commands() const {
+std::vector<RxTxReceiver::Command> RxTxReceiver::commands() const
+{
     std::lock_guard lock(mutex_);
     return commands_;
 }
 
-std::size_t RxTxReceiver::rejectedFrames() const {
+std::size_t RxTxReceiver::rejectedFrames() const
+{
     std::lock_guard lock(mutex_);
     return rejected_;
 }
 
-bool RxTxReceiver::awaitCommand(std::uint8_t code, std::chrono::milliseconds timeout, Command* out) {
+bool RxTxReceiver::awaitCommand(std::uint8_t code, std::chrono::milliseconds timeout, Command* out)
+{
     std::unique_lock lock(mutex_);
     auto found = [&] {
         for (const Command& c : commands_)
             if (c.code == code) {
-                if (out) *out = c;
+                if (out)
+                    *out = c;
                 return true;
             }
         return false;
@@ -79,7 +94,8 @@ bool RxTxReceiver::awaitCommand(std::uint8_t code, std::chrono::milliseconds tim
     return commandArrived_.wait_for(lock, timeout, found);
 }
 
-void RxTxReceiver::hostBytes(const std::uint8_t* bytes, std::size_t count) {
+void RxTxReceiver::hostBytes(const std::uint8_t* bytes, std::size_t count)
+{
     for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t b = bytes[i];
         switch (state_) {
@@ -109,7 +125,8 @@ void RxTxReceiver::hostBytes(const std::uint8_t* bytes, std::size_t count) {
         case State::Payload:
             partial_.payload.push_back(b);
             check_ ^= b;
-            if (partial_.payload.size() == length_) state_ = State::Check;
+            if (partial_.payload.size() == length_)
+                state_ = State::Check;
             break;
         case State::Check:
             state_ = State::Idle;
@@ -124,7 +141,8 @@ void RxTxReceiver::hostBytes(const std::uint8_t* bytes, std::size_t count) {
     }
 }
 
-void RxTxReceiver::handle(const Command& command) {
+void RxTxReceiver::handle(const Command& command)
+{
     bool answer;
     std::vector<Command> before;
     {
@@ -132,15 +150,19 @@ void RxTxReceiver::handle(const Command& command) {
         commands_.push_back(command);
         answer = answering_;
         auto it = beforeReply_.find(command.code);
-        if (it != beforeReply_.end()) before = it->second;
+        if (it != beforeReply_.end())
+            before = it->second;
     }
     commandArrived_.notify_all();
-    if (!answer) return;
-    for (const Command& f : before) send(f.code, f.payload);
+    if (!answer)
+        return;
+    for (const Command& f : before)
+        send(f.code, f.payload);
     reply(command);
 }
 
-void RxTxReceiver::reply(const Command& c) {
+void RxTxReceiver::reply(const Command& c)
+{
     const auto& p = c.payload;
     auto arg = [&](std::size_t i) -> std::uint8_t { return i < p.size() ? p[i] : 0; };
     std::unique_lock lock(mutex_);
@@ -155,10 +177,9 @@ void RxTxReceiver::reply(const Command& c) {
         Info i = info_;
         std::uint8_t n = channelCount_;
         lock.unlock();
-        send(4, {n, i.profile, std::uint8_t(i.id >> 16), std::uint8_t(i.id >> 8), std::uint8_t(i.id),
-                 i.descriptor, std::uint8_t(i.serialNumber >> 16), std::uint8_t(i.serialNumber >> 8),
-                 std::uint8_t(i.serialNumber), std::uint8_t(i.swRev >> 8), std::uint8_t(i.swRev),
-                 std::uint8_t(i.hwRev >> 8), std::uint8_t(i.hwRev)});
+        send(4, {n, i.profile, std::uint8_t(i.id >> 16), std::uint8_t(i.id >> 8), std::uint8_t(i.id), i.descriptor,
+                 std::uint8_t(i.serialNumber >> 16), std::uint8_t(i.serialNumber >> 8), std::uint8_t(i.serialNumber),
+                 std::uint8_t(i.swRev >> 8), std::uint8_t(i.swRev), std::uint8_t(i.hwRev >> 8), std::uint8_t(i.hwRev)});
         return;
     }
     case 21:
@@ -204,8 +225,10 @@ void RxTxReceiver::reply(const Command& c) {
     send(c.code, {});
 }
 
-void RxTxReceiver::playDownload(const Command& c) {
-    if (c.payload.size() < 8) return;
+void RxTxReceiver::playDownload(const Command& c)
+{
+    if (c.payload.size() < 8)
+        return;
     const auto& p = c.payload;
     std::uint8_t channel = p[0];
     std::uint32_t start = (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 8) | p[4];
@@ -215,17 +238,18 @@ void RxTxReceiver::playDownload(const Command& c) {
         std::lock_guard lock(mutex_);
         image = image_;
     }
-    if (image.empty()) return;  // no image: the test plays the chunks itself
+    if (image.empty())
+        return; // no image: the test plays the chunks itself
     if (start + length > image.size()) {
-        send(69, {channel, 0});  // the device cannot serve that range
+        send(69, {channel, 0}); // the device cannot serve that range
         return;
     }
     std::uint8_t tag = 3;
     for (std::uint32_t offset = 0; offset < length; offset += kChunk) {
         std::uint32_t address = start + offset;
         std::uint32_t n = std::min<std::uint32_t>(kChunk, length - offset);
-        std::vector<std::uint8_t> chunk{channel, tag, std::uint8_t(address >> 16),
-                                        std::uint8_t(address >> 8), std::uint8_t(address)};
+        std::vector<std::uint8_t> chunk{channel, tag, std::uint8_t(address >> 16), std::uint8_t(address >> 8),
+                                        std::uint8_t(address)};
         chunk.insert(chunk.end(), image.begin() + address, image.begin() + address + n);
         send(69, chunk);
         tag = tag == 255 ? 3 : tag + 1;
@@ -233,4 +257,4 @@ void RxTxReceiver::playDownload(const Command& c) {
     send(69, {channel, 2});
 }
 
-}  // namespace legacy_sim
+} // namespace legacy_sim

@@ -23,17 +23,19 @@
 
 namespace {
 
-void usage() {
+void usage()
+{
     std::cerr << "usage: tarnwave-hr-sim --link PATH [--channels N] [--revision HEX] [--no-beats]"
                  " [--belt CH:BPM]...\n";
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     legacy_sim::HeartRateReceiver::Settings settings;
     std::string link;
-    std::map<int, int> belts;  // channel -> beats per minute; 0 = out of range
+    std::map<int, int> belts; // channel -> beats per minute; 0 = out of range
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -55,7 +57,8 @@ int main(int argc, char** argv) {
             } else if (a == "--belt") {
                 std::string v = value();
                 auto colon = v.find(':');
-                if (colon == std::string::npos) throw std::invalid_argument(v);
+                if (colon == std::string::npos)
+                    throw std::invalid_argument(v);
                 belts[std::stoi(v.substr(0, colon))] = std::stoi(v.substr(colon + 1));
             } else {
                 usage();
@@ -81,13 +84,15 @@ int main(int argc, char** argv) {
             {
                 std::lock_guard lock(beltLock);
                 for (auto [channel, bpm] : belts) {
-                    if (channel < 0 || channel >= settings.channelCount) continue;
+                    if (channel < 0 || channel >= settings.channelCount)
+                        continue;
                     if (bpm <= 1) {
                         receiver.heartRate(static_cast<std::uint8_t>(channel), 0);
                         continue;
                     }
                     receiver.heartRate(static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(bpm));
-                    if (settings.beatData) receiver.beat(static_cast<std::uint16_t>((60 * 1024 / bpm) & 0x3FF));
+                    if (settings.beatData)
+                        receiver.beat(static_cast<std::uint16_t>((60 * 1024 / bpm) & 0x3FF));
                 }
             }
             std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -100,7 +105,8 @@ int main(int argc, char** argv) {
         std::string cmd;
         in >> cmd;
         int channel = -1, bpm = -1;
-        if (cmd == "quit") break;
+        if (cmd == "quit")
+            break;
         if (cmd == "unplug") {
             receiver.unplug();
         } else if (cmd == "plug") {
@@ -115,7 +121,8 @@ int main(int argc, char** argv) {
             std::cout << "error unknown command: " << line << std::endl;
             continue;
         }
-        if (!cmd.empty()) std::cout << "ok" << std::endl;
+        if (!cmd.empty())
+            std::cout << "ok" << std::endl;
     }
     stop = true;
     player.join();

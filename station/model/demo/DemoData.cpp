@@ -121,8 +121,7 @@ std::unique_ptr<TCardioTestData> BuildTest(const TestPlan& plan)
     for (int i = 0; i < n; ++i) {
         const double f = i < coolDown ? static_cast<double>(i) / coolDown : 1.0 - (i - coolDown) / 45.0;
         t->HRData_[i] = static_cast<uint8_t>(72 + (plan.deflHR + 14 - 72) * f);
-        t->RPM_[i] = static_cast<uint8_t>(plan.machine == TTestMachine::tmCycle ? 78 + 14 * f
-                                                                                  : 60 + 100 * f);
+        t->RPM_[i] = static_cast<uint8_t>(plan.machine == TTestMachine::tmCycle ? 78 + 14 * f : 60 + 100 * f);
     }
     t->HRData_[1] = 9; // belt not settled yet: not a valid sample
     t->HRData_[2] = 12;
@@ -193,7 +192,7 @@ void FillCustomActivities(TCardioTraindata& p)
         uint8_t id, hrMin, hrMax;
         double pointsPerMinute;
     };
-    const Act acts[] = {{1, 128, 150, 1.2}, {2, 122, 144, 1.0}, {20, 125, 147, 1.1},
+    const Act acts[] = {{1, 128, 150, 1.2},  {2, 122, 144, 1.0},  {20, 125, 147, 1.1},
                         {21, 130, 152, 1.2}, {22, 110, 135, 0.8}, {50, 120, 145, 1.0}};
     int record = 1;
     for (const Act& a : acts) {
@@ -208,8 +207,11 @@ void FillCustomActivities(TCardioTraindata& p)
 void FillValues(TCardioTraindata& p, const ProgrammePlan& plan)
 {
     // Units per ten minutes of activities 1..15: endurance activities earn most.
-    constexpr std::array<double, 16> perTen{0, 1.5, 1.3, 1.0, 1.4, 1.2, 0.9, 1.0, 0.8, 1.1, 0.9, 1.0, 1.3, 1.4, 1.5, 1.0};
-    const int codes = plan.marker == TCardioTraindata::kMarkerZ ? 15 : plan.marker == TCardioTraindata::kMarkerU ? 14 : 11;
+    constexpr std::array<double, 16> perTen{0,   1.5, 1.3, 1.0, 1.4, 1.2, 0.9, 1.0,
+                                            0.8, 1.1, 0.9, 1.0, 1.3, 1.4, 1.5, 1.0};
+    const int codes = plan.marker == TCardioTraindata::kMarkerZ   ? 15
+                      : plan.marker == TCardioTraindata::kMarkerU ? 14
+                                                                  : 11;
     for (int c = 1; c <= codes; ++c) {
         p.FITTUnitValue_[c] = R6(perTen[c]);
         if (plan.marker == TCardioTraindata::kMarkerU || plan.marker == TCardioTraindata::kMarkerZ)
@@ -257,11 +259,14 @@ void WriteHistory(TdmData& dm, int32_t member, int32_t serial, TCardioTraindata&
             }
             const int32_t calories = 85 * minutes; // tenths of a kcal
             const int32_t inZone = minutes * 60 - 300;
-            TDbQuery& q = Exec(dm, {QStringLiteral("INSERT INTO OxletTrainings (ClientID, TrainID, TestID, TraindateTime, Traindate, TrainTime,"),
-                                    QStringLiteral(" Training, Week, HRAverage, HRmax, TimeLo, TimeIn, TimeHi, Calories, Units1, Code1,"),
-                                    QStringLiteral(" EnterType, EnteredAt, Oxlet)"),
-                                    QStringLiteral("VALUES (:client, :train, :test, :at, :day, :time, :number, :week, :hravg, :hrmax,"),
-                                    QStringLiteral(" :lo, :inzone, :hi, :cal, :units, :code, 0, :entered, :oxlet)")});
+            TDbQuery& q = Exec(
+                dm,
+                {QStringLiteral(
+                     "INSERT INTO OxletTrainings (ClientID, TrainID, TestID, TraindateTime, Traindate, TrainTime,"),
+                 QStringLiteral(" Training, Week, HRAverage, HRmax, TimeLo, TimeIn, TimeHi, Calories, Units1, Code1,"),
+                 QStringLiteral(" EnterType, EnteredAt, Oxlet)"),
+                 QStringLiteral("VALUES (:client, :train, :test, :at, :day, :time, :number, :week, :hravg, :hrmax,"),
+                 QStringLiteral(" :lo, :inzone, :hi, :cal, :units, :code, 0, :entered, :oxlet)")});
             q.ParamByName(QStringLiteral("client")).SetAsInteger(member);
             q.ParamByName(QStringLiteral("train")).SetAsInteger(p.ID_);
             q.ParamByName(QStringLiteral("test")).SetAsInteger(p.TestID_);
@@ -329,17 +334,22 @@ void WriteVO2Coeff(TdmData& dm)
                 QStringList places;
                 for (const QString& c : columns)
                     places << QStringLiteral(":") + c;
-                TDbQuery& q = Exec(dm, {QStringLiteral("INSERT INTO VO2Coeff (%1)").arg(columns.join(QStringLiteral(", "))),
-                                        QStringLiteral("VALUES (%1)").arg(places.join(QStringLiteral(", ")))});
+                TDbQuery& q =
+                    Exec(dm, {QStringLiteral("INSERT INTO VO2Coeff (%1)").arg(columns.join(QStringLiteral(", "))),
+                              QStringLiteral("VALUES (%1)").arg(places.join(QStringLiteral(", ")))});
                 q.ParamByName(QStringLiteral("Gender")).SetAsInteger(gender);
                 q.ParamByName(QStringLiteral("Agemin")).SetAsInteger(kAgeBands[band].first);
                 q.ParamByName(QStringLiteral("Agemax")).SetAsInteger(kAgeBands[band].second);
                 q.ParamByName(QStringLiteral("activity")).SetAsInteger(activity);
                 for (int n = 1; n <= 13; ++n)
-                    q.ParamByName(QStringLiteral("SC%1").arg(n)).SetAsInteger(std::min(100, kActivityPercent[activity] + n - 7));
+                    q.ParamByName(QStringLiteral("SC%1").arg(n))
+                        .SetAsInteger(std::min(100, kActivityPercent[activity] + n - 7));
                 // Speed bounds exist for the activities whose zones come from speeds.
                 const bool speeds = activity == 4 || activity == 12 || activity == 13 || activity == 14;
-                const double activityFactor = activity == 12 ? 0.9 : activity == 13 ? 1.05 : activity == 14 ? 0.95 : 1.0;
+                const double activityFactor = activity == 12   ? 0.9
+                                              : activity == 13 ? 1.05
+                                              : activity == 14 ? 0.95
+                                                               : 1.0;
                 const double factor = kAgeSpeedFactor[band] * (gender == 1 ? 0.93 : 1.0) * activityFactor;
                 for (int n = 1; n <= 12; ++n) {
                     const double vMin = speeds ? std::round((5.5 + 0.6 * n) * factor * 100) / 100 : 0.0;
@@ -407,8 +417,24 @@ std::vector<DemoMember> WriteDemoData(TdmData& dm)
         {1, TDateTime::FromDate(2026, 9, 28), TTestMachine::tmField, 6.5, 88.0, 13.0, 160, 56, 8.0, 300, true},
     };
     const ProgrammePlan programmes[] = {
-        {1001, ProgrammeKind::Vantrel, TDateTime::FromDate(2026, 10, 19), 12, TCardioTraindata::kMarkerU, {1, 4, 14}, 3, 60, 1},
-        {1002, ProgrammeKind::Rez, TDateTime::FromDate(2026, 11, 2), 16, TCardioTraindata::kMarkerZ, {20, 21, 22}, 3, 0, 1},
+        {1001,
+         ProgrammeKind::Vantrel,
+         TDateTime::FromDate(2026, 10, 19),
+         12,
+         TCardioTraindata::kMarkerU,
+         {1, 4, 14},
+         3,
+         60,
+         1},
+        {1002,
+         ProgrammeKind::Rez,
+         TDateTime::FromDate(2026, 11, 2),
+         16,
+         TCardioTraindata::kMarkerZ,
+         {20, 21, 22},
+         3,
+         0,
+         1},
         {1003, ProgrammeKind::RedeVev, TDateTime::FromDate(2026, 11, 16), 12, 0, {2, 20, 21}, 4, 0, 1},
         {1004, ProgrammeKind::Standard, TDateTime::FromDate(2026, 10, 5), 12, 0, {1, 4, 11}, 4, 80, 1},
     };
@@ -417,7 +443,9 @@ std::vector<DemoMember> WriteDemoData(TdmData& dm)
     dm.cnctZVB.StartTransaction();
     try {
         for (const char* table : {"OxletTrainings", "CustomcardioProgram", "CardioTrainings", "CardioTest"}) {
-            TDbQuery& del = Exec(dm, {QStringLiteral("DELETE FROM %1 WHERE ClientID BETWEEN :first AND :last").arg(QLatin1String(table))});
+            TDbQuery& del = Exec(
+                dm,
+                {QStringLiteral("DELETE FROM %1 WHERE ClientID BETWEEN :first AND :last").arg(QLatin1String(table))});
             del.ParamByName(QStringLiteral("first")).SetAsInteger(1001);
             del.ParamByName(QStringLiteral("last")).SetAsInteger(1004);
             del.ExecSQL();

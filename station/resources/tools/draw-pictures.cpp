@@ -216,9 +216,15 @@ int main(int argc, char** argv)
     if (!QDir().mkpath(dir.path()))
         return 1;
     const std::pair<const char*, QImage> pictures[] = {
-        {"logo.png", Logo()},           {"background.png", Background()},  {"warning-sample.png", WarningSample()},
-        {"receiver.png", Receiver()},   {"oxlet.png", Oxlet(false)},       {"no-oxlet.png", Oxlet(true)},
-        {"week-marker.png", WeekMarker()}, {"message.png", Message()},   {"combo-arrow.png", ComboArrow()},
+        {"logo.png", Logo()},
+        {"background.png", Background()},
+        {"warning-sample.png", WarningSample()},
+        {"receiver.png", Receiver()},
+        {"oxlet.png", Oxlet(false)},
+        {"no-oxlet.png", Oxlet(true)},
+        {"week-marker.png", WeekMarker()},
+        {"message.png", Message()},
+        {"combo-arrow.png", ComboArrow()},
     };
     for (const auto& [name, image] : pictures) {
         if (!image.save(dir.filePath(QLatin1String(name)))) {

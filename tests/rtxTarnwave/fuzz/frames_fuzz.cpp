@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     // Masses of bad input: the library's lines would only drown the fuzzer's.
     rtx::SetLogSink([](const char*) {});
     // One driver for all inputs (its download area is large); state carrying over from one
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A receiver with 8 channels has reported itself, so every kind of frame is taken; the
     // parser may be mid-frame from the last input, so end any frame first.
     static const std::vector<std::uint8_t> report = [] {
-        std::vector<std::uint8_t> r(60, 0x00);  // longer than any frame: the parser is idle after it
+        std::vector<std::uint8_t> r(60, 0x00); // longer than any frame: the parser is idle after it
         const std::uint8_t frame[] = {0xD3, 1, 1, 8, 0xD3 ^ 1 ^ 1 ^ 8};
         r.insert(r.end(), frame, frame + sizeof frame);
         return r;
@@ -27,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rtx_legacy::DataRecord record;
     while (driver.takeData(record)) {
     }
-    if (size > 0) driver.clearChannelRecords(data[0]);
+    if (size > 0)
+        driver.clearChannelRecords(data[0]);
     rtx_legacy::MessageRecord message;
     while (driver.takeMessage(message)) {
     }

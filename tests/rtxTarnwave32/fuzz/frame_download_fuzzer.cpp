@@ -16,17 +16,21 @@ using namespace rtx;
 namespace {
 void Quiet(const char*) {}
 
-void Check(bool ok) {
-    if (!ok) std::abort();
+void Check(bool ok)
+{
+    if (!ok)
+        std::abort();
 }
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     SetLogSink(&Quiet);
-    static cDownloadBuffer buffer;  // 256 kB: made once, reset per input
+    static cDownloadBuffer buffer; // 256 kB: made once, reset per input
     static std::vector<uint8_t> hostArea(kDownloadAreaSize + 64);
     buffer.Reset();
-    if (size < 4) return 0;
+    if (size < 4)
+        return 0;
 
     // The first bytes arm a download on channel 0 at a start address the input chooses.
     const uint32_t start = (uint32_t(data[0]) << 16) | (uint32_t(data[1]) << 8) | data[2];
@@ -43,15 +47,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(f.check == FrameCheck(f.code, std::span<const uint8_t>(f.payload, f.length)));
         switch (f.code) {
         case kEventDownload:
-            if (auto chunk = DecodeDownloadEvent(f)) buffer.Apply(*chunk);
+            if (auto chunk = DecodeDownloadEvent(f))
+                buffer.Apply(*chunk);
             break;
         case kEventMessage: {
             const MessageRecord m = DecodeMessageEvent(f);
             Check(m.length <= kMessageDataUsed);
             break;
         }
-        case 30: buffer.StartAcknowledged(); break;
-        case 20: buffer.Withdraw(f.payload[0]); break;
+        case 30:
+            buffer.StartAcknowledged();
+            break;
+        case 20:
+            buffer.Withdraw(f.payload[0]);
+            break;
         case 21: {
             DownloadNews news;
             const uint32_t capacity = uint32_t(capacityByte) * 1024u;
@@ -59,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 Check(news.size <= kDownloadAreaSize);
             break;
         }
-        default: break;
+        default:
+            break;
         }
         Check(buffer.ContiguousCount() <= buffer.TotalCount());
         Check(buffer.TotalCount() <= kDownloadAreaSize);
@@ -70,9 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::vector<uint8_t> frame = BuildCommandFrame(0x11, std::span<const uint8_t>(data, size));
         cFrameParser echo;
         bool seen = false;
-        echo.Feed(frame, [&](const ReplyRecord& f) {
-            seen = f.code == 0x11 && f.length == size;
-        });
+        echo.Feed(frame, [&](const ReplyRecord& f) { seen = f.code == 0x11 && f.length == size; });
         Check(seen);
     }
     return 0;

@@ -18,15 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     rtx::cDeviceDiscovery discovery(*registry);
     for (uint16_t type : {3, 7, 8, 9, 768, 4096, 4104, 4105, 65535}) {
         for (const rtx::cDeviceEntry& entry : discovery.Discover(type)) {
-            if (entry.type != 3 && entry.type != 7 && entry.type != 8 && entry.type != 9 && entry.type != 768 &&
-                entry.type != 4096 && entry.type != 4104 && entry.type != 4105)
-                __builtin_trap();  // only the searched types can come out
+            if (entry.type != 3 && entry.type != 7 && entry.type != 8 && entry.type != 9 && entry.type != 768
+                && entry.type != 4096 && entry.type != 4104 && entry.type != 4105)
+                __builtin_trap(); // only the searched types can come out
         }
     }
 
     if (auto notification = rtx::ParseUevent(bytes.data(), bytes.size())) {
         const std::string& name = notification->deviceInterfaceName;
-        if (!name.empty() && name.rfind("\\\\?\\USB#VID_", 0) != 0) __builtin_trap();
+        if (!name.empty() && name.rfind("\\\\?\\USB#VID_", 0) != 0)
+            __builtin_trap();
     }
     return 0;
 }

@@ -83,8 +83,9 @@ public:
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_.c_str());
-        const bool sent = ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&address),
-                                   sizeof address) == static_cast<ssize_t>(text.size());
+        const bool sent =
+            ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address)
+            == static_cast<ssize_t>(text.size());
         ::close(fd);
         return sent;
     }
@@ -100,7 +101,8 @@ bool AwaitUnplugReport()
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline)
-        if (rtxInterface_UnplugDetected()) return true;
+        if (rtxInterface_UnplugDetected())
+            return true;
     return false;
 }
 
@@ -109,7 +111,8 @@ size_t ThreadCount()
     size_t count = 0;
     if (DIR* dir = ::opendir("/proc/self/task")) {
         while (dirent* entry = ::readdir(dir))
-            if (entry->d_name[0] != '.') ++count;
+            if (entry->d_name[0] != '.')
+                ++count;
         ::closedir(dir);
     }
     return count;
@@ -172,7 +175,11 @@ std::vector<std::pair<const char*, std::function<bool()>>> ExportsNeedingTheLibr
         {"ChannelClear", [] { return rtxRX_ChannelClear(0); }},
         {"GetData", [] { return rtxRX_GetData(&b2, &b3, &b4, &b5, b); }},
         {"GetMessageData", [] { return rtxRX_GetMessageData(&b2, &b3, &b4, &b5, b); }},
-        {"GetDownload", [] { d2 = sizeof b; return rtxRX_GetDownload(&b2, &b3, &b4, &d, &d2, b); }},
+        {"GetDownload",
+         [] {
+             d2 = sizeof b;
+             return rtxRX_GetDownload(&b2, &b3, &b4, &d, &d2, b);
+         }},
         {"TX_GetState", [] { return rtxTX_GetState(&w); }},
         {"TX_Start", [] { return rtxTX_Start(); }},
         {"TX_Stop", [] { return rtxTX_Stop(); }},
@@ -181,7 +188,11 @@ std::vector<std::pair<const char*, std::function<bool()>>> ExportsNeedingTheLibr
         {"TX_GetMessage", [] { return rtxTX_GetMessage(); }},
         {"TX_GetMessageData", [] { return rtxTX_GetMessageData(); }},
         {"CfgMemWrite", [] { return rtxService_CfgMemWrite(0, b, 4); }},
-        {"CfgMemRead", [] { b2 = 0; return rtxService_CfgMemRead(b, &b2); }},
+        {"CfgMemRead",
+         [] {
+             b2 = 0;
+             return rtxService_CfgMemRead(b, &b2);
+         }},
         {"MemoryRead", [] { return rtxService_MemoryRead(0x100, b, &count); }},
         {"MemoryWrite", [] { return rtxService_MemoryWrite(0x100, b, &count); }},
         {"SetDeviceType", [] { return rtxService_SetDeviceType(9); }},
@@ -195,7 +206,8 @@ TEST(Exports, EverythingIsFalseBeforeInitialise)
 {
     Pty pty;
     Machine machine(pty.Path());
-    for (const auto& [name, call] : ExportsNeedingTheLibrary()) EXPECT_FALSE(call()) << name;
+    for (const auto& [name, call] : ExportsNeedingTheLibrary())
+        EXPECT_FALSE(call()) << name;
 
     uint32_t count = 77;
     EXPECT_FALSE(rtxInterface_ScanForDevices(9, &count));
@@ -208,10 +220,11 @@ TEST(Exports, DeviceExportsAreFalseWithoutAnOpenDevice)
     Machine machine(pty.Path());
     ASSERT_TRUE(rtxDll_Initialize());
     // Only these need no open device (and find nothing to report).
-    const std::set<std::string> withoutDevice = {"GetInfo", "UnplugDetectionStart", "UnplugDetectionStop",
-                                                 "UnplugDetected", "Open", "Close", "SetDeviceType"};
+    const std::set<std::string> withoutDevice = {
+        "GetInfo", "UnplugDetectionStart", "UnplugDetectionStop", "UnplugDetected", "Open", "Close", "SetDeviceType"};
     for (const auto& [name, call] : ExportsNeedingTheLibrary()) {
-        if (withoutDevice.count(name)) continue;
+        if (withoutDevice.count(name))
+            continue;
         EXPECT_FALSE(call()) << name;
     }
 }
@@ -231,7 +244,7 @@ TEST(Exports, DeInitialiseWithoutInitialise)
 TEST(Exports, ScanAndGetInfo)
 {
     Pty pty;
-    const std::string longDescription(300, 'D');  // longer than the record's field
+    const std::string longDescription(300, 'D'); // longer than the record's field
     Machine machine(pty.Path(), longDescription);
     ASSERT_TRUE(rtxDll_Initialize());
 
@@ -245,7 +258,7 @@ TEST(Exports, ScanAndGetInfo)
     EXPECT_EQ(info.DeviceType, 9);
     EXPECT_STREQ(info.PortName, pty.Path().c_str());
     EXPECT_STREQ(info.PhysName, "\\??\\USB#VID_2047&PID_08BB#1-1.4#{a5dcbf10-6530-11d2-901f-00c04fb951ed}");
-    EXPECT_EQ(std::string(info.DevDescr), std::string(255, 'D'));  // cut to the field, NUL kept
+    EXPECT_EQ(std::string(info.DevDescr), std::string(255, 'D')); // cut to the field, NUL kept
     EXPECT_STREQ(info.enumName, "");
     EXPECT_STREQ(info.LocationName, "Port_#0004.Hub_#1-1");
     EXPECT_STREQ(info.SerialNumber, "1-1.4");
@@ -254,7 +267,8 @@ TEST(Exports, ScanAndGetInfo)
 
     // An index equal to the count, or any beyond, writes nothing.
     std::memset(&info, 0xAB, sizeof info);
-    for (uint8_t index : {uint8_t(1), uint8_t(2), uint8_t(255)}) EXPECT_FALSE(rtxInterface_GetInfo(index, &info));
+    for (uint8_t index : {uint8_t(1), uint8_t(2), uint8_t(255)})
+        EXPECT_FALSE(rtxInterface_GetInfo(index, &info));
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&info);
     EXPECT_TRUE(std::all_of(bytes, bytes + sizeof info, [](unsigned char c) { return c == 0xAB; }));
 
@@ -262,7 +276,7 @@ TEST(Exports, ScanAndGetInfo)
     ASSERT_TRUE(rtxInterface_ScanForDevices(5, &count));
     EXPECT_EQ(count, 0u);
     EXPECT_FALSE(rtxInterface_GetInfo(0, &info));
-    EXPECT_FALSE(rtxInterface_UnplugDetectionStart(pty.Path().c_str()));  // rescans type 5
+    EXPECT_FALSE(rtxInterface_UnplugDetectionStart(pty.Path().c_str())); // rescans type 5
 }
 
 TEST(Exports, SetDeviceTypeTakesOnlyTheSerialTypes)
@@ -320,8 +334,8 @@ TEST(Exports, SecondInitialiseReplacesTheFirstSession)
     EXPECT_TRUE(rtxDll_IsInitialized());
     EXPECT_FALSE(rtxDevice_IsOpen());
     rtxUsbDeviceInfo info;
-    EXPECT_FALSE(rtxInterface_GetInfo(0, &info));  // the found-device list starts empty
-    EXPECT_EQ(ThreadCount(), threadsWithOneSession);  // the first driver's and detector's threads ended
+    EXPECT_FALSE(rtxInterface_GetInfo(0, &info));    // the found-device list starts empty
+    EXPECT_EQ(ThreadCount(), threadsWithOneSession); // the first driver's and detector's threads ended
     // And the new session works: the port opens again.
     EXPECT_TRUE(rtxDevice_Open(pty.Path().c_str()));
     EXPECT_TRUE(rtxDll_DeInitialize());
@@ -378,8 +392,8 @@ TEST(Exports, NullPointersAreRefused)
     EXPECT_FALSE(rtxService_MemoryRead(0, nullptr, &b));
     EXPECT_FALSE(rtxService_MemoryWrite(0, data, nullptr));
     EXPECT_FALSE(rtxService_TestSendCmd(4, nullptr, 3));
-    EXPECT_TRUE(rtxDevice_IsOpen());  // nothing of it disturbed the open device
+    EXPECT_TRUE(rtxDevice_IsOpen()); // nothing of it disturbed the open device
     (void)w;
 }
 
-}  // namespace
+} // namespace

@@ -45,7 +45,8 @@ static void cleanup(void)
     if (g_dir[0]) {
         char command[512];
         snprintf(command, sizeof command, "rm -rf '%s'", g_dir);
-        if (system(command) != 0) fprintf(stderr, "could not remove %s\n", g_dir);
+        if (system(command) != 0)
+            fprintf(stderr, "could not remove %s\n", g_dir);
     }
 }
 
@@ -57,7 +58,8 @@ static void check(int ok, const char* format, ...)
     vfprintf(stderr, format, args);
     fprintf(stderr, "\n");
     va_end(args);
-    if (!ok) ++g_failures;
+    if (!ok)
+        ++g_failures;
 }
 
 /* Fatal: the rest of the session depends on this step. */
@@ -87,7 +89,8 @@ static void pause_ms(int ms)
 static int write_file(const char* path, const char* text)
 {
     FILE* f = fopen(path, "w");
-    if (!f) return 0;
+    if (!f)
+        return 0;
     int ok = fputs(text, f) >= 0;
     return fclose(f) == 0 && ok;
 }
@@ -96,9 +99,11 @@ static int write_file(const char* path, const char* text)
 static int start_simulator(const char* program, const char* link, const char* control, const char* scenario)
 {
     int out[2];
-    if (pipe(out) != 0) return 0;
+    if (pipe(out) != 0)
+        return 0;
     g_simulator = fork();
-    if (g_simulator < 0) return 0;
+    if (g_simulator < 0)
+        return 0;
     if (g_simulator == 0) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
@@ -112,9 +117,11 @@ static int start_simulator(const char* program, const char* link, const char* co
     const double deadline = now_seconds() + 10.0;
     while (now_seconds() < deadline && used < sizeof line - 1) {
         struct pollfd p = {out[0], POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
+        if (poll(&p, 1, 100) <= 0)
+            continue;
         ssize_t got = read(out[0], line + used, 1);
-        if (got <= 0) break;
+        if (got <= 0)
+            break;
         if (line[used] == '\n') {
             line[used] = '\0';
             close(out[0]);
@@ -131,7 +138,8 @@ static int unix_address(struct sockaddr_un* address, const char* path)
 {
     memset(address, 0, sizeof *address);
     address->sun_family = AF_UNIX;
-    if (strlen(path) >= sizeof address->sun_path) return 0;
+    if (strlen(path) >= sizeof address->sun_path)
+        return 0;
     memcpy(address->sun_path, path, strlen(path) + 1);
     return 1;
 }
@@ -140,10 +148,12 @@ static int unix_address(struct sockaddr_un* address, const char* path)
 static int simulator_command(const char* control, const char* command, char* answer, size_t capacity)
 {
     struct sockaddr_un address;
-    if (!unix_address(&address, control)) return 0;
+    if (!unix_address(&address, control))
+        return 0;
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0 || connect(fd, (struct sockaddr*)&address, sizeof address) != 0) {
-        if (fd >= 0) close(fd);
+        if (fd >= 0)
+            close(fd);
         return 0;
     }
     char line[256];
@@ -155,8 +165,10 @@ static int simulator_command(const char* control, const char* command, char* ans
     size_t used = 0;
     while (used < capacity - 1) {
         ssize_t got = read(fd, answer + used, 1);
-        if (got <= 0) break;
-        if (answer[used] == '\n') break;
+        if (got <= 0)
+            break;
+        if (answer[used] == '\n')
+            break;
         ++used;
     }
     answer[used] = '\0';
@@ -176,7 +188,8 @@ static int send_removal(const char* socketPath)
     for (size_t i = 0; i < sizeof fields / sizeof fields[0]; ++i)
         n += (size_t)snprintf(text + n, sizeof text - n, "%s", fields[i]) + 1;
     struct sockaddr_un address;
-    if (!unix_address(&address, socketPath)) return 0;
+    if (!unix_address(&address, socketPath))
+        return 0;
     int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
     ssize_t sent = sendto(fd, text, n, 0, (struct sockaddr*)&address, sizeof address);
     close(fd);
@@ -185,9 +198,12 @@ static int send_removal(const char* socketPath)
 
 static int hex_value(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
     return -1;
 }
 
@@ -233,17 +249,18 @@ int main(int argc, char** argv)
 
     /* The machine: one type-9 receiver, USB device 1-1.4, on the simulator's port. */
     char machine[2048];
-    snprintf(machine, sizeof machine,
-             "Windows Registry Editor Version 5.00\r\n\r\n"
-             "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"
-             "\"\\\\Device\\\\ttyACM0\"=\"%s\"\r\n\r\n"
-             "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_2047&PID_08BB\\1-1.4]\r\n"
-             "\"DeviceDesc\"=\"Tarnwave USB Receiver\"\r\n"
-             "\"LocationInformation\"=\"Port_#0004.Hub_#1-1\"\r\n\r\n"
-             "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_2047&PID_08BB\\1-1.4\\Device Parameters]\r\n"
-             "\"PortName\"=\"%s\"\r\n"
-             "\"SymbolicName\"=\"\\\\??\\\\USB#VID_2047&PID_08BB#1-1.4#{a5dcbf10-6530-11d2-901f-00c04fb951ed}\"\r\n",
-             link, link);
+    snprintf(
+        machine, sizeof machine,
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]\r\n"
+        "\"\\\\Device\\\\ttyACM0\"=\"%s\"\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_2047&PID_08BB\\1-1.4]\r\n"
+        "\"DeviceDesc\"=\"Tarnwave USB Receiver\"\r\n"
+        "\"LocationInformation\"=\"Port_#0004.Hub_#1-1\"\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_2047&PID_08BB\\1-1.4\\Device Parameters]\r\n"
+        "\"PortName\"=\"%s\"\r\n"
+        "\"SymbolicName\"=\"\\\\??\\\\USB#VID_2047&PID_08BB#1-1.4#{a5dcbf10-6530-11d2-901f-00c04fb951ed}\"\r\n",
+        link, link);
     require(write_file(registry, machine), "registry export written");
     setenv("RTX_REGISTRY_FILE", registry, 1);
     setenv("RTX_UEVENT_SOCKET", events, 1);
@@ -257,14 +274,15 @@ int main(int argc, char** argv)
     uint16_t found = 0;
     for (size_t i = 0; i < sizeof types / sizeof types[0] && count == 0; ++i) {
         require(rtxInterface_ScanForDevices(types[i], &count), "scan");
-        if (count) found = types[i];
+        if (count)
+            found = types[i];
     }
     check(found == 9 && count == 1, "scan: one receiver of type 9 (type %u, count %u)", found, count);
 
     rtxUsbDeviceInfo usb;
     require(rtxInterface_GetInfo(0, &usb), "device entry");
-    check(usb.DeviceType == 9 && strcmp(usb.PortName, link) == 0 && strcmp(usb.SerialNumber, "1-1.4") == 0 &&
-              usb.Vid == 0x2047 && usb.Pid == 0x08BB && strcmp(usb.DevDescr, "Tarnwave USB Receiver") == 0,
+    check(usb.DeviceType == 9 && strcmp(usb.PortName, link) == 0 && strcmp(usb.SerialNumber, "1-1.4") == 0
+              && usb.Vid == 0x2047 && usb.Pid == 0x08BB && strcmp(usb.DevDescr, "Tarnwave USB Receiver") == 0,
           "device entry: type %u, port %s, serial %s, %04X:%04X", usb.DeviceType, usb.PortName, usb.SerialNumber,
           usb.Vid, usb.Pid);
 
@@ -278,8 +296,8 @@ int main(int argc, char** argv)
     rtxDevInfo info;
     memset(&info, 0, sizeof info);
     require(rtxDevice_GetInfo(&info), "receiver information");
-    check(info.MaxChannels == 8 && info.Profile == 190 && info.ID == 0x5A0B17 && info.Descriptor == 1 &&
-              info.SerialNumber == 0x0F4240 && info.SwRev == 0x0212 && info.HwRev == 0x0103,
+    check(info.MaxChannels == 8 && info.Profile == 190 && info.ID == 0x5A0B17 && info.Descriptor == 1
+              && info.SerialNumber == 0x0F4240 && info.SwRev == 0x0212 && info.HwRev == 0x0103,
           "receiver information: %u channels, profile %u, id %06X, serial %06X, sw %04X, hw %04X", info.MaxChannels,
           info.Profile, (unsigned)info.ID, (unsigned)info.SerialNumber, info.SwRev, info.HwRev);
 
@@ -301,7 +319,8 @@ int main(int argc, char** argv)
         }
         uint8_t ch, kind, first, second, data[5];
         while (rtxRX_GetData(&ch, &kind, &first, &second, data))
-            if (ch == 0 && kind == 0) ++packets;
+            if (ch == 0 && kind == 0)
+                ++packets;
     }
     check(packets >= 3, "data packets on channel 0 (%d)", packets);
 
@@ -347,7 +366,7 @@ int main(int argc, char** argv)
     static char answer[2 * TRAINING_AREA + 64];
     require(simulator_command(control, "dump trainings hex", answer, sizeof answer), "simulator: dump trainings");
     static uint8_t expected[TRAINING_AREA];
-    memset(expected, 0xFF, sizeof expected);  /* unused record slots read as erased memory */
+    memset(expected, 0xFF, sizeof expected); /* unused record slots read as erased memory */
     size_t records = 0;
     for (const char* p = answer + 3; p[0] && p[1] && records < TRAINING_AREA; p += 2)
         expected[records++] = (uint8_t)(hex_value(p[0]) * 16 + hex_value(p[1]));
@@ -363,11 +382,12 @@ int main(int argc, char** argv)
     require(send_removal(events), "removal event sent");
     int unplugged = 0;
     deadline = now_seconds() + 10.0;
-    while (!unplugged && now_seconds() < deadline) unplugged = rtxInterface_UnplugDetected();
+    while (!unplugged && now_seconds() < deadline)
+        unplugged = rtxInterface_UnplugDetected();
     check(unplugged, "unplug reported");
     check(!rtxInterface_UnplugDetected(), "unplug reported once");
 
-    rtxDevice_Close();  /* the port is gone; closing tidies up whatever the result */
+    rtxDevice_Close(); /* the port is gone; closing tidies up whatever the result */
     check(!rtxDevice_IsOpen(), "closed");
     check(rtxDll_DeInitialize(), "de-initialise");
     check(!rtxDll_IsInitialized(), "not initialised");

@@ -18,10 +18,12 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     std::vector<char> file((std::istreambuf_iterator<char>(in)), {});
     std::set<std::string> names;
-    if (file.size() < sizeof(Elf64_Ehdr)) return names;
+    if (file.size() < sizeof(Elf64_Ehdr))
+        return names;
     Elf64_Ehdr header;
     std::memcpy(&header, file.data(), sizeof header);
-    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return names;
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+        return names;
     auto section = [&](size_t index) {
         Elf64_Shdr s;
         std::memcpy(&s, file.data() + header.e_shoff + index * header.e_shentsize, sizeof s);
@@ -29,13 +31,15 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path)
     };
     for (size_t i = 0; i < header.e_shnum; ++i) {
         const Elf64_Shdr symbols = section(i);
-        if (symbols.sh_type != SHT_DYNSYM) continue;
+        if (symbols.sh_type != SHT_DYNSYM)
+            continue;
         const Elf64_Shdr strings = section(symbols.sh_link);
         for (size_t k = 1; k < symbols.sh_size / sizeof(Elf64_Sym); ++k) {
             Elf64_Sym symbol;
             std::memcpy(&symbol, file.data() + symbols.sh_offset + k * sizeof symbol, sizeof symbol);
             const unsigned binding = ELF64_ST_BIND(symbol.st_info);
-            if (symbol.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK)) continue;
+            if (symbol.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK))
+                continue;
             names.insert(file.data() + strings.sh_offset + symbol.st_name);
         }
     }
@@ -45,23 +49,61 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path)
 TEST(ExportedSymbols, ExactlyTheDocumentedFunctions)
 {
     const std::set<std::string> documented = {
-        "rtxDll_GetVersion", "rtxDll_IsInitialized", "rtxDll_Initialize", "rtxDll_DeInitialize", "rtxGetErrorState",
-        "rtxInterface_ScanForDevices", "rtxInterface_GetInfo", "rtxInterface_UnplugDetectionStart",
-        "rtxInterface_UnplugDetectionStop", "rtxInterface_UnplugDetected",
-        "rtxDevice_Open", "rtxDevice_IsOpen", "rtxDevice_Close", "rtxDevice_InitHardware", "rtxDevice_GetInfo",
-        "rtxConfig_RxMode", "rtxConfig_TxMode", "rtxConfig_ThresholdLevel", "rtxConfig_LinkFailureLimit",
-        "rtxConfig_SearchTimeout", "rtxConfig_PairingSensitivity", "rtxConfig_SearchRatio",
-        "rtxRX_GetState", "rtxRX_ChannelReset", "rtxRX_ChannelSetProfile", "rtxRX_ChannelGetProfile",
-        "rtxRX_ChannelSetID", "rtxRX_ChannelGetID", "rtxRX_ChannelGetState", "rtxRX_ChannelStart",
-        "rtxRX_ChannelStop", "rtxRX_ChannelSendMessage", "rtxRX_ChannelSendMessageData",
-        "rtxRX_ChannelRequestDownload", "rtxRX_ChannelClear", "rtxRX_GetData", "rtxRX_GetMessageData",
+        "rtxDll_GetVersion",
+        "rtxDll_IsInitialized",
+        "rtxDll_Initialize",
+        "rtxDll_DeInitialize",
+        "rtxGetErrorState",
+        "rtxInterface_ScanForDevices",
+        "rtxInterface_GetInfo",
+        "rtxInterface_UnplugDetectionStart",
+        "rtxInterface_UnplugDetectionStop",
+        "rtxInterface_UnplugDetected",
+        "rtxDevice_Open",
+        "rtxDevice_IsOpen",
+        "rtxDevice_Close",
+        "rtxDevice_InitHardware",
+        "rtxDevice_GetInfo",
+        "rtxConfig_RxMode",
+        "rtxConfig_TxMode",
+        "rtxConfig_ThresholdLevel",
+        "rtxConfig_LinkFailureLimit",
+        "rtxConfig_SearchTimeout",
+        "rtxConfig_PairingSensitivity",
+        "rtxConfig_SearchRatio",
+        "rtxRX_GetState",
+        "rtxRX_ChannelReset",
+        "rtxRX_ChannelSetProfile",
+        "rtxRX_ChannelGetProfile",
+        "rtxRX_ChannelSetID",
+        "rtxRX_ChannelGetID",
+        "rtxRX_ChannelGetState",
+        "rtxRX_ChannelStart",
+        "rtxRX_ChannelStop",
+        "rtxRX_ChannelSendMessage",
+        "rtxRX_ChannelSendMessageData",
+        "rtxRX_ChannelRequestDownload",
+        "rtxRX_ChannelClear",
+        "rtxRX_GetData",
+        "rtxRX_GetMessageData",
         "rtxRX_GetDownload",
-        "rtxTX_GetState", "rtxTX_Start", "rtxTX_Stop", "rtxTX_WriteData", "rtxTX_SetStandbyInfo", "rtxTX_GetMessage",
+        "rtxTX_GetState",
+        "rtxTX_Start",
+        "rtxTX_Stop",
+        "rtxTX_WriteData",
+        "rtxTX_SetStandbyInfo",
+        "rtxTX_GetMessage",
         "rtxTX_GetMessageData",
-        "rtxService_CfgMemWrite", "rtxService_CfgMemRead", "rtxService_MemoryRead", "rtxService_MemoryWrite",
-        "rtxService_SetDeviceType", "rtxService_TestSendCmd", "rtxService_TestModeSet", "rtxService_InvokeBsl",
+        "rtxService_CfgMemWrite",
+        "rtxService_CfgMemRead",
+        "rtxService_MemoryRead",
+        "rtxService_MemoryWrite",
+        "rtxService_SetDeviceType",
+        "rtxService_TestSendCmd",
+        "rtxService_TestModeSet",
+        "rtxService_InvokeBsl",
     };
     EXPECT_EQ(DefinedDynamicSymbols(RTX_LIBRARY_FILE), documented);
 }
 
-}  // namespace
+} // namespace

@@ -60,4 +60,4 @@ const char* PseudoTerminal::Open(int extraMasterFlags)
     return nullptr;
 }
 
-}  // namespace oxlet_pty
+} // namespace oxlet_pty

@@ -36,4 +36,4 @@ private:
     std::string failedStep_;
 };
 
-}  // namespace oxlet_pty
+} // namespace oxlet_pty

@@ -18,15 +18,15 @@ namespace tarnwave {
 
 enum class BridgeStatus {
     Ok,
-    NotFound,  // no attached device matches
-    IoError,   // a device matches but could not be opened or set up
+    NotFound, // no attached device matches
+    IoError,  // a device matches but could not be opened or set up
 };
 
 class Bridge {
 public:
     virtual ~Bridge() = default;
-    virtual std::unique_ptr<LinePort> open(const std::string& key, bool bySerialNumber,
-                                           std::uint32_t baud, BridgeStatus& status) = 0;
+    virtual std::unique_ptr<LinePort> open(const std::string& key, bool bySerialNumber, std::uint32_t baud,
+                                           BridgeStatus& status) = 0;
     // True when at least one bridge device of a registered id is attached and can be opened.
     virtual bool firstDeviceAttached() = 0;
     // Adds a vendor/product id pair to the ids looked for (the defaults cover FTDI's own).
@@ -46,4 +46,4 @@ std::unique_ptr<Bridge> makeFtdiBridge();
 // A backend over a fixed map, for tests that want one without the environment.
 std::unique_ptr<Bridge> makeMappedBridge(const std::string& map);
 
-}  // namespace tarnwave
+} // namespace tarnwave

@@ -7,9 +7,9 @@
 namespace tarnwave {
 
 struct PortTarget {
-    bool bridge = false;     // open through the USB bridge by description or serial number
-    std::string devicePath;  // serial: the device to open; empty when the name is unusable
-    std::string bridgeKey;   // bridge: the description or serial number to look for
+    bool bridge = false;    // open through the USB bridge by description or serial number
+    std::string devicePath; // serial: the device to open; empty when the name is unusable
+    std::string bridgeKey;  // bridge: the description or serial number to look for
 };
 
 // acceptDevicePathPrefix: whether "\\.\COMn" also names a serial port. The RX/TX library takes
@@ -17,4 +17,4 @@ struct PortTarget {
 // treats it as a bridge description.
 PortTarget classifyPortName(const std::string& name, bool acceptDevicePathPrefix);
 
-}  // namespace tarnwave
+} // namespace tarnwave

@@ -52,13 +52,13 @@ public:
 
     // Belts.
     void heartRate(std::uint8_t channel, std::uint8_t bpm, std::uint8_t status = 0);
-    void beat(std::uint16_t value);  // bits 0-9 interval in 1/1024 s, bit 15 after missed beats
+    void beat(std::uint16_t value); // bits 0-9 interval in 1/1024 s, bit 15 after missed beats
     void sendRaw(const std::vector<std::uint8_t>& bytes);
     static std::vector<std::uint8_t> encode(const Frame& f);
 
     // What the host did.
     std::vector<Frame> commands() const;
-    std::vector<std::vector<std::uint8_t>> rawCommands() const;  // each frame's 4 bytes
+    std::vector<std::vector<std::uint8_t>> rawCommands() const; // each frame's 4 bytes
     bool awaitCommands(std::size_t count, std::chrono::milliseconds timeout);
     std::uint32_t channelId(std::uint8_t channel) const;
     bool channelStarted(std::uint8_t channel) const;
@@ -66,7 +66,8 @@ public:
     unsigned zeroFrames() const;
     // Waits until the receiver's state satisfies pred (checked after every command).
     template <typename Pred>
-    bool awaitState(Pred pred, std::chrono::milliseconds timeout) {
+    bool awaitState(Pred pred, std::chrono::milliseconds timeout)
+    {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] { return pred(*this); });
     }
@@ -103,7 +104,7 @@ private:
     std::uint8_t testMode_ = 0;
     unsigned zeroFrames_ = 0;
 
-    PtyEndpoint pty_;  // last: its reader thread calls back into the fields above
+    PtyEndpoint pty_; // last: its reader thread calls back into the fields above
 };
 
-}  // namespace legacy_sim
+} // namespace legacy_sim

@@ -39,14 +39,14 @@ private:
 
     ByteHandler onHostBytes_;
     std::string linkPath_;
-    mutable std::mutex mutex_;  // guards the descriptors and path
+    mutable std::mutex mutex_; // guards the descriptors and path
     std::mutex writeMutex_;
     int master_ = -1;
-    int slaveHold_ = -1;  // keeps the line alive while the host has it closed
+    int slaveHold_ = -1; // keeps the line alive while the host has it closed
     std::string path_;
     int wakePipe_[2] = {-1, -1};
     std::atomic<bool> stop_{false};
     std::thread reader_;
 };
 
-}  // namespace legacy_sim
+} // namespace legacy_sim

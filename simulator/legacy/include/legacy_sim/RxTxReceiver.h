@@ -93,7 +93,7 @@ private:
     std::array<std::uint32_t, 256> ids_{};
     std::array<std::uint8_t, 256> states_{};
 
-    PtyEndpoint pty_;  // last: its reader thread calls back into the fields above
+    PtyEndpoint pty_; // last: its reader thread calls back into the fields above
 };
 
-}  // namespace legacy_sim
+} // namespace legacy_sim
