@@ -18,6 +18,8 @@ find_program(OXLET_FUZZ_CLANGXX NAMES clang++ clang++-14
 #                     [MAX_TIME seconds]          -max_total_time of the test run
 #                     [RSS_LIMIT_MB mb]           default 2048
 #                     [SEEDS dir...]              read-only seed folders
+#                     [CORPUS dir]                the corpus kept from the long runs (read like the
+#                                                 seeds; skipped while the folder does not exist)
 #                     [NO_CORPUS]                 no corpus folder: each run starts afresh
 #                     [ARGS arg...]               further libFuzzer arguments of the test run
 #                     [TIMEOUT seconds])          CTest time-out, default 120
@@ -27,7 +29,7 @@ find_program(OXLET_FUZZ_CLANGXX NAMES clang++ clang++-14
 # seeds in the source tree are only read.
 function(oxlet_add_fuzz_test)
   cmake_parse_arguments(ARG "RECOVER_UNDEFINED;NO_CORPUS"
-    "NAME;TARGET;MAX_TIME;RSS_LIMIT_MB;TIMEOUT"
+    "NAME;TARGET;MAX_TIME;RSS_LIMIT_MB;TIMEOUT;CORPUS"
     "SOURCES;HEADERS;INCLUDES;LINK;SANITIZERS;SEEDS;ARGS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "oxlet_add_fuzz_test: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
@@ -108,6 +110,12 @@ function(oxlet_add_fuzz_test)
     get_filename_component(dir ${dir} ABSOLUTE)
     list(APPEND run_args ${dir})
   endforeach()
+  if(ARG_CORPUS)
+    get_filename_component(dir ${ARG_CORPUS} ABSOLUTE)
+    if(IS_DIRECTORY ${dir})
+      list(APPEND run_args ${dir})
+    endif()
+  endif()
   add_test(NAME ${ARG_NAME} COMMAND ${fuzzer} ${run_args})
   set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
