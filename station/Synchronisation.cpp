@@ -199,6 +199,14 @@ void TfrmMain::Syncronize()
                         if (Train_->TrainBegdate_.DateOnly() != Tavo_->TavoStartTraindate_.DateOnly()) {
                             ShowProgress(Translate(kTextWriting));
                             LastSync_.rewriteNeeded = true;
+                            // The rewrite's first block carries the new start day: cut off after
+                            // it, the Oxlet would look current with the old tables. The mark
+                            // makes the next visit write everything again; a complete rewrite
+                            // clears it.
+                            if (Train_->DevRewrites_.isEmpty())
+                                Train_->DevRewrites_ = QStringLiteral("0");
+                            Train_->DevRewrites_[0] = QLatin1Char('1');
+                            SaveProgramme();
                             if (Tavo_->PerformWatchFullUpload()) {
                                 LastSync_.rewritten = true;
                                 Tavo_->PerformEraseTrainingData();
