@@ -870,7 +870,7 @@ def dir_size(path):
 
 
 def minimise_corpus(binary, kept, found, seeds):
-    """Merges what the run found into the kept corpus: only inputs that add coverage beyond the
+    """Merges what the run found into the kept corpus: only inputs that reach code beyond the
     seeds and each other (-merge=1), the seeds themselves left out."""
     merged = tempfile.mkdtemp(prefix="merge.", dir=work)
     for d in seeds:
@@ -878,8 +878,9 @@ def minimise_corpus(binary, kept, found, seeds):
             if os.path.isfile(os.path.join(d, f)):
                 shutil.copy(os.path.join(d, f), os.path.join(merged, "seed-" + f))
     sources = [d for d in (kept, found) if os.path.isdir(d)]
-    r = subprocess.run(["nice", "-n", "10", binary, "-merge=1", merged] + sources, capture_output=True, text=True,
-                       cwd=work)
+    # Edges only (no hit counters): a corpus a fraction of the size that reaches the same code.
+    r = subprocess.run(["nice", "-n", "10", binary, "-merge=1", "-use_counters=0", merged] + sources,
+                       capture_output=True, text=True, cwd=work)
     if r.returncode != 0:
         return f"merge failed (exit {r.returncode})"
     fresh = [f for f in os.listdir(merged) if not f.startswith("seed-")]
@@ -894,6 +895,7 @@ def minimise_corpus(binary, kept, found, seeds):
 
 def run_fuzz(minutes):
     """Each fuzzer in turn (never two at once), at lower priority, for `minutes`."""
+    started = datetime.datetime.now()
     results = []
     for name, (folder, seed_dirs) in FUZZERS.items():
         found = [p for p in glob.glob(os.path.join(BUILD, "**", name), recursive=True) if os.access(p, os.X_OK)
@@ -928,7 +930,7 @@ def run_fuzz(minutes):
                         "tail": "\n".join(r.stderr.splitlines()[-8:]) if r.returncode else ""})
         log(f"fuzz {name}: exit {r.returncode}, {results[-1]['execs']} runs in {seconds} s, "
             f"kept corpus {results[-1]['corpus']}")
-    record = {"date": datetime.datetime.now().strftime("%Y-%m-%d %H:%M"), "commit": git("rev-parse", "--short", "HEAD"),
+    record = {"date": f"{started:%Y-%m-%d %H:%M}", "commit": git("rev-parse", "--short", "HEAD"),
               "minutes": minutes, "results": results}
     with open(FUZZ_RESULTS, "w") as f:
         json.dump(record, f, indent=1)
