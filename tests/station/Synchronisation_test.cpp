@@ -6,6 +6,7 @@
 #include "data/TextFormat.h"
 #include "model/CardioTraindata.h"
 #include "model/MemberSession.h"
+#include "watch/TavoObserver.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -131,6 +132,64 @@ TEST_F(SynchronisationTest, AChangedProgrammeStartRewritesAndErasesTheOxlet)
     Click("btSyncronizeNew");
     ASSERT_TRUE(WaitForPage("tsTrainStatus"));
     EXPECT_TRUE(LabelText("lbAfter4").isEmpty());
+}
+
+// Unplugs the receiver at the first receiver command after the rewrite's first block (the personal
+// block, with the new start day) has landed in the Oxlet's memory.
+class CutAfterFirstBlock : public TavoObserver {
+public:
+    CutAfterFirstBlock(SimulatedOxlet& sim, QString startDay) : sim_(sim), startDay_(std::move(startDay)) {}
+    void ReceiverCommandStarted() override
+    {
+        if (cut_ || sim_.FramesFromStation(29) == 0)
+            return;
+        const QJsonObject personal = sim_.Dump("memory").toObject()["personal"].toObject();
+        if (personal["start_date"].toString() == startDay_) {
+            sim_.Command("unplug");
+            cut_ = true;
+        }
+    }
+    bool cut_ = false;
+
+private:
+    SimulatedOxlet& sim_;
+    QString startDay_;
+};
+
+TEST_F(SynchronisationTest, ARewriteForAChangedStartCutOffAfterItsFirstBlockIsCompletedAtTheNextVisit)
+{
+    RunRootSql("UPDATE CardioTrainings SET TrainBegDate = '2026-11-30 09:30:00' WHERE ClientID = 1001");
+    StartSimulator();
+    TfrmMain& f = Open();
+    CutAfterFirstBlock cut(Sim(), QStringLiteral("2026-11-30"));
+    f.Tavo().SetObserver(&cut);
+    Click("btSyncronizeNew");
+    WaitUntil([&] { return !f.Busy(); }, 30000);
+    f.Tavo().SetObserver(nullptr);
+    ASSERT_TRUE(cut.cut_);
+    // The Oxlet shows the new start day with the old tables; the programme stays marked.
+    EXPECT_EQ(RunRootSql("SELECT LEFT(IniitHardware, 1) FROM CardioTrainings WHERE ClientID = 1001 "
+                         "ORDER BY SessionID DESC LIMIT 1")
+                  .trimmed(),
+              QStringLiteral("1"));
+    const QJsonArray cutTargets = Sim().Dump("memory").toObject().value(QStringLiteral("targets")).toArray();
+
+    // The next visit, with the receiver back, writes the whole programme and clears the mark.
+    Sim().Command("plug");
+    Sim().Command("clear-frames");
+    if (PageName() != QLatin1String("tsCheckin") && Control<QWidget>("btLogoff3")->isVisible())
+        Click("btLogoff3");
+    ASSERT_TRUE(WaitUntil([&] { return PageName() == QLatin1String("tsCheckin") && !f.Busy(); }, 30000))
+        << PageName().toStdString();
+    Click("btSyncronizeNew");
+    ASSERT_TRUE(WaitForPage("tsTrainStatus"));
+    EXPECT_GE(Sim().FramesFromStation(29), 3);
+    EXPECT_EQ(RunRootSql("SELECT LEFT(IniitHardware, 1) FROM CardioTrainings WHERE ClientID = 1001 "
+                         "ORDER BY SessionID DESC LIMIT 1")
+                  .trimmed(),
+              QStringLiteral("0"));
+    EXPECT_NE(Sim().Dump("memory").toObject().value(QStringLiteral("targets")).toArray(), cutTargets);
+    EXPECT_EQ(NewRows(), 0);
 }
 
 TEST_F(SynchronisationTest, AnEndedProgrammeIsShownInTheWarningColour)
