@@ -101,6 +101,18 @@ bool ReadQuoted(const std::string& text, size_t& pos, std::string& out)
     return false;
 }
 
+// The value of one hexadecimal digit, or -1 for any other character.
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 bool ParseHexBytes(const std::string& text, std::string& bytes)
 {
     bytes.clear();
@@ -116,14 +128,8 @@ bool ParseHexBytes(const std::string& text, std::string& bytes)
             value = 0;
             continue;
         }
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
+        const int digit = HexDigit(c);
+        if (digit < 0)
             return false;
         value = value * 16 + static_cast<unsigned>(digit);
         ++nibbles;
@@ -152,14 +158,8 @@ bool ParseData(const std::string& dataText, bool unicodeFile, std::string& text)
             return false;
         uint32_t number = 0;
         for (char c : digits) {
-            int digit;
-            if (c >= '0' && c <= '9')
-                digit = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                digit = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-            else
+            const int digit = HexDigit(c);
+            if (digit < 0)
                 return false;
             number = number * 16 + static_cast<uint32_t>(digit);
         }
