@@ -31,6 +31,11 @@ function(oxlet_add_fuzz_test)
   cmake_parse_arguments(ARG "RECOVER_UNDEFINED;NO_CORPUS"
     "NAME;TARGET;MAX_TIME;RSS_LIMIT_MB;TIMEOUT;CORPUS"
     "SOURCES;HEADERS;INCLUDES;LINK;SANITIZERS;SEEDS;ARGS" ${ARGN})
+  if(ARG_NO_CORPUS AND ARG_CORPUS)
+    # libFuzzer writes what it finds into its first folder; without the build-tree corpus that
+    # would be the kept corpus in the source tree.
+    message(FATAL_ERROR "oxlet_add_fuzz_test(${ARG_NAME}): CORPUS needs a run corpus, drop NO_CORPUS")
+  endif()
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "oxlet_add_fuzz_test: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
