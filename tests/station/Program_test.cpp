@@ -20,12 +20,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home_.isValid());
-        env_ = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-             {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "RTX_REGISTRY_FILE", "OXLETSYNC_CONFIG"})
-            env_.remove(QLatin1String(name));
-        env_.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
-        env_.insert(QStringLiteral("XDG_STATE_HOME"), home_.filePath(QStringLiteral("state")));
+        env_ = StationProcessEnvironment(home_.path());
         env_.insert(QStringLiteral("OXLETSYNC_MESSAGE_TIMEOUT_MS"), QStringLiteral("50"));
     }
 

@@ -69,12 +69,7 @@ protected:
     {
         StationWindowTest::SetUp();
         ASSERT_TRUE(home_.isValid());
-        env_ = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-             {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "RTX_REGISTRY_FILE", "OXLETSYNC_CONFIG"})
-            env_.remove(QLatin1String(name));
-        env_.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
-        env_.insert(QStringLiteral("XDG_STATE_HOME"), home_.filePath(QStringLiteral("state")));
+        env_ = StationProcessEnvironment(home_.path());
         // A registry export without any receiver, until a test starts the simulator.
         QFile empty(home_.filePath(QStringLiteral("no-receiver.reg")));
         ASSERT_TRUE(empty.open(QIODevice::WriteOnly));

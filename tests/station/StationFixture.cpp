@@ -57,6 +57,16 @@ std::string DemoScenario()
     return file.readAll().toStdString();
 }
 
+QProcessEnvironment StationProcessEnvironment(const QString& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "RTX_REGISTRY_FILE", "OXLETSYNC_CONFIG"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), QDir(home).filePath(QStringLiteral("state")));
+    return env;
+}
+
 TStationTiming FastStationTiming(double factor)
 {
     TStationTiming timing = TStationTiming{}.Scaled(factor);

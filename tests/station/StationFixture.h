@@ -23,6 +23,8 @@
 #include <memory>
 #include <string>
 
+#include <QProcessEnvironment>
+
 namespace oxlet::test {
 
 // The station's clock in these tests: the demo day, in the afternoon.
@@ -37,6 +39,10 @@ std::string DemoScenario();
 
 // The station's timings for tests: every period and wait at this fraction.
 TStationTiming FastStationTiming(double factor = 0.02);
+
+// The environment of an oxletsync process started by a test: no display, receiver registry or
+// config from the caller, and its settings and log under the folder home.
+QProcessEnvironment StationProcessEnvironment(const QString& home);
 
 class StationWindowTest : public StationDatabaseTest {
 protected:
