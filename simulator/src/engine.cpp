@@ -76,6 +76,15 @@ Engine::Engine(Scenario scenario, std::string linkPath, std::string controlPath)
     receiver_->setPortWriter([this](const std::vector<std::uint8_t>& bytes) {
         return receiver_->hostOpen() && pty_.isOpen() && pty_.write(bytes);
     });
+    // Host frames count as the receiver takes them in, its own frames as it sends them.
+    receiver_->log().setObserver([this](const LoggedFrame& frame, std::uint64_t) {
+        if (frame.direction == Direction::FromHost && frame.note.empty())
+            frameSeen(Direction::FromHost, frame.bytes);
+    });
+    receiver_->output().setSentObserver([this](const std::vector<std::uint8_t>& bytes, const std::string& note) {
+        if (note.empty())
+            frameSeen(Direction::ToHost, bytes);
+    });
 }
 
 void Engine::log(const std::string& text) const
@@ -333,7 +342,31 @@ void Engine::control(const std::string& line, std::function<void(const std::stri
             auto& f = rx.chunkFaults();
             (cmd == "skip-chunks" ? f.skip : cmd == "repeat-chunks" ? f.repeat : f.reorder) = list;
             answer("ok");
+        } else if (cmd == "on") {
+            answer(arm(line, args));
+        } else if (cmd == "triggers") {
+            nlohmann::json list = nlohmann::json::array();
+            for (const auto& t : triggers_) {
+                nlohmann::json e{{"id", t.id},          {"dir", t.direction == Direction::FromHost ? "in" : "out"},
+                                 {"match", t.match},    {"count", t.count},
+                                 {"seen", t.seen},      {"command", t.command},
+                                 {"fired", t.fired}};
+                if (t.fired) {
+                    e["log_position"] = t.logPosition;
+                    e["t_ms"] = t.firedAtMs;
+                    e["answer"] = t.answer;
+                }
+                list.push_back(std::move(e));
+            }
+            answer("ok " + list.dump());
+        } else if (cmd == "hold") {
+            rx.output().hold();
+            answer("ok");
+        } else if (cmd == "release") {
+            answer("ok " + std::to_string(rx.output().release()));
         } else if (cmd == "clear-faults") {
+            triggers_.clear();
+            rx.output().release();
             rx.output().dropFault() = {};
             rx.output().corruptFault() = {};
             rx.output().setReplyDelay(Duration::zero());
@@ -477,7 +510,7 @@ void Engine::wait(const std::vector<std::string>& args, std::function<void(const
     // "error timeout". The default timeout is 10 s.
     const auto usage = [&] {
         answer("error usage: wait open|closed|linked|unlinked|idle [MS], wait downloads N [MS], "
-               "wait command CODE [MS]");
+               "wait command CODE [MS], wait fired ID [MS]");
     };
     if (args.size() < 2)
         return usage();
@@ -501,6 +534,17 @@ void Engine::wait(const std::vector<std::string>& args, std::function<void(const
             return usage();
         timeoutIndex = 3;
         done = [rx, n] { return rx->downloadsCompleted() >= static_cast<unsigned long long>(n); };
+    } else if (what == "fired") {
+        if (args.size() < 3 || !number(args[2], 1, 1000000, n))
+            return usage();
+        timeoutIndex = 3;
+        const int id = static_cast<int>(n);
+        if (!trigger(id))
+            return answer("error no trigger " + args[2]);
+        done = [this, id] {
+            const Trigger* t = trigger(id);
+            return t && t->fired;
+        };
     } else if (what == "command") {
         if (args.size() < 3 || !number(args[2], 0, 255, n))
             return usage();
@@ -533,6 +577,103 @@ void Engine::wait(const std::vector<std::string>& args, std::function<void(const
     }
     waiters_.push_back(
         Waiter{std::move(done), std::move(answer), scheduler_.now() + std::chrono::milliseconds(timeoutMs)});
+}
+
+// ---------------------------------------------------------------- triggers
+
+// on in|out CODE[:INDEX=VALUE|:INDEX>=VALUE] N COMMAND...   (CODE * matches any code)
+// INDEX counts payload bytes from 0 (a message frame's message code is payload byte 1, a
+// download event's tag too). Host frames count as the receiver takes them in, its own as it
+// puts them on the line. The command runs once, on this thread, as the first thing after the
+// frame that completes the count: before the receiver answers a host frame (message outcomes
+// wait the reply latency), and before the receiver sends anything more.
+std::string Engine::arm(const std::string& line, const std::vector<std::string>& args)
+{
+    const std::string usageText = "error usage: on in|out CODE|*[:INDEX=VALUE|:INDEX>=VALUE] N COMMAND...";
+    if (args.size() < 5 || (args[1] != "in" && args[1] != "out"))
+        return usageText;
+    Trigger t;
+    t.direction = args[1] == "in" ? Direction::FromHost : Direction::ToHost;
+    t.match = args[2];
+    const std::string& sel = args[2];
+    const auto colon = sel.find(':');
+    long long v = 0;
+    if (sel.substr(0, colon) == "*")
+        t.anyCode = true;
+    else if (!number(sel.substr(0, colon), 0, 255, v))
+        return usageText;
+    t.code = static_cast<std::uint8_t>(v);
+    if (colon != std::string::npos) {
+        const std::string cond = sel.substr(colon + 1);
+        const auto ge = cond.find(">=");
+        const auto eq = cond.find('=');
+        if (eq == std::string::npos)
+            return usageText;
+        const std::size_t opEnd = ge != std::string::npos ? ge + 2 : eq + 1;
+        const std::size_t opStart = ge != std::string::npos ? ge : eq;
+        long long index = 0;
+        if (!number(cond.substr(0, opStart), 0, 63, index) || !number(cond.substr(opEnd), 0, 255, v))
+            return usageText;
+        t.payloadIndex = static_cast<int>(index);
+        t.atLeast = ge != std::string::npos;
+        t.value = static_cast<std::uint8_t>(v);
+    }
+    if (!number(args[3], 1, 1000000, v))
+        return usageText;
+    t.count = static_cast<unsigned>(v);
+    t.command = rest(line, 4);
+    const std::string& action = args[4];
+    if (action == "on" || action == "wait" || action == "quit")
+        return "error a trigger cannot run " + action;
+    t.id = nextTriggerId_++;
+    triggers_.push_back(t);
+    return "ok " + std::to_string(t.id);
+}
+
+Engine::Trigger* Engine::trigger(int id)
+{
+    for (auto& t : triggers_)
+        if (t.id == id)
+            return &t;
+    return nullptr;
+}
+
+void Engine::frameSeen(Direction direction, const std::vector<std::uint8_t>& bytes)
+{
+    // Only good frames count: a dropped or corrupted frame does not reach the other side whole.
+    if (bytes.size() < 4)
+        return;
+    const std::size_t payloadLength = bytes[2];
+    for (auto& t : triggers_) {
+        if (t.seen >= t.count || t.direction != direction || (!t.anyCode && bytes[1] != t.code))
+            continue;
+        if (t.payloadIndex >= 0) {
+            const auto index = static_cast<std::size_t>(t.payloadIndex);
+            if (index >= payloadLength || 3 + index >= bytes.size())
+                continue;
+            const std::uint8_t b = bytes[3 + index];
+            if (t.atLeast ? b < t.value : b != t.value)
+                continue;
+        }
+        if (++t.seen < t.count)
+            continue;
+        t.logPosition = receiver_->log().added();
+        t.firedAtMs = receiver_->log().msSinceStart(scheduler_.now());
+        const int id = t.id;
+        scheduler_.at(scheduler_.now(), [this, id] {
+            Trigger* armed = trigger(id);
+            if (!armed)
+                return; // cleared meanwhile
+            const std::string command = armed->command;
+            control(command, [this, id](const std::string& answer) {
+                if (Trigger* done = trigger(id)) {
+                    done->fired = true;
+                    done->answer = answer;
+                    log("trigger " + std::to_string(id) + " ran \"" + done->command + "\": " + answer);
+                }
+            });
+        });
+    }
 }
 
 } // namespace tarnwave_sim

@@ -42,6 +42,25 @@ private:
         std::function<void(const std::string&)> answer;
         TimePoint deadline;
     };
+    // "on": a control command that runs once, when the count-th good frame of a code (and
+    // payload byte, if given) has crossed the line in the given direction.
+    struct Trigger {
+        int id = 0;
+        Direction direction = Direction::FromHost;
+        std::uint8_t code = 0;
+        bool anyCode = false;
+        int payloadIndex = -1; // -1: any payload
+        bool atLeast = false;  // payload byte >= value rather than ==
+        std::uint8_t value = 0;
+        unsigned count = 1;
+        unsigned seen = 0;
+        std::string command;
+        std::string match; // as given, for the listing
+        bool fired = false;
+        std::uint64_t logPosition = 0; // frames in the log when it fired
+        double firedAtMs = 0;
+        std::string answer;
+    };
 
     void pollOnce();
     void serviceWatch();
@@ -51,6 +70,9 @@ private:
     void log(const std::string& text) const;
     std::string dump(const std::vector<std::string>& args);
     void wait(const std::vector<std::string>& args, std::function<void(const std::string&)> answer);
+    std::string arm(const std::string& line, const std::vector<std::string>& args);
+    void frameSeen(Direction direction, const std::vector<std::uint8_t>& bytes);
+    Trigger* trigger(int id);
 
     SteadyScheduler scheduler_;
     Scenario scenario_;
@@ -62,6 +84,8 @@ private:
     int wakeRead_ = -1, wakeWrite_ = -1;
     std::atomic<bool> stop_{false};
     std::vector<Waiter> waiters_;
+    std::vector<Trigger> triggers_;
+    int nextTriggerId_ = 1;
     // Descriptors of the slave held by hosts, counted from the watch events, and the events
     // our own purge of the slave will raise, which are not the host's.
     int hostOpenCount_ = 0;

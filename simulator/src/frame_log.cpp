@@ -20,8 +20,10 @@ void FrameLog::add(TimePoint at, Direction direction, std::vector<std::uint8_t> 
 {
     if (frames_.size() >= capacity_)
         frames_.pop_front();
-    const double ms = std::chrono::duration<double, std::milli>(at - origin_).count();
-    frames_.push_back(LoggedFrame{ms, direction, std::move(bytes), std::move(note)});
+    frames_.push_back(LoggedFrame{msSinceStart(at), direction, std::move(bytes), std::move(note)});
+    ++added_;
+    if (observer_)
+        observer_(frames_.back(), added_);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,15 @@ class FrameLog {
 public:
     explicit FrameLog(TimePoint origin, std::size_t capacity = 200000) : origin_(origin), capacity_(capacity) {}
 
+    // Called with every frame as it is logged, and its number counted from the start (a clear
+    // does not restart the count), so triggers see the frame the moment it crosses the line.
+    using Observer = std::function<void(const LoggedFrame&, std::uint64_t number)>;
+
     void add(TimePoint at, Direction direction, std::vector<std::uint8_t> bytes, std::string note = {});
     void clear() { frames_.clear(); }
+    void setObserver(Observer observer) { observer_ = std::move(observer); }
+    std::uint64_t added() const { return added_; }
+    double msSinceStart(TimePoint at) const { return std::chrono::duration<double, std::milli>(at - origin_).count(); }
     const std::deque<LoggedFrame>& frames() const { return frames_; }
 
     // One line each. `which` is "in", "out" or "all".
@@ -38,6 +46,8 @@ private:
     TimePoint origin_;
     std::size_t capacity_;
     std::deque<LoggedFrame> frames_;
+    std::uint64_t added_ = 0;
+    Observer observer_;
 };
 
 std::string toHex(const std::vector<std::uint8_t>& bytes);

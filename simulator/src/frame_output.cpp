@@ -46,6 +46,12 @@ void FrameOutput::sendRaw(std::vector<std::uint8_t> bytes)
 
 void FrameOutput::enqueue(std::vector<std::uint8_t> bytes, std::string note)
 {
+    if (held_) {
+        heldFrames_.emplace_back(std::move(bytes), std::move(note));
+        return;
+    }
+    if (sent_)
+        sent_(bytes, note);
     if (!lineTiming_) {
         deliver(bytes, note);
         return;
@@ -55,6 +61,16 @@ void FrameOutput::enqueue(std::vector<std::uint8_t> bytes, std::string note)
     const TimePoint done = start + frameLineTime(bytes.size());
     lineFreeAt_ = done;
     scheduler_.at(done, [this, bytes = std::move(bytes), note = std::move(note)] { deliver(bytes, note); });
+}
+
+std::size_t FrameOutput::release()
+{
+    held_ = false;
+    auto frames = std::move(heldFrames_);
+    heldFrames_.clear();
+    for (auto& [bytes, note] : frames)
+        enqueue(std::move(bytes), std::move(note));
+    return frames.size();
 }
 
 void FrameOutput::deliver(const std::vector<std::uint8_t>& bytes, const std::string& note)

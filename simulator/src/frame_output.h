@@ -9,6 +9,8 @@
 #include <functional>
 #include <set>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "frame_log.h"
@@ -34,6 +36,10 @@ public:
 
     FrameOutput(Scheduler& scheduler, FrameLog& log, const Pacing& pacing);
     void setPortWriter(PortWriter writer) { writer_ = std::move(writer); }
+    // Called with every frame as it is put on the line (not dropped, not held), before the line
+    // delivers it: what the receiver does next comes after this frame.
+    using SentObserver = std::function<void(const std::vector<std::uint8_t>& bytes, const std::string& note)>;
+    void setSentObserver(SentObserver observer) { sent_ = std::move(observer); }
 
     void send(FrameKind kind, std::uint8_t code, std::span<const std::uint8_t> payload);
     // Raw bytes exactly as given (tests of the host's parser); they take line time like a frame.
@@ -49,6 +55,12 @@ public:
     Duration frameLineTime(std::size_t bytes) const;
     // A host opening the port finds an idle line.
     void resetLine() { lineFreeAt_ = TimePoint{}; }
+    // While held, frames the receiver sends wait (in order, not yet on the line nor logged) until
+    // release(), so a host can be kept inside one step for as long as a test needs; frames
+    // already on the line still arrive. release() returns the frames let go.
+    void hold() { held_ = true; }
+    std::size_t release();
+    bool held() const { return held_; }
 
 private:
     void enqueue(std::vector<std::uint8_t> bytes, std::string note);
@@ -57,11 +69,14 @@ private:
     Scheduler& scheduler_;
     FrameLog& log_;
     PortWriter writer_;
+    SentObserver sent_;
     bool lineTiming_;
     unsigned baud_;
     Duration replyDelay_{};
     TimePoint lineFreeAt_{};
     FrameFault drop_, corrupt_;
+    bool held_ = false;
+    std::vector<std::pair<std::vector<std::uint8_t>, std::string>> heldFrames_;
 };
 
 } // namespace tarnwave_sim
