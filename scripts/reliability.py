@@ -2,8 +2,11 @@
 """The reliability campaign's driver (started by scripts/reliability, which builds what it needs).
 
 Runs the real `oxletsync --sync-once` against tarnwave-sim and a private MariaDB server under
-faults, checks the database and the Oxlet after each case, runs many stations at once against
-one server, runs the fuzzers for a bounded time, and writes docs/reliability.md.
+faults placed exactly (simulator triggers on the frame that opens a step, database holds),
+checks the database and the Oxlet after each case against what the scenario's trainings and the
+programme call for (worked out here, not taken from the station), runs many stations at once
+against one server, runs the fuzzers for a bounded time, and writes docs/reliability.md (only a
+whole run does; other runs write their report beside their logs).
 Only the standard library; only 127.0.0.1 and Unix sockets.
 """
 import argparse
@@ -130,6 +133,12 @@ def db_setup():
     with open(os.path.join(work, "baseline.sql"), "w") as f:
         subprocess.run(["mariadb-dump", "--no-defaults", "-S", os.path.join(work, "mysqld.sock"), "-u", "root",
                         "zvb"], check=True, stdout=f)
+    # Every case starts from this dump: an empty one would make every case start from nothing.
+    with open(os.path.join(work, "baseline.sql"), "rb") as f:
+        dump = f.read()
+    if not all(re.search(rb"INSERT INTO `" + t + rb"` VALUES", dump, re.I) for t in (b"CardioTrainings", b"Clients")):
+        raise RuntimeError("the demo database dump holds no programme or no member: nothing to run against")
+    programme()
 
 
 def db_restore():
@@ -160,25 +169,62 @@ def db_restart():
     raise RuntimeError("mariadbd did not come back")
 
 
-# ------------------------------------------------------------------------------- programme counters
-def programme():
-    rows = sql(f"SELECT IDcardioTrainings, COALESCE(MoreActivities,0), HEX(FITUnits) FROM CardioTrainings "
-               f"WHERE ClientID={MEMBER} ORDER BY SessionID DESC LIMIT 1")
-    pid, marker, hexdata = int(rows[0][0]), int(rows[0][1]), rows[0][2]
-    data = bytes.fromhex(hexdata) if hexdata and hexdata != "NULL" else b""
-    shift = 18 if marker in (85, 90) else 0  # the 'U' and 'Z' layouts hold three more activity values
+# ------------------------------------------------------------------------------- the programme record
+# Fields of the FITUnits column used here: name -> (offset in the base layout, count, size). The
+# 'U' and 'Z' layouts (MoreActivities 85 and 90) hold 18 more bytes of activity values before
+# every field from offset 168 on.
+FIT_FIELDS = {
+    "collected": (234, 12, 4),  # all points per week
+    "per_activity": (282, 12, 4),  # slots: code - 1 from the Oxlet, the week from hand entries
+    "pw_points": (333, 12, 2),  # Oxlet points per week
+    "pw_act_week": (357, 23 * 12, 4),  # Oxlet points per activity (1..23) and week
+    "pw_per_act": (1461, 23, 2),  # Oxlet points per activity
+    "act_week": (1507, 23 * 12, 4),  # all points per activity and week
+    "calories": (2611, 12, 4),  # tenths of a kcal per week
+    "time_in_zone": (2659, 12, 4),  # seconds per week
+}
+PER_WEEK = ("collected", "pw_points", "calories", "time_in_zone")
 
-    def ints(offset, count, size):
+
+def real6(b):
+    """The 6-byte real: exponent byte (bias 129, 0 = zero), 39-bit mantissa, sign in the top bit."""
+    if len(b) < 6 or b[0] == 0:
+        return 0.0
+    mantissa = int.from_bytes(bytes(b[1:5]) + bytes([b[5] & 0x7F]), "little")
+    value = (1 + mantissa / 2 ** 39) * 2.0 ** (b[0] - 129)
+    return -value if b[5] & 0x80 else value
+
+
+def programme():
+    rows = sql("SELECT IDcardioTrainings, COALESCE(MoreActivities,0), HEX(FITUnits), "
+               "DATE_FORMAT(TrainBegDate,'%Y-%m-%d'), COALESCE(IniitHardware,''), COALESCE(Weeksessions,0), "
+               "COALESCE(ProgramGroupType,0), COALESCE(ProgramType,0), COALESCE(TrainType,0), "
+               "COALESCE(NULLIF(BaseTest,0), CardioTestID) FROM CardioTrainings "
+               f"WHERE ClientID={MEMBER} ORDER BY SessionID DESC LIMIT 1")
+    if not rows:
+        raise RuntimeError(f"member {MEMBER} has no programme in the database")
+    r = rows[0]
+    marker = int(r[1]) & 0xFF
+    data = bytes.fromhex(r[2]) if r[2] and r[2] != "NULL" else b""
+    shift = 18 if marker in (85, 90) else 0
+
+    def ints(offset, count, size, moved=True):
         out = []
         for i in range(count):
-            o = offset + shift + i * size
+            o = offset + (shift if moved else 0) + i * size
             out.append(int.from_bytes(data[o:o + size], "little", signed=(size == 4)) if o + size <= len(data) else 0)
         return out
 
-    return {"id": pid,
-            "pw_act_week": sum(ints(357, 23 * 12, 4)),
-            "act_week": sum(ints(1507, 23 * 12, 4)),
-            "rewrite": sql(f"SELECT COALESCE(IniitHardware,'') FROM CardioTrainings WHERE IDcardioTrainings={pid}")[0][0]}
+    group, ptype, ttype = int(r[6]), int(r[7]), int(r[8])
+    p = {"id": int(r[0]), "marker": marker, "start": r[3], "rewrite": r[4], "weeksessions": int(r[5]),
+         "custom": group == 1 and ptype in (2, 3) and ttype in (0, 1), "test": int(r[9] or 0),
+         "targets": ints(120, 12, 4, moved=False),
+         "value10": [real6(data[168 + 6 * i:174 + 6 * i]) for i in range(14 if shift else 11)],
+         "value6": [real6(data[2725 + 6 * i:2731 + 6 * i]) for i in range(14)] if shift else [],
+         "pw_activities": list(data[330 + shift:333 + shift])}
+    for name, (offset, count, size) in FIT_FIELDS.items():
+        p[name] = ints(offset, count, size)
+    return p
 
 
 def snapshot():
@@ -186,49 +232,259 @@ def snapshot():
     return {"maxid": maxid, "prog": programme()}
 
 
+ROW_COLUMNS = ["idOxletTrainings", "DATE_FORMAT(TraindateTime,'%Y-%m-%d %H:%i:%s')", "EnterType", "TrainID",
+               "ClientID", "Training", "Week", "HRAverage", "HRmax", "TimeLo", "TimeIn", "TimeHi", "Calories",
+               "Units1", "Units2", "Units3", "Code1", "Code2", "Code3",
+               "DATE_FORMAT(Traindate,'%Y-%m-%d')", "TIME_FORMAT(TrainTime,'%H:%i:%s')"]
+ROW_KEYS = ["id", "start", "enter", "train", "client", "number", "week", "hr_avg", "hr_max", "time_below", "time_in",
+            "time_above", "calories", "units1", "units2", "units3", "code1", "code2", "code3", "date", "time"]
+
+
 def new_rows(base):
-    rows = sql(f"SELECT idOxletTrainings, DATE_FORMAT(TraindateTime,'%Y-%m-%d %H:%i:%s'), EnterType, TrainID, "
-               f"COALESCE(Units1,0), COALESCE(Units2,0), COALESCE(Units3,0), COALESCE(Code1,0), COALESCE(Code2,0), "
-               f"COALESCE(Code3,0) FROM OxletTrainings WHERE idOxletTrainings > {base['maxid']}")
+    cols = ", ".join(c if c.startswith(("DATE", "TIME")) else f"COALESCE({c},0)" for c in ROW_COLUMNS)
     out = []
-    for r in rows:
-        units = [int(r[4]), int(r[5]), int(r[6])]
-        codes = [int(r[7]), int(r[8]), int(r[9])]
-        out.append({"id": int(r[0]), "start": r[1], "enter": int(r[2]), "train": int(r[3]),
-                    "credit": sum(u for u, c in zip(units, codes) if 1 <= c <= 23)})
+    for r in sql(f"SELECT {cols} FROM OxletTrainings WHERE idOxletTrainings > {base['maxid']} ORDER BY 1"):
+        row = dict(zip(ROW_KEYS, r))
+        for k in ROW_KEYS:
+            if k not in ("start", "date", "time"):
+                row[k] = int(row[k])
+        out.append(row)
     return out
 
 
-def check_db(base, expected_starts, final, oxlet_left, extra_credit_rows=None):
-    """Returns (problems, stored, credited tenths, duplicates). expected_starts: the Oxlet trainings'
-    start times (all stations together). oxlet_left: start times still on the Oxlets."""
+def new_oxlet(scenario):
+    """Software 2.9 and later: the new layouts, energy in whole kcal."""
+    major, _, minor = scenario["oxlet"].get("software_version", "2.9").partition(".")
+    return int(major) * 10 + int(minor or 0) >= 29
+
+
+def expected_row(t, prog, scenario, check_week):
+    """The row a training of the scenario must become, written out from the training itself."""
+    acts = (t.get("activities") or [])[:3] + [{}] * 3
+    energy = t.get("energy", 0)
+    row = {"start": t["start"], "enter": 0, "train": prog["id"], "client": MEMBER, "number": t.get("number", 0),
+           "hr_avg": t.get("hr_avg", 0), "hr_max": t.get("hr_max", 0), "time_below": t.get("time_below", 0),
+           "time_in": t.get("time_in", 0), "time_above": t.get("time_above", 0),
+           "calories": energy * 10 if new_oxlet(scenario) else energy,
+           "date": t["start"][:10], "time": t["start"][11:]}
+    for j in range(3):
+        row[f"units{j + 1}"] = acts[j].get("points", 0)
+        row[f"code{j + 1}"] = acts[j].get("code", 0)
+    if check_week:
+        row["week"] = t.get("week", 0)
+    return row
+
+
+def zero_counters():
+    return {name: [0] * count for name, (_, count, _) in FIT_FIELDS.items()}
+
+
+def credit_of(trainings, prog, scenario, in_programme_from=None):
+    """What these trainings of the scenario credit to the programme, by the rules of registering
+    Oxlet trainings; worked out here from the trainings, not read from the station. Returns
+    (counters, total tenths, codes whose per-activity counters are not checked)."""
+    c = zero_counters()
+    unchecked = set()
+    total = 0
+    for t in trainings:
+        if in_programme_from and t["start"][:10] < in_programme_from:
+            continue  # dated before the programme's first day: earns nothing
+        w = t.get("week", 0)
+        if not 1 <= w <= 12:
+            continue
+        for a in (t.get("activities") or [])[:3]:
+            code, pts = a.get("code", 0), a.get("points", 0)
+            if pts <= 0 or code == 0:
+                continue
+            total += pts
+            c["pw_points"][w - 1] += pts
+            if not prog["custom"]:
+                c["collected"][w - 1] += pts
+            if code > 23:
+                # A station activity beyond the 23 of the programme's tables: it counts in the week
+                # totals; which activity column it lands in is the station's mapping.
+                unchecked.add(code)
+                continue
+            c["pw_act_week"][(code - 1) * 12 + w - 1] += pts
+            c["pw_per_act"][code - 1] += pts
+            if 2 <= code <= 13:
+                c["per_activity"][code - 2] += pts
+            c["act_week"][(code - 1) * 12 + w - 1] += pts
+        energy = t.get("energy", 0)
+        if energy:
+            c["calories"][w - 1] += energy * 10 if new_oxlet(scenario) else energy
+        if t.get("time_in", 0):
+            c["time_in_zone"][w - 1] += t["time_in"]
+    return c, total, unchecked
+
+
+def add_counters(a, b):
+    return {k: [x + y for x, y in zip(a[k], b[k])] for k in a}
+
+
+def compare_counters(base_prog, prog, want, exact_weeks, unchecked):
+    """Problems where the programme's counters did not grow by `want`. Without exact_weeks (the
+    erase set-up, where the Oxlet's own week numbers belong to the old programme) the per-week
+    fields are compared as totals and the per-activity fields per activity over all weeks."""
+    problems = []
+    for name in FIT_FIELDS:
+        got = [a - b for a, b in zip(prog[name], base_prog[name])]
+        exp = want[name]
+        if unchecked and name in ("pw_act_week", "act_week", "pw_per_act", "per_activity"):
+            continue  # an activity beyond the 23: its column is the station's mapping; the week totals hold it
+        if not exact_weeks and name in ("pw_act_week", "act_week"):
+            got = [sum(got[a * 12:(a + 1) * 12]) for a in range(23)]
+            exp = [sum(exp[a * 12:(a + 1) * 12]) for a in range(23)]
+        elif not exact_weeks and name in PER_WEEK:
+            got, exp = [sum(got)], [sum(exp)]
+        if got != exp:
+            diff = [(i, g, e) for i, (g, e) in enumerate(zip(got, exp)) if g != e][:3]
+            problems.append(f"{name} grew by {sum(got)} (first differences index/got/want {diff}), "
+                            f"the scenario's trainings credit {sum(exp)}")
+    return problems
+
+
+def check_db(base, setup, final):
+    """Checks the database against the set-up's scenario. setup: scenario, trainings (the Oxlets'
+    trainings, all stations together), left (those still on the Oxlets), exact_weeks, prog0.
+    Returns (problems, Oxlet rows stored, credit tenths of the stored trainings, duplicates)."""
     problems = []
     rows = new_rows(base)
     prog = programme()
     ox = [r for r in rows if r["enter"] == 0]
-    starts = [r["start"] for r in ox]
-    dup = len(starts) - len(set(starts))
+    by_start = {}
+    for t in setup["trainings"]:
+        by_start.setdefault(t["start"], t)
+    seen = {}
+    for r in ox:
+        seen.setdefault(r["start"], []).append(r)
+    dup = sum(len(v) - 1 for v in seen.values())
     if dup:
         problems.append(f"{dup} training(s) stored twice")
-    unexpected = set(starts) - set(expected_starts)
+    unexpected = sorted(s for s in seen if s not in by_start)
     if unexpected:
-        problems.append(f"unexpected rows {sorted(unexpected)[:3]}")
-    missing = set(expected_starts) - set(starts)
-    lost = missing - set(oxlet_left)
+        problems.append(f"rows that match no training of the Oxlet: {unexpected[:3]}")
+    mismatched = []
+    for start, rs in seen.items():
+        t = by_start.get(start)
+        if t is None:
+            continue
+        want = expected_row(t, prog, setup["scenario"], setup["exact_weeks"])
+        for r in rs:
+            bad = {k: (r[k], v) for k, v in want.items() if r[k] != v}
+            if bad:
+                mismatched.append(f"{start}: " + ", ".join(f"{k} {g} not {v}" for k, (g, v) in list(bad.items())[:4]))
+    if mismatched:
+        problems.append(f"{len(mismatched)} row(s) differ from their training: {'; '.join(mismatched[:2])}")
+    missing = [s for s in by_start if s not in seen]
+    lost = [s for s in missing if s not in set(setup["left"])]
     if lost:
         problems.append(f"{len(lost)} training(s) neither stored nor on the Oxlet (lost)")
     if final and missing:
         problems.append(f"{len(missing)} training(s) not stored after the healthy run")
-    credit = sum(r["credit"] for r in rows if r["train"] == prog["id"])
-    # Hand entries (EnterType 2) count in the per-week activity table only; the second table
-    # holds what the Oxlet's trainings credited.
-    oxlet_credit = sum(r["credit"] for r in ox if r["train"] == prog["id"])
-    for key, want in (("act_week", credit), ("pw_act_week", oxlet_credit)):
-        delta = prog[key] - base["prog"][key]
-        if delta != want:
-            problems.append(f"programme counter {key} grew by {delta}, stored rows add up to {want}")
-    return problems, len(ox), credit, dup
+    stored = [by_start[s] for s in seen if s in by_start]
+    want, total, unchecked = credit_of(stored, prog, setup["scenario"], setup.get("in_programme_from"))
+    hands = [r for r in rows if r["enter"] == 2]
+    if hands:
+        want = add_counters(want, hand_credit(hands, setup["prog0"]))
+    problems += compare_counters(base["prog"], prog, want, setup["exact_weeks"], unchecked)
+    return problems, len(ox), total, dup
 
+
+def hand_credit(rows, prog):
+    """What hand entries credit: minutes times the activity's value per minute (the programme's
+    ten-minute value / 10), to the week's collected points, slot 'week' of the per-activity
+    counter and the activity's week. The minutes come from the entry's own record."""
+    c = zero_counters()
+    for r in rows:
+        w = min(max(r["week"], 1), 12)
+        for j in (1, 2, 3):
+            code, units = r[f"code{j}"], r[f"units{j}"]
+            if not code:
+                continue
+            c["collected"][w - 1] += units
+            c["per_activity"][w - 1] += units
+            if code <= 23:
+                c["act_week"][(code - 1) * 12 + w - 1] += units
+    return c
+
+
+def hand_points(prog, code, minutes):
+    """Points in tenths for minutes of a programme activity: minutes x its value per 10 minutes,
+    rounded half to even."""
+    value = prog["value10"][code - 1] if 1 <= code <= len(prog["value10"]) else 0.0
+    return round(minutes * value)
+
+
+# ------------------------------------------------------------------------------- the Oxlet's memory
+SESSION_SHARES = {2: [55], 3: [35, 40], 4: [35, 15, 30], 5: [30, 15, 25, 10], 6: [25, 10, 15, 20, 20],
+                  7: [20, 10, 15, 15, 20, 10]}
+
+
+def week_targets(units, sessions):
+    units = min(units, 1000)
+    slots = [0] * 7
+    if sessions >= 1:
+        shares = SESSION_SHARES.get(sessions, [])
+        for k, share in enumerate(shares[:sessions - 1]):
+            slots[k] = round(share * units / 100)
+        slots[sessions - 1] = units - sum(slots[:sessions - 1])
+    slots[3] = slots[3] + slots[4] + slots[5] + slots[6]
+    return [s & 0xFF for s in slots[:4]]
+
+
+def oxlet_reference(prog, before):
+    """The Oxlet's memory after a whole rewrite with this programme, built from the programme's row
+    (and the member's and test's rows), with the Oxlet's memory before the run for what the
+    rewrite does not write. The heart-rate zone limits, the threshold heart rate and the factors
+    come from the member's heart-rate zone model, which is not worked out here: those bytes
+    (ZONE_MODEL_BYTES) are checked for agreeing with each other instead. Returns (bytes, list of
+    (offset, length, what) that were built from the programme)."""
+    mem = bytearray(before)
+    built = []
+    birth = sql(f"SELECT DATE_FORMAT(BirthDate,'%Y-%m-%d') FROM Clients WHERE ID={MEMBER}")[0][0]
+    test = sql(f"SELECT COALESCE(WeightOnTestDate,0), COALESCE(CardioScore,0) FROM CardioTest "
+               f"WHERE IDCardioTest={prog['test']}")
+    weight, score = (float(test[0][0]), float(test[0][1])) if test else (0.0, 0.0)
+
+    def put(offset, data, what):
+        mem[offset:offset + len(data)] = bytes(data)
+        built.append((offset, len(data), what))
+
+    def ymd(text):
+        if not text or text == "NULL":
+            return [0, 0, 0]
+        y, m, d = (int(x) for x in text.split("-"))
+        return [(y - 1900) & 0xFF, m, d]
+
+    put(0, prog["id"].to_bytes(4, "little"), "online id = programme key")
+    put(4, MEMBER.to_bytes(4, "little"), "member id")
+    put(8, ymd(birth), "birth date")
+    put(11, [0], "gender")
+    put(12, [round(weight) & 0xFF], "weight on the test day")
+    put(13, [0], "height")
+    put(17, [round(score * 10) & 0xFF], "fitness = cardio score x 10")
+    put(18, ymd(prog["start"]), "programme start day")
+    targets = []
+    for w in range(12):
+        targets += week_targets(prog["targets"][w], prog["weeksessions"])
+    put(0x20, targets, "weekly targets split over the sessions")
+    for i, code in enumerate(prog["pw_activities"][:3]):
+        base = 0xC0 + 16 * i
+        if code == 0:
+            put(base, [0] * 16, "empty activity slot")
+            continue
+        a = code if score >= 2.0 else 14
+        v6 = prog["value6"][a - 1] if prog["value6"] and a <= len(prog["value6"]) else 0.0
+        if v6 == 0 and a <= len(prog["value10"]):
+            v6 = 0.6 * prog["value10"][a - 1]  # a base-layout record holds no six-minute values
+        points = round(v6 * 10)
+        if points == 0 and a <= len(prog["value10"]):
+            points = round(prog["value10"][a - 1] * 10 * 6 / 10)
+        put(base, code.to_bytes(2, "little"), f"activity {i + 1} code")
+        put(base + 4, (points & 0xFFFF).to_bytes(2, "little"), f"activity {i + 1} points per period")
+        put(base + 6, (360).to_bytes(2, "little"), f"activity {i + 1} period")
+    return bytes(mem), built
 
 # ------------------------------------------------------------------------------- simulator
 class Sim:
@@ -238,9 +494,11 @@ class Sim:
         self.link = os.path.join(self.dir, "tty")
         self.ctl = os.path.join(self.dir, "ctl")
         self.scenario = os.path.join(self.dir, "scenario.json")
+        self.data = scenario
         with open(self.scenario, "w") as f:
             json.dump(scenario, f)
-        self.starts = [t["start"] for t in scenario["oxlet"]["trainings"]]
+        self.trainings = list(scenario["oxlet"]["trainings"])
+        self.starts = [t["start"] for t in self.trainings]
         self.errlog = open(os.path.join(self.dir, "sim.log"), "w")
         self.proc = subprocess.Popen([SIM, "--link", self.link, "--scenario", self.scenario, "--control", self.ctl],
                                      stdout=subprocess.PIPE, stderr=self.errlog, text=True)
@@ -278,22 +536,39 @@ class Sim:
             answer, _, self.buf = self.buf.partition(b"\n")
             return answer.decode()
 
-    def frames(self):
-        a = self.cmd("dump frames all json")
+    def ok(self, line, timeout=30):
+        """The data of an 'ok' answer; anything else is an error, never an empty result."""
+        a = self.cmd(line, timeout)
+        if a == "ok":
+            return ""
         if not a.startswith("ok "):
-            return []
+            raise RuntimeError(f"tarnwave-sim answered {line!r} with {a[:200]!r}")
+        return a[3:]
+
+    def frames(self):
+        """The whole frame log: (number from 1, direction, bytes, note)."""
         out = []
-        for f in json.loads(a[3:]):
-            b = bytes.fromhex(f.get("hex", "").replace(" ", ""))
-            out.append((f.get("dir"), b, f.get("note", "")))
+        for i, f in enumerate(json.loads(self.ok("dump frames all json"))):
+            out.append((i + 1, f.get("dir"), bytes.fromhex(f.get("hex", "")), f.get("note", "")))
         return out
 
     def trainings_left(self):
-        a = self.cmd("dump trainings json")
-        return [t.get("start", "") for t in json.loads(a[3:])]
+        return [t.get("start", "") for t in json.loads(self.ok("dump trainings json"))]
 
     def memory(self):
-        return self.cmd("dump memory hex")
+        m = bytes.fromhex(self.ok("dump memory hex"))
+        if len(m) != 256:
+            raise RuntimeError(f"tarnwave-sim gave a memory image of {len(m)} bytes")
+        return m
+
+    def arm(self, direction, selector, count, command):
+        return int(self.ok(f"on {direction} {selector} {count} {command}"))
+
+    def trigger(self, tid):
+        for t in json.loads(self.ok("triggers")):
+            if t["id"] == tid:
+                return t
+        raise RuntimeError(f"trigger {tid} is gone")
 
     def stop(self):
         try:
@@ -398,72 +673,49 @@ class HandEntry:
             return f.read().strip()
 
 
-def hand_rows(base):
-    return sum(1 for r in new_rows(base) if r["enter"] == 2)
-
-
-# ------------------------------------------------------------------------------- trigger points
-def in_frame(code, msg=None):
-    def pred(frames):
-        for d, b, note in frames:
-            if d == "in" and len(b) > 4 and b[1] == code and (msg is None or b[4] == msg):
-                return True
-        return False
-    return pred
-
-
-def chunk_count(frames):
-    return sum(1 for d, b, note in frames if d == "out" and len(b) > 4 and b[1] == 69 and b[4] >= 3
-               and "dropped" not in note)
-
-
-def download_complete(frames):
-    return any(d == "out" and len(b) > 4 and b[1] == 69 and b[4] == 2 for d, b, note in frames)
-
-
-def wait_until(sim, station, pred, timeout=60):
-    t0 = time.time()
-    while time.time() - t0 < timeout:
-        if pred(sim.frames()):
-            return True
-        if station.proc.poll() is not None:
-            return pred(sim.frames())
-        time.sleep(0.01)
-    return False
-
-
-# name -> how the point is reached (also the report's legend)
-POINTS = {
-    "search": "host starts the channel (frame 25): the Oxlet search",
-    "clock": "host sends the clock message (frame 28, message 3): clock and version exchange",
-    "dl-first": "first download chunk sent (event 69 chunk #1)",
-    "dl-middle": "fifth of nine download chunks sent (event 69 chunk #5)",
-    "dl-last": "ninth (last) download chunk sent, before the completion event",
-    "rows": f"inside the download's transaction, in the first row INSERT: a BEFORE INSERT trigger on "
-            f"OxletTrainings (made by this script in the private database, for this case only) sleeps "
-            f"{DB_HOLD} s on the first row; the fault fires as soon as the server's process list shows "
-            f"that INSERT sleeping (nothing is committed yet)",
-    "save": f"inside the transaction, in the programme's save: a BEFORE UPDATE trigger on CardioTrainings "
-            f"sleeps {DB_HOLD} s; the fault fires as soon as that UPDATE shows sleeping (all rows inserted, "
-            f"not committed)",
-    "commit": f"at the commit: the same save trigger; the fault fires when the process list shows the "
-              f"UPDATE's {DB_HOLD} s sleep ending (its TIME_MS), i.e. within milliseconds of the COMMIT the "
-              f"station sends next, before, during or just after it; the table says whether the faulty run's "
-              f"rows were committed",
-    "upload": "first block write (frame 29) of the rewrite; the programme is flagged for a rewrite (IniitHardware '1')",
-    "erase": f"the programme's start day is moved to {NEW_START} so the Oxlet holds another programme's "
-             f"trainings: the station downloads them, stores none, erases them (message 34) and rewrites the "
-             f"Oxlet with the programme; the fault fires when the host sends the erase message",
-    "erase-rewrite": "as `erase`, at the first block write (frame 29) of the rewrite that follows the erase "
-                     "(the Oxlet is empty but still holds the old start day)",
+# ------------------------------------------------------------------------------- where faults land
+# Points on the line: a simulator trigger on the frame that opens the step, so the fault lands
+# right after that frame (before the receiver answers a host frame, before it sends anything
+# after one of its own). name -> (direction, frame selector, count, legend)
+LINE_POINTS = {
+    "search": ("in", "25", 1, "the host starts the Oxlet search (command 25)"),
+    "clock": ("in", "28:6=8", 1, "the host sends the clock message (message 3, last byte 8); the fault lands "
+                                 "before the Oxlet answers it"),
+    "dl-first": ("out", "69:1>=3", 1, "the first of the nine download chunks is on the line"),
+    "dl-middle": ("out", "69:1>=3", 5, "the fifth of the nine download chunks is on the line"),
+    "dl-last": ("out", "69:1>=3", 9, "the ninth (last) download chunk is on the line, before the completion event"),
+    "upload": ("in", "29", 1, "the host sends the first block write of the rewrite (command 29); the programme "
+                              "is marked for a rewrite (IniitHardware '1')"),
+    "erase": ("in", "28:1=34", 1, f"the programme's start day is moved to {NEW_START}, so the Oxlet holds the "
+                                  f"old programme: the host sends the erase message (message 34)"),
+    "erase-rewrite": ("in", "29", 1, "as `erase`, at the first block write of the rewrite after the erase"),
+    "end-of-link": ("in", "28:1=32", 1, "the host sends the end-of-link message (message 32), after the "
+                                        "download's rows are stored"),
 }
+# Points in the database: the station's statement is held by a trigger of this script's private
+# database (made for the case only, dropped before the healthy run), or its COMMIT by a backup lock.
+DB_POINTS = {
+    "rows": f"inside the download's transaction, in the first row INSERT: a BEFORE INSERT trigger on "
+            f"OxletTrainings sleeps {DB_HOLD} s on the first row; the fault lands while the server's process "
+            f"list shows that INSERT sleeping",
+    "save": f"inside the transaction, in the programme's UPDATE (all rows inserted): a BEFORE UPDATE trigger on "
+            f"CardioTrainings sleeps {DB_HOLD} s; the fault lands while that UPDATE shows sleeping",
+    "commit": "at the COMMIT, before the server applies it: while the UPDATE sleeps, this script takes the "
+              "server's commit lock (BACKUP STAGE BLOCK_COMMIT); the fault lands while the process list shows "
+              "the station's COMMIT waiting for it, with none of the rows visible",
+    "commit-applied": "at the COMMIT, after the server applied it: as `commit`, then the station is stopped "
+                      "(SIGSTOP), the lock let go, and the fault lands once the rows are visible and the "
+                      "station has not read the server's answer (it is continued after the fault)",
+}
+ERASE_POINTS = ("erase", "erase-rewrite")
+CHUNKS = 9  # the demo Oxlet's 12 trainings: 432 bytes in 48-byte chunks
+# The chunk faults' chunk numbers (from 0) per point. A swap takes a chunk and the one after it,
+# so the last chunk is reached by swapping the two last.
+CHUNK_INDEX = {"dl-first": 0, "dl-middle": 4, "dl-last": 8}
+REORDER_INDEX = {"dl-first": 0, "dl-middle": 4, "dl-last": 7}
+RATE_EVERY = {"5%": 20, "10%": 10}  # one receiver frame in every N
 
-db_window = 1.0  # seconds from the download's completion to the erase message (measured)
-
-# The database points: which sleeping statement marks them.
-# The process list shows the trigger's own statement while it sleeps.
-HOLD_STATEMENT = {"rows": "SET @oxrel_rows_held%", "save": "SET @oxrel_save_held%", "commit": "SET @oxrel_save_held%"}
-HOLD_NAME = {"rows": "the first row INSERT", "save": "the programme UPDATE", "commit": "the programme UPDATE"}
+db_window = 1.0  # seconds from the download's completion to the end-of-link message (measured)
 
 
 def hold_db_writes():
@@ -479,70 +731,205 @@ def release_db_writes():
     sql("DROP TRIGGER IF EXISTS oxrel_hold_save")
 
 
-def sleeping_statement(pattern):
-    """(time in ms, statement) of a statement of that form sleeping in a trigger, or None."""
-    rows = sql("SELECT TIME_MS, LEFT(INFO, 60) FROM information_schema.PROCESSLIST WHERE STATE = 'User sleep' "
-               f"AND INFO LIKE '{pattern}' LIMIT 1", db="information_schema", timeout=5)
-    return (float(rows[0][0]), rows[0][1]) if rows else None
+def processlist(where):
+    return sql("SELECT ID, COALESCE(TIME_MS,0), COALESCE(STATE,''), LEFT(COALESCE(INFO,''), 60) "
+               f"FROM information_schema.PROCESSLIST WHERE {where}", db="information_schema", timeout=5)
 
 
-def reach_db(point, station, timeout=90):
+def poll_db(where, station, timeout=90):
+    """Polls the process list for a row; the station's statement is held there, so this finds it
+    inside the hold. None when the station ended first or the time ran out."""
     t0 = time.time()
     while time.time() - t0 < timeout and station.proc.poll() is None:
-        asked = time.time()
-        found = sleeping_statement(HOLD_STATEMENT[point])
-        if found:
-            ms, text = found
-            if point == "commit":
-                # The sleep's end, reckoned from when the process list was read.
-                time.sleep(max(0.0, asked + (DB_HOLD * 1000 - ms) / 1000 - time.time()))
-                return f"end of the {DB_HOLD} s hold in {HOLD_NAME[point]}"
-            return f"{ms:.0f} ms into the hold in {HOLD_NAME[point]}"
+        rows = processlist(where)
+        if rows:
+            return rows[0]
         time.sleep(0.02)
     return None
 
 
-def reach(point, sim, station):
-    if point == "search":
-        return wait_until(sim, station, in_frame(25))
-    if point == "clock":
-        return wait_until(sim, station, in_frame(28, 3))
-    if point in ("dl-first", "dl-middle", "dl-last"):
-        n = {"dl-first": 1, "dl-middle": 5, "dl-last": 9}[point]
-        return wait_until(sim, station, lambda fr: chunk_count(fr) >= n)
-    if point in HOLD_STATEMENT:
-        return reach_db(point, station)
-    if point == "upload":
-        return wait_until(sim, station, in_frame(29))
-    if point == "erase":
-        return wait_until(sim, station, in_frame(28, 34))
-    if point == "erase-rewrite":
-        return wait_until(sim, station, lambda fr: in_frame(28, 34)(fr) and in_frame(29)(fr))
-    raise ValueError(point)
+class CommitBlock:
+    """The server's commit lock held on a connection of its own, so COMMITs wait."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen(["mariadb", "--no-defaults", "-S", os.path.join(work, "mysqld.sock"), "-u", "root",
+                                      "-N", "-B", "-n"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, text=True)
+        children.append(self.proc)
+        self.proc.stdin.write("BACKUP STAGE START; BACKUP STAGE BLOCK_COMMIT; SELECT 'blocked';\n")
+        self.proc.stdin.flush()
+        line = self.proc.stdout.readline().strip()
+        if line != "blocked":
+            raise RuntimeError(f"could not take the commit lock: {line!r}")
+
+    def release(self):
+        try:
+            self.proc.stdin.write("BACKUP STAGE END;\n")
+            self.proc.stdin.close()
+        except OSError:
+            pass  # the server went away with the lock
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
 
 
-# ------------------------------------------------------------------------------- faults
-class RateFault(threading.Thread):
-    """Corrupts (or drops) one receiver frame in every `every` frames sent while it runs."""
+def visible_rows(base):
+    return int(sql(f"SELECT COUNT(*) FROM OxletTrainings WHERE idOxletTrainings > {base['maxid']}")[0][0])
 
-    def __init__(self, sim, what, every):
-        super().__init__(daemon=True)
-        self.sim, self.what, self.every, self.stop_flag, self.applied = sim, what, every, False, 0
 
-    def run(self):
-        last = 0
-        while not self.stop_flag:
-            try:
-                n = sum(1 for d, b, note in self.sim.frames() if d == "out")
-                if n // self.every > last:
-                    last = n // self.every
-                    self.sim.cmd(f"{self.what} 1")
-                    self.applied += 1
-            except Exception:
-                return
+def reach_db(point, station, base, state):
+    """Waits for the database point; returns (evidence, or None when it was not reached). `state`
+    gets what must be undone after the fault (the commit lock, a stopped station)."""
+    if point == "rows":
+        r = poll_db("STATE = 'User sleep' AND INFO LIKE 'SET @oxrel_rows_held%'", station)
+        return f"the first row INSERT held in the server ({float(r[1]):.0f} ms into its sleep)" if r else None
+    r = poll_db("STATE = 'User sleep' AND INFO LIKE 'SET @oxrel_save_held%'", station)
+    if not r:
+        return None
+    if point == "save":
+        return f"the programme UPDATE held in the server ({float(r[1]):.0f} ms into its sleep)"
+    state["lock"] = CommitBlock()
+    c = poll_db("LOWER(INFO) = 'commit' AND STATE LIKE 'Waiting for backup lock%'", station,
+                timeout=DB_HOLD + 30)
+    if not c:
+        return None
+    rows = visible_rows(base)
+    if point == "commit":
+        if rows:
+            return None
+        return f"the station's COMMIT waiting for the commit lock (connection {c[0]}), no row visible"
+    os.kill(station.proc.pid, signal.SIGSTOP)
+    stopped_pids.add(station.proc.pid)
+    state["stopped"] = station.proc.pid
+    state.pop("lock").release()
+    t0 = time.time()
+    while time.time() - t0 < 30:
+        if not processlist(f"ID = {c[0]} AND LOWER(INFO) = 'commit'") and visible_rows(base) > 0:
+            return (f"the station's COMMIT applied by the server ({visible_rows(base)} rows visible) while the "
+                    f"station was stopped before reading the answer")
+        time.sleep(0.02)
+    return None
+
+
+def undo_db_state(state):
+    if "lock" in state:
+        state.pop("lock").release()
+        # A COMMIT that waited for the lock goes through now, also when its station is gone.
+        t0 = time.time()
+        while time.time() - t0 < 10 and db_ping() and processlist("LOWER(INFO) = 'commit'"):
             time.sleep(0.02)
+    pid = state.pop("stopped", None)
+    if pid:
+        try:
+            os.kill(pid, signal.SIGCONT)
+        except OSError:
+            pass
+        stopped_pids.discard(pid)
 
 
+def wait_fired(sim, tid, station):
+    """Whether trigger tid has run; waits while the station runs."""
+    while True:
+        if sim.cmd(f"wait fired {tid} 250") == "ok":
+            return True
+        if station.proc.poll() is not None:
+            return sim.cmd(f"wait fired {tid} 0") == "ok"
+
+
+# ------------------------------------------------------------------------------- evidence in the frame log
+def payload(b):
+    return b[3:-1] if len(b) >= 4 else b""
+
+
+def after(frames, position):
+    return [f for f in frames if f[0] > position]
+
+
+def first_download(frames):
+    """The chunk addresses the host received in the run's first download, in order, and how it
+    ended: 'complete', 'failed' or 'open'."""
+    addresses, started = [], False
+    for n, d, b, note in frames:
+        if d != "out" or len(b) < 5 or b[1] != 69 or note:
+            continue
+        p = payload(b)
+        if len(p) == 2 and p[1] == 1:
+            started = True
+        elif len(p) == 2 and started:
+            return addresses, "complete" if p[1] == 2 else "failed"
+        elif len(p) > 5 and started:
+            addresses.append(int.from_bytes(p[2:5], "big"))
+    return addresses, "open"
+
+
+def next_message_outcome(frames, position):
+    """The first message event (68) the host got after the log position: 'failed' or 'answered'."""
+    for n, d, b, note in after(frames, position):
+        if d == "out" and len(b) > 4 and b[1] == 68 and not note:
+            return "failed" if payload(b) == bytes([0, 0]) else "answered"
+    return None
+
+
+def line_evidence(kind, point, frames, trig):
+    """What the frame log shows of a fault placed by a trigger; None when it does not show it."""
+    pos = trig.get("log_position", 0)
+    if not trig.get("fired") or trig.get("answer") != "ok":
+        return None
+    where = LINE_POINTS[point]
+    if where[0] == "in":
+        hit = [f for f in frames if f[0] == pos]
+        if not hit or hit[0][1] != "in":
+            return None
+        what = f"after host frame #{pos} ({hit[0][2][:5].hex()}…)"
+    else:
+        what = f"after receiver frame {where[1]} #{where[2]}"
+    if kind == "range out":
+        if point.startswith("dl-"):
+            got, end = first_download(frames)
+            want = CHUNK_INDEX[point] + 1
+            if len(got) != want or end == "complete":
+                return None
+            return f"Oxlet out of range {what}: the host got {len(got)} of {CHUNKS} chunks, the download {end}"
+        outcome = next_message_outcome(frames, pos)
+        return f"Oxlet out of range {what}: that message {outcome}" if outcome == "failed" else None
+    if kind == "fail-messages":
+        outcome = next_message_outcome(frames, pos)
+        return f"message/block write failed {what}" if outcome == "failed" else None
+    if kind == "unplug":
+        return f"receiver unplugged {what}"
+    if kind == "hold":
+        if point.startswith("dl-"):
+            got, end = first_download(frames)
+            if len(got) != CHUNK_INDEX[point] + 1 or end == "complete":
+                return None
+            return f"host held {what} with {len(got)} of {CHUNKS} chunks received"
+        return f"host held {what}"
+    return None
+
+
+def chunk_evidence(kind, point, frames):
+    got, end = first_download(frames)
+    whole = [48 * i for i in range(CHUNKS)]
+    i = CHUNK_INDEX[point]
+    if kind == "skip-chunks":
+        ok = whole[i] not in got and len(got) == CHUNKS - 1
+        text = f"chunk {i} (address {whole[i]}) never came; {len(got)} chunks, download {end}"
+    elif kind == "repeat-chunks":
+        ok = got.count(whole[i]) == 2
+        text = f"chunk {i} (address {whole[i]}) came twice; {len(got)} chunks, download {end}"
+    elif kind == "reorder-chunks":
+        j = REORDER_INDEX[point]
+        ok = whole[j + 1] in got and whole[j] in got and got.index(whole[j + 1]) < got.index(whole[j])
+        text = f"chunks {j} and {j + 1} came swapped; download {end}"
+    else:  # lose-link-after
+        ok = len(got) == i and end == "failed"
+        text = f"link lost after {len(got)} chunks; download {end}"
+    return text if ok else None
+
+
+# ------------------------------------------------------------------------------- the cases
 def case_list(quick):
     """(fault, point) pairs; point None = over the whole synchronisation."""
     cases = []
@@ -550,34 +937,33 @@ def case_list(quick):
         cases.append(("unplug+plug", c))
     for c in ["dl-first", "dl-middle", "dl-last", "erase"]:
         cases.append(("range out+in", c))
-    for f in ["corrupt 1%", "corrupt 5%", "drop 1%", "drop 5%", "delay-replies 300ms"]:
+    for f in ["corrupt 5%", "corrupt 10%", "drop 5%", "drop 10%", "delay-replies 300ms"]:
         cases.append((f, None))
     for f in ["skip-chunks", "repeat-chunks", "reorder-chunks", "lose-link-after"]:
         for c in ["dl-first", "dl-middle", "dl-last"]:
             cases.append((f, c))
-    for c in ["clock", "rows", "upload"]:
+    for c in ["clock", "end-of-link", "upload", "erase"]:
         cases.append(("fail-messages 1", c))
-    for c in ["search", "clock", "dl-first", "dl-middle", "dl-last", "rows", "save", "commit", "upload", "erase",
-              "erase-rewrite"]:
+    for c in ["search", "clock", "dl-first", "dl-middle", "dl-last", "rows", "save", "commit", "commit-applied",
+              "upload", "erase", "erase-rewrite"]:
         cases.append(("station SIGKILL", c))
-    for c in ["clock", "dl-middle", "rows", "save", "commit", "upload"]:
+    for c in ["clock", "dl-middle", "rows", "save", "commit", "commit-applied", "upload"]:
         cases.append(("MariaDB SIGKILL+restart", c))
-    for c in ["rows", "save", "commit"]:
+    for c in ["rows", "save", "commit", "commit-applied"]:
         cases.append(("MariaDB SIGSTOP 35 s", c))
     if quick:
         keep = {("unplug+plug", "dl-middle"), ("range out+in", "dl-middle"), ("corrupt 5%", None),
-                ("drop 1%", None), ("skip-chunks", "dl-middle"), ("repeat-chunks", "dl-last"),
+                ("drop 10%", None), ("skip-chunks", "dl-middle"), ("repeat-chunks", "dl-last"),
                 ("reorder-chunks", "dl-first"), ("lose-link-after", "dl-middle"), ("fail-messages 1", "upload"),
                 ("station SIGKILL", "dl-middle"), ("station SIGKILL", "save"), ("station SIGKILL", "upload"),
-                ("station SIGKILL", "erase"), ("MariaDB SIGKILL+restart", "save"), ("MariaDB SIGKILL+restart", "commit")}
+                ("station SIGKILL", "erase"), ("MariaDB SIGKILL+restart", "save"),
+                ("MariaDB SIGKILL+restart", "commit")}
         cases = [c for c in cases if c in keep]
     return cases
 
 
-CHUNK_INDEX = {"dl-first": 0, "dl-middle": 4, "dl-last": 8}
-
-
-erase_memory = None  # the Oxlet's memory after a healthy synchronisation of the erase set-up
+def case_name(fault, point):
+    return f"{fault} @ {point or 'whole run'}"
 
 
 def move_programme_start():
@@ -585,194 +971,284 @@ def move_programme_start():
     sql(f"UPDATE CardioTrainings SET TrainBegDate='{NEW_START}' WHERE IDcardioTrainings={prog}")
 
 
-def erase_reference():
-    """The Oxlet's memory image after one healthy synchronisation of the erase set-up: what every
-    erase case must end with."""
-    global erase_memory
-    if erase_memory is None:
-        db_restore()
+def set_up(point, scenario):
+    """Puts the database in the case's state; returns what the checks need."""
+    db_restore()
+    kind = "erase" if point in ERASE_POINTS else "upload" if point == "upload" else "plain"
+    if kind == "upload":
+        prog = programme()["id"]
+        sql(f"UPDATE CardioTrainings SET IniitHardware='1111111111' WHERE IDcardioTrainings={prog}")
+    if kind == "erase":
         move_programme_start()
-        sim = Sim("erase-reference", scenario_for(0))
-        try:
-            st = Station(sim, "run")
-            if st.wait() != 0 or sim.trainings_left():
-                raise RuntimeError(f"the healthy erase run failed:\n{st.text()}")
-            erase_memory = sim.memory()
-        finally:
-            sim.stop()
-    return erase_memory
+    base = snapshot()
+    setup = {"kind": kind, "scenario": scenario, "trainings": list(scenario["oxlet"]["trainings"]),
+             "exact_weeks": kind != "erase", "prog0": base["prog"], "left": [],
+             "in_programme_from": base["prog"]["start"]}
+    return base, setup
+
+
+def memory_difference(mem, reference):
+    """Problems of the Oxlet's memory against the programme's reference: every byte built from the
+    programme or kept must equal it; the bytes of the heart-rate zone model must agree with each
+    other (one factor in the personal information and every activity, the four zones of an
+    activity alike, lower limit below upper)."""
+    zone = set(ZONE_MODEL_BYTES)
+    diff = [i for i in range(256) if i not in zone and mem[i] != reference[i]]
+    problems = []
+    if diff:
+        problems.append(f"the Oxlet's memory differs from the programme's at {len(diff)} byte(s): "
+                        + ", ".join(f"{i:#04x} {mem[i]} not {reference[i]}" for i in diff[:6]))
+    factor = mem[14:16]
+    for slot in range(3):
+        b = 0xC0 + 16 * slot
+        if mem[b:b + 2] == b"\0\0":
+            continue
+        lower, upper = mem[b + 8:b + 12], mem[b + 12:b + 16]
+        if mem[b + 2:b + 4] != factor or len(set(lower)) != 1 or len(set(upper)) != 1 or lower[0] >= upper[0]:
+            problems.append(f"activity {slot + 1} on the Oxlet does not fit the member's zone model: factor "
+                            f"{int.from_bytes(mem[b + 2:b + 4], 'little')} (personal "
+                            f"{int.from_bytes(factor, 'little')}), zones {list(lower)}-{list(upper)}")
+    if int.from_bytes(factor, "little") == 0 or mem[16] == 0:
+        problems.append(f"no factor ({int.from_bytes(factor, 'little')}) or threshold heart rate ({mem[16]}) written")
+    return problems
+
+
+# The bytes of the Oxlet's memory that come from the member's heart-rate zone model: the factor
+# and the threshold heart rate of the personal information, and per activity its factor and zones.
+ZONE_MODEL_BYTES = [14, 15, 16] + [0xC0 + 16 * s + o for s in range(3) for o in [2, 3] + list(range(8, 16))]
+
+
+def check_oxlet(sim, setup, mem0, reference, final, rewritten):
+    """The Oxlet against the set-up: its trainings and its memory. final: the job must be done."""
+    problems = []
+    left = sim.trainings_left()
+    mem = sim.memory()
+    if setup["kind"] == "erase":
+        if final and left:
+            problems.append(f"the Oxlet still holds {len(left)} trainings of the old programme")
+        if final:
+            problems += memory_difference(mem, reference)
+    else:
+        if len(left) != len(setup["trainings"]):
+            problems.append(f"the Oxlet holds {len(left)} of its {len(setup['trainings'])} trainings: erased without cause")
+        if setup["kind"] == "upload":
+            if final:
+                problems += memory_difference(mem, reference)
+        elif mem != mem0:
+            problems.append("the Oxlet's memory changed though nothing asked for a rewrite")
+    if final and setup["kind"] in ("upload", "erase"):
+        mark = programme()["rewrite"]
+        if mark[:1] == "1":
+            problems.append("the rewrite mark is still set")
+        if not rewritten:
+            problems.append("no run reported rewritten=yes")
+    return problems, left
+
+
+def check_summary(label, summary, before, after_snapshot):
+    """A run that exited 0 tells what it did; that must be what the database shows."""
+    if summary is None:
+        return [f"{label} exited 0 without its summary line"]
+    problems = []
+    rows = new_rows(before)
+    stored = sum(1 for r in rows if r["enter"] == 0)
+    credited = sum(after_snapshot["prog"]["act_week"]) - sum(before["prog"]["act_week"])
+    if summary["stored"] != stored:
+        problems.append(f"{label} reported stored={summary['stored']}, the database got {stored} rows")
+    if summary["credited"] != credited:
+        problems.append(f"{label} reported credited={summary['credited']}, the programme grew by {credited}")
+    if summary["member"] != MEMBER:
+        problems.append(f"{label} reported member={summary['member']}")
+    return problems
 
 
 def run_case(index, fault, point):
-    erase_case = point in ("erase", "erase-rewrite")
-    reference = erase_reference() if erase_case else None
-    db_restore()
-    if point == "upload":
-        prog = programme()["id"]
-        sql(f"UPDATE CardioTrainings SET IniitHardware='1111111111' WHERE IDcardioTrainings={prog}")
-    if erase_case:
-        move_programme_start()
-    base = snapshot()
-    if point in HOLD_STATEMENT:
-        hold_db_writes()
-    sim = Sim(f"case{index:02d}", scenario_for(0))
-    # In the erase cases the Oxlet's trainings belong to another programme: none may be stored.
-    expected = [] if erase_case else sim.starts
+    scenario = scenario_for(0)
+    base, setup = set_up(point, scenario)
+    sim = Sim(f"case{index:02d}", scenario)
     mem0 = sim.memory()
-    note = []
-    rate = None
-    reached = True
-    recover = None
+    reference = oxlet_reference(base["prog"], mem0)[0] if setup["kind"] in ("upload", "erase") else mem0
+    kind = fault.split()[0]
+    evidence, note, recover, t_fault = None, [], None, None
+    db_state = {}
+    if point in DB_POINTS:
+        hold_db_writes()
     try:
-        # Faults armed before the run.
-        kind = fault.split()[0]
-        if kind in ("skip-chunks", "repeat-chunks", "reorder-chunks"):
-            sim.cmd(f"{kind} {CHUNK_INDEX[point]}")
+        tid = None
+        # Faults armed before the run, or on the frame of their point.
+        if kind in ("skip-chunks", "repeat-chunks"):
+            sim.ok(f"{kind} {CHUNK_INDEX[point]}")
+        elif kind == "reorder-chunks":
+            sim.ok(f"reorder-chunks {REORDER_INDEX[point]}")
         elif kind == "lose-link-after":
-            sim.cmd(f"lose-link-after {CHUNK_INDEX[point]}")
+            sim.ok(f"lose-link-after {CHUNK_INDEX[point]}")
         elif kind == "delay-replies":
-            sim.cmd("delay-replies 300")
-        elif kind == "fail-messages" and point == "clock":
-            sim.cmd("fail-messages 1")
+            sim.ok("delay-replies 300")
         elif kind in ("corrupt", "drop"):
-            rate = RateFault(sim, kind, 100 if fault.endswith("1%") else 20)
+            every = RATE_EVERY[fault.split()[1]]
+            # One frame in every N that the receiver puts on the line, as long as the run lasts.
+            for k in range(1, 40):
+                sim.arm("out", "*", every * k, f"{kind} 1")
+        elif point in LINE_POINTS:
+            d, selector, count, _ = LINE_POINTS[point]
+            action = {"unplug+plug": "unplug", "range out+in": "range out", "fail-messages": "fail-messages 1"}
+            tid = sim.arm(d, selector, count, action.get(fault, action.get(kind, "hold")))
         st = Station(sim, "fault-run")
-        if rate:
-            rate.start()
-        t_fault = None
-        if fault == "unplug+plug":
-            reached = reach(point, sim, st)
-            sim.cmd("unplug")
-            t_fault = time.time()
-            time.sleep(2)
-            sim.cmd("plug")
-        elif fault == "range out+in":
-            reached = reach(point, sim, st)
-            sim.cmd("range out")
-            t_fault = time.time()
-            time.sleep(3)
-            sim.cmd("range in")
-        elif kind == "fail-messages" and point != "clock":
-            reached = reach(point, sim, st)
-            sim.cmd("fail-messages 1")
-        elif fault == "station SIGKILL":
-            reached = reach(point, sim, st)
-            st.proc.kill()
-            t_fault = time.time()
-        elif fault == "MariaDB SIGKILL+restart":
-            reached = reach(point, sim, st)
-            os.kill(read_db_pid(), signal.SIGKILL)
-            t_fault = time.time()
-            time.sleep(1)
-            db_restart()
-        elif fault.startswith("MariaDB SIGSTOP"):
-            reached = reach(point, sim, st)
-            pid = read_db_pid()
-            os.kill(pid, signal.SIGSTOP)
-            stopped_pids.add(pid)
-            t_fault = time.time()
-            t_end = time.time() + 35
-            while time.time() < t_end:
-                time.sleep(0.2)
-            os.kill(pid, signal.SIGCONT)
-            stopped_pids.discard(pid)
+        if tid is not None:
+            reached = wait_fired(sim, tid, st)
+        elif point in DB_POINTS:
+            evidence = reach_db(point, st, base, db_state)
+            reached = evidence is not None
+        else:
+            reached = True
+        alive = st.proc.poll() is None
+        if reached:
+            if fault == "unplug+plug":
+                t_fault = time.time()
+                time.sleep(2)
+                sim.ok("plug")
+            elif fault == "range out+in":
+                t_fault = time.time()
+                time.sleep(3)
+                sim.ok("range in")
+            elif fault == "station SIGKILL":
+                if not alive:
+                    reached = False
+                else:
+                    st.proc.kill()
+                    t_fault = time.time()
+            elif fault == "MariaDB SIGKILL+restart":
+                os.kill(read_db_pid(), signal.SIGKILL)
+                t_fault = time.time()
+                time.sleep(1)
+                db_restart()
+            elif fault.startswith("MariaDB SIGSTOP"):
+                pid = read_db_pid()
+                os.kill(pid, signal.SIGSTOP)
+                stopped_pids.add(pid)
+                t_fault = time.time()
+                time.sleep(35)
+                os.kill(pid, signal.SIGCONT)
+                stopped_pids.discard(pid)
+        undo_db_state(db_state)
+        if tid is not None and kind != "unplug+plug":
+            sim.ok("release")
         code = st.wait()
-        if rate:
-            rate.stop_flag = True
-            rate.join(5)
-            note.append(f"{rate.applied} frames {kind}ed of {sum(1 for d, b, n in sim.frames() if d == 'out')}")
+        frames = sim.frames()
+        if point in DB_POINTS:
+            release_db_writes()
         if not db_ping():
             db_restart()
-        if point in HOLD_STATEMENT:
-            release_db_writes()
+        # Where the fault landed, and what proves it.
+        if kind in ("corrupt", "drop"):
+            hit = sum(1 for f in frames if f[1] == "out" and f[3].startswith("corrupted" if kind == "corrupt" else "dropped"))
+            sent = sum(1 for f in frames if f[1] == "out")
+            evidence = f"{hit} of {sent} receiver frames {kind}ed" if hit else None
+        elif kind == "delay-replies":
+            replies = sum(1 for f in frames if f[1] == "out" and len(f[2]) > 2 and 1 <= f[2][1] <= 35)
+            evidence = f"{replies} replies, each held 300 ms" if replies else None
+        elif kind in ("skip-chunks", "repeat-chunks", "reorder-chunks", "lose-link-after"):
+            evidence = chunk_evidence(kind, point, frames)
+        elif tid is not None:
+            trig = sim.trigger(tid)
+            what = {"unplug+plug": "unplug", "range out+in": "range out"}.get(fault, kind if kind == "fail-messages" else "hold")
+            evidence = line_evidence(what, point, frames, trig) if reached else None
+            if point == "erase-rewrite" and evidence:
+                erase_at = [f[0] for f in frames if f[1] == "in" and len(f[2]) > 4 and f[2][1] == 28 and f[2][4] == 34]
+                if not erase_at or erase_at[0] > trig["log_position"]:
+                    evidence = None  # not the rewrite after an erase
+        if evidence and (fault == "station SIGKILL" or fault.startswith("MariaDB")):
+            if not alive:
+                evidence = None  # the station had ended before the fault could land
+            else:
+                evidence += f"; {'the station' if fault.startswith('station') else 'MariaDB'} " \
+                            f"{'stopped 35 s' if 'SIGSTOP' in fault else 'killed'} there"
         s1 = st.summary()
+        after_fault = snapshot()
         left = sim.trainings_left()
-        p1, stored1, credit1, dup1 = check_db(base, expected, False, left)
-        fault_rows = len(new_rows(base))
-        if point in HOLD_STATEMENT:
-            # Where the fault landed: did the faulty run's transaction commit?
-            said = [l.strip() for l in st.text().splitlines() + st.errtext().splitlines()
-                    if "nothing committed" in l or "at commit" in l or "FAILED" in l]
-            note.append(f"fault at {reached or 'a point not reached'}; faulty run committed "
-                        f"{'its ' + str(fault_rows) + ' rows' if fault_rows else 'nothing'}"
-                        + (f" (station: {said[0][:110]})" if said else ""))
-        if s1 and code == 0 and s1["stored"] > 0 and s1["credited"] != credit1:
-            p1.append(f"fault run reported credited={s1['credited']} but stored rows add up to {credit1}")
+        setup["left"] = left
+        p1, stored1, credit1, dup1 = check_db(base, setup, final=False)
+        o1, _ = check_oxlet(sim, setup, mem0, reference, final=(code == 0),
+                            rewritten=bool(s1 and s1["rewritten"] == "yes"))
+        p1 += o1
+        if code == 0:
+            # A run that says it succeeded has done the whole job.
+            stored_now = {r["start"] for r in new_rows(base) if r["enter"] == 0}
+            missing = [t["start"] for t in setup["trainings"] if t["start"] not in stored_now]
+            if missing:
+                p1.append(f"the fault run exited 0 with {len(missing)} training(s) not stored")
+            p1 += check_summary("the fault run", s1, base, after_fault)
+        fault_rows = stored1
         # The healthy run.
-        sim.cmd("clear-faults")
-        sim.cmd("range in")
-        if not json.loads(sim.cmd("status")[3:]).get("plugged", True):
-            sim.cmd("plug")
+        sim.ok("clear-faults")
+        sim.ok("range in")
+        if not json.loads(sim.ok("status")).get("plugged", True):
+            sim.ok("plug")
         t_h = time.time()
         h = Station(sim, "healthy-run")
         hcode = h.wait()
         hs = h.summary()
-        left2 = sim.trainings_left()
-        p2, stored2, credit2, dup2 = check_db(base, expected, True, left2)
+        setup["left"] = sim.trainings_left()
+        p2, stored2, credit2, dup2 = check_db(base, setup, final=True)
         if hcode != 0:
             p2.append(f"healthy run exit {hcode}: " + " | ".join(l for l in h.text().splitlines() if "FAILED" in l)[:200])
+        else:
+            p2 += check_summary("the healthy run", hs, after_fault, snapshot())
         rewritten = any(s and s["rewritten"] == "yes" for s in (s1, hs))
-        mem1 = sim.memory()
-        if erase_case:
-            if left2:
-                p2.append(f"the Oxlet still holds {len(left2)} trainings of the other programme")
-            start = json.loads(sim.cmd("dump memory json")[3:]).get("personal", {}).get("start_date")
-            if start != NEW_START:
-                p2.append(f"the Oxlet's start day is {start}, not the programme's {NEW_START}")
-            if not rewritten:
-                p2.append("no run reported rewritten=yes")
-            if mem1 != reference:
-                p2.append("the Oxlet's memory differs from that of an uninterrupted rewrite")
-        elif len(left2) != len(sim.starts):
-            p2.append(f"the Oxlet holds {len(left2)} of its {len(sim.starts)} trainings: erased without cause")
-        if point == "upload":
-            if not rewritten:
-                p2.append("the programme asked for a rewrite but no run reported rewritten=yes")
-            if programme()["rewrite"][:1] != "0":
-                p2.append("the rewrite mark is still set after the rewrite")
-        elif mem1 != mem0 and not rewritten and not erase_case:
-            p2.append("the Oxlet's memory changed though no run rewrote it")
-        if s1 and hs and code == 0 and hcode == 0:
-            if s1["credited"] + hs["credited"] != credit2:
-                p2.append(f"reported credits {s1['credited']}+{hs['credited']} != stored rows' {credit2}")
+        o2, left2 = check_oxlet(sim, setup, mem0, reference, final=True, rewritten=rewritten)
+        p2 += o2
+        want_total = credit_of(setup["trainings"], base["prog"], scenario, setup["in_programme_from"])[1]
+        if credit2 != want_total:
+            p2.append(f"the stored trainings credit {credit2}, the scenario's trainings {want_total}")
         if t_fault:
             recover = t_h + (h.elapsed or 0) - t_fault
-        result = {
-            "fault": fault, "point": point or "whole run", "reached": reached, "fault_rows": fault_rows,
-            "fault_exit": code, "fault_stored": stored1, "fault_left": len(left),
-            "stored": stored2, "credited": credit2, "dup": dup2, "healthy_exit": hcode,
-            "problems": p1 + p2, "recover": recover, "note": "; ".join(note),
-            "sim": sim.dir,
-        }
-        return result
+        problems = p1 + p2
+        if evidence is None:
+            problems.insert(0, "NOT EXERCISED: the fault did not land where it says")
+        return {"fault": fault, "point": point or "whole run", "evidence": evidence, "fault_rows": fault_rows,
+                "fault_exit": code, "fault_stored": stored1, "fault_left": len(left),
+                "stored": stored2, "credited": credit2, "dup": dup2, "healthy_exit": hcode,
+                "problems": problems, "recover": recover, "note": "; ".join(note), "sim": sim.dir,
+                "exercised": evidence is not None}
     finally:
-        if rate:
-            rate.stop_flag = True
+        undo_db_state(db_state)
+        try:
+            release_db_writes()
+        except Exception:
+            pass
         sim.stop()
 
 
 def calibrate():
-    """One healthy run: the single-station time and the database window (completion -> erase)."""
+    """One healthy run: the single-station time and the database window (completion -> end of
+    link), and the proof that a healthy run passes every check of the cases."""
     global db_window
-    db_restore()
-    base = snapshot()
-    sim = Sim("calibrate", scenario_for(0))
+    scenario = scenario_for(0)
+    base, setup = set_up(None, scenario)
+    sim = Sim("calibrate", scenario)
     try:
+        mem0 = sim.memory()
+        done = sim.arm("out", "69:1=2", 1, "ping")
+        end = sim.arm("in", "28:1=32", 1, "ping")
         st = Station(sim, "run")
-        t_complete = t_erase = None
-        while st.proc.poll() is None:
-            fr = sim.frames()
-            if t_complete is None and download_complete(fr):
-                t_complete = time.time()
-            if t_erase is None and in_frame(28, 32)(fr):
-                t_erase = time.time()
-            time.sleep(0.01)
+        t_complete = t_end = None
+        if wait_fired(sim, done, st):
+            t_complete = time.time()
+            if wait_fired(sim, end, st):
+                t_end = time.time()
         code = st.wait()
-        p, stored, credit, dup = check_db(base, sim.starts, True, sim.trainings_left())
+        setup["left"] = sim.trainings_left()
+        p, stored, credit, dup = check_db(base, setup, True)
+        if code == 0:
+            p += check_summary("the healthy run", st.summary(), base, snapshot())
+        p += check_oxlet(sim, setup, mem0, mem0, True, False)[0]
+        want = credit_of(setup["trainings"], base["prog"], scenario)[1]
+        if credit != want:
+            p.append(f"credit {credit}, the scenario's trainings {want}")
         if code != 0 or p:
             raise RuntimeError(f"the healthy calibration run failed: exit {code}, {p}\n{st.text()}")
-        if t_complete and t_erase and t_erase > t_complete:
-            db_window = t_erase - t_complete
+        if t_complete and t_end:
+            db_window = t_end - t_complete
         return st.elapsed
     finally:
         sim.stop()
@@ -785,15 +1261,21 @@ def stations_run(n, kill_db_at=None, hands=0, hands_over=(1.0, 4.0)):
     db_restore()
     base = snapshot()
     tag = ('k' if kill_db_at else 'n') + ('h' if hands else '')
-    sims = [Sim(f"st{n}-{i:02d}-{tag}", scenario_for(i)) for i in range(n)]
+    scenarios = [scenario_for(i) for i in range(n)]
+    sims = [Sim(f"st{n}-{i:02d}-{tag}", s) for i, s in enumerate(scenarios)]
+    setup = {"kind": "plain", "scenario": scenarios[0], "trainings": [t for s in scenarios for t in s["oxlet"]["trainings"]],
+             "exact_weeks": True, "prog0": base["prog"], "left": [], "in_programme_from": base["prog"]["start"]}
     entries = []
+
+    def hand(k):
+        return 1 + k % 3, 20 + 5 * k  # activity position (the activity code), minutes
 
     def enter_by_hand():
         t0 = time.time()
         for k in range(hands):
             at = hands_over[0] + (hands_over[1] - hands_over[0]) * k / max(1, hands - 1)
             time.sleep(max(0.0, t0 + at - time.time()))
-            entries.append(HandEntry(f"hand{n}-{k:02d}-{tag}", 1 + k % 3, 20 + 5 * k))
+            entries.append(HandEntry(f"hand{n}-{k:02d}-{tag}", *hand(k)))
 
     try:
         stations = [Station(s, "run") for s in sims]
@@ -808,40 +1290,64 @@ def stations_run(n, kill_db_at=None, hands=0, hands_over=(1.0, 4.0)):
         hand_codes = [e.wait() for e in entries]
         codes = [st.wait() for st in stations]
         times = [st.elapsed for st in stations]
-        reruns = 0
-        starts = [t for s in sims for t in s.starts]
-        left = [t for s in sims for t in s.trainings_left()]
-        p1, stored1, credit1, dup1 = check_db(base, starts, False, left)
-        # Every hand entry that said it was stored is stored once; one that failed left no row.
+        setup["left"] = [t for s in sims for t in s.trainings_left()]
+        p1, stored1, credit1, dup1 = check_db(base, setup, False)
+        # A station that said it succeeded has stored its whole Oxlet.
+        rows_now = {r["start"] for r in new_rows(base) if r["enter"] == 0}
+        for i, (s, c) in enumerate(zip(sims, codes)):
+            if c == 0 and not set(s.starts) <= rows_now:
+                p1.append(f"station {i} exited 0 with {len(set(s.starts) - rows_now)} of its trainings not stored")
         hands_ok = sum(1 for c in hand_codes if c == 0)
         if hand_rows(base) != hands_ok:
             p1.append(f"{hand_rows(base)} hand-entry rows stored, {hands_ok} hand entries reported stored")
-        # Stations that failed synchronise again (healthy), one after the other; a hand entry that
-        # failed is entered again, as the member would.
+        reruns = []
         for s, c in zip(sims, codes):
             if c != 0:
-                reruns += 1
-                Station(s, "rerun").wait()
-        again = [HandEntry(f"hand{n}-{k:02d}-{tag}-again", 1 + k % 3, 20 + 5 * k)
-                 for k, c in enumerate(hand_codes) if c != 0]
+                reruns.append(Station(s, "rerun"))
+                reruns[-1].wait()
+        again_k = [k for k, c in enumerate(hand_codes) if c != 0]
+        again = [HandEntry(f"hand{n}-{k:02d}-{tag}-again", *hand(k)) for k in again_k]
         hand_again_codes = [e.wait() for e in again]
         if any(hand_again_codes):
             p1.append(f"{sum(1 for c in hand_again_codes if c)} hand entries failed again on a healthy server: "
                       + "; ".join(e.line() for e, c in zip(again, hand_again_codes) if c)[:200])
-        if hand_rows(base) != hands_ok + sum(1 for c in hand_again_codes if c == 0):
-            p1.append(f"{hand_rows(base)} hand-entry rows after the second try, "
-                      f"{hands_ok + sum(1 for c in hand_again_codes if c == 0)} hand entries reported stored")
-        left = [t for s in sims for t in s.trainings_left()]
-        p2, stored, credit, dup = check_db(base, starts, True, left)
-        reported = [st.summary() for st in stations]
-        return {"n": n, "codes": codes, "times": times, "stored": stored, "expected": len(starts), "credit": credit,
-                "dup": dup, "problems": p1 + p2, "reruns": reruns, "failed_first": sum(1 for c in codes if c != 0),
-                "reported": sum(r["credited"] for r in reported if r), "hands": hands,
+        stored_hands = hands_ok + sum(1 for c in hand_again_codes if c == 0)
+        if hand_rows(base) != stored_hands:
+            p1.append(f"{hand_rows(base)} hand-entry rows after the second try, {stored_hands} hand entries "
+                      f"reported stored")
+        # Each hand entry's row holds its activity and the points its minutes earn.
+        want_hands = sorted((code, hand_points(base["prog"], code, minutes)) for k, (code, minutes) in
+                            [(k, hand(k)) for k in range(hands)] if hand_codes[k] == 0 or
+                            (k in again_k and hand_again_codes[again_k.index(k)] == 0))
+        got_hands = sorted((r["code1"], r["units1"]) for r in new_rows(base) if r["enter"] == 2)
+        if got_hands != want_hands:
+            p1.append(f"hand-entry rows (code, points) {got_hands[:4]}, the entries earn {want_hands[:4]}")
+        setup["left"] = [t for s in sims for t in s.trainings_left()]
+        p2, stored, credit, dup = check_db(base, setup, True)
+        want_total = credit_of(setup["trainings"], base["prog"], scenarios[0])[1]
+        if credit != want_total:
+            p2.append(f"the stored trainings credit {credit}, the scenarios' trainings {want_total}")
+        # What the stations said they credited, against what their Oxlets hold.
+        reported = [st.summary() for st in stations if st.proc.returncode == 0] + \
+                   [r.summary() for r in reruns if r.proc.returncode == 0]
+        if any(r is None for r in reported):
+            p2.append("a run that exited 0 printed no summary")
+        said = sum(r["credited"] for r in reported if r)
+        if all(c == 0 for c in codes) and said != want_total:
+            p2.append(f"the stations reported credited {said} in all, their trainings credit {want_total}")
+        elif said > want_total:
+            p2.append(f"the stations reported credited {said} in all, more than their trainings credit ({want_total})")
+        return {"n": n, "codes": codes, "times": times, "stored": stored, "expected": len(setup["trainings"]),
+                "credit": credit, "dup": dup, "problems": p1 + p2, "reruns": len(reruns),
+                "failed_first": sum(1 for c in codes if c != 0), "reported": said, "hands": hands,
                 "hands_failed_first": hands - hands_ok, "hand_rows": hand_rows(base)}
     finally:
         for s in sims:
             s.stop()
 
+
+def hand_rows(base):
+    return sum(1 for r in new_rows(base) if r["enter"] == 2)
 
 def percentile(values, q):
     v = sorted(values)
@@ -942,9 +1448,17 @@ def git(*args):
     return subprocess.run(["git", "-C", ROOT] + list(args), capture_output=True, text=True).stdout.strip()
 
 
-def write_report(args, single, matrix, stations, fuzz, started):
-    path = os.path.join(ROOT, "docs", "reliability.md")
+def result_text(problems):
+    if not problems:
+        return "PASS"
+    head = "NOT EXERCISED" if problems[0].startswith("NOT EXERCISED") else "FAIL"
+    rest = [p for p in problems if not p.startswith("NOT EXERCISED")]
+    return head + (": " + "; ".join(rest) if rest else "")
+
+
+def write_report(path, single, matrix, stations, fuzz, started):
     dirty = " (with uncommitted changes)" if git("status", "--porcelain", "--untracked-files=no") else ""
+    want = credit_of(scenario_for(0)["oxlet"]["trainings"], {"custom": False}, scenario_for(0))[1]
     L = ["# Reliability campaign", "",
          "Written by `scripts/reliability`; do not edit by hand. Every figure below was measured by the run",
          "named here.", "",
@@ -953,43 +1467,61 @@ def write_report(args, single, matrix, stations, fuzz, started):
          f"- options: `{' '.join(sys.argv[1:]) or '(full run)'}`",
          f"- machine: {os.cpu_count()} cores, {os.uname().sysname} {os.uname().release}",
          "", "Each case: the database is put back to the demo state, a fresh tarnwave-sim plays the demo Oxlet",
-         "(12 trainings, member 1001), `oxletsync --sync-once` runs with the fault injected at the point,",
-         "then the database and the Oxlet are checked, then a second healthy `--sync-once` runs and they are",
-         "checked again: every training stored exactly once (by start time), none missing unless still on the",
-         "Oxlet, the programme's activity counters (both per-week activity tables in FITUnits) grown by exactly",
-         "the points of the stored rows, its memory image unchanged",
-         "unless a run reported a rewrite. The station keeps the trainings on the Oxlet after storing them",
-         "(it erases them only with a rewrite for another programme or member), so all 12 must still be there,",
-         f"except in the `erase` cases: there the programme's start day is moved to {NEW_START}, the Oxlet's",
-         "trainings belong to the old programme, none may be stored, and after the healthy run the Oxlet must",
-         "hold no trainings and exactly the memory image of an uninterrupted synchronisation of that set-up.", ""]
+         "(12 trainings, member 1001), `oxletsync --sync-once` runs with the fault placed at its point, then the",
+         "database and the Oxlet are checked, then a second healthy `--sync-once` runs and they are checked again.",
+         "A case passes only when its fault landed where it says (the table shows what proved it; a case whose",
+         "fault did not land is NOT EXERCISED and fails) and every check holds:", "",
+         "- each new row of OxletTrainings is one training of the scenario: start, week, heart rates, the three",
+         "  times, energy (kcal x 10: the demo Oxlet has software 2.9), points and codes, member and the",
+         "  programme's key as TrainID; no training twice, none that the Oxlet does not hold, none lost (neither",
+         "  stored nor still on the Oxlet), all of them after the healthy run;",
+         "- the programme's counters (FITUnits: points per week, per activity and week, per activity, calories",
+         "  and time in the zone per week) grew by exactly what the stored trainings credit, worked out by this",
+         f"  script from the scenario by the rules of crediting Oxlet trainings ({want} tenths for all twelve), not",
+         "  from the rows the station wrote;",
+         "- a run that exits 0 has done its whole job: all trainings stored, its `stored=` and `credited=` equal",
+         "  the database's change during that run, the Oxlet in its final state;",
+         "- the Oxlet keeps its trainings and its memory unless the set-up asks for a rewrite: in the `upload`",
+         "  cases the programme is marked for a rewrite, in the `erase` cases its start day is moved to",
+         f"  {NEW_START} (the Oxlet then holds the old programme's trainings, which must be stored and credited",
+         "  once, then erased); both must end with no rewrite mark, a run that reported `rewritten=yes`, and the",
+         "  Oxlet's memory equal to a reference built from the programme's row (below), the erase cases also",
+         "  with no training left on the Oxlet.", "",
+         "The reference memory: personal information (programme key, member, birth date, weight on the test day,",
+         "fitness = cardio score x 10, programme start day), the weekly targets (each week's units split over the",
+         "programme's sessions per week), and per activity slot its code, points per 6-minute period and the",
+         "period, all from the database; the heart-rate zone limits, the threshold heart rate, the factor and the",
+         "test day come from the member's heart-rate zone model, which this script does not recompute: they",
+         "are kept from the demo Oxlet's memory, which already holds them, so a rewrite that changes them fails.",
+         ""]
     if single is not None:
-        L += [f"Single healthy synchronisation (calibration): {single:.2f} s; database window (download complete",
-              f"event to the end-of-link message): {db_window:.2f} s.", ""]
+        L += [f"Single healthy synchronisation (calibration, checked like a case): {single:.2f} s; database window",
+              f"(download complete event to the end-of-link message): {db_window:.2f} s.", ""]
     if matrix:
         L += ["## Fault matrix", "",
-              "| fault | point | point reached | fault run exit | stored in fault run | left on Oxlet | "
-              "healthy run exit | stored (of 12) | credited (tenths) | twice | recovered in s | result |",
+              "| fault | point | where it landed, and what proved it | fault run exit | stored in fault run | "
+              "left on Oxlet | healthy run exit | stored (of 12) | credited (tenths) | twice | recovered in s | result |",
               "|---|---|---|---|---|---|---|---|---|---|---|---|"]
         for r in matrix:
-            res = "PASS" if not r["problems"] else "FAIL: " + "; ".join(r["problems"])
             rec = f"{r['recover']:.1f}" if r["recover"] is not None else "-"
-            reached = r["reached"] if isinstance(r["reached"], str) else "yes" if r["reached"] else "no (run ended first)"
-            L.append(f"| {r['fault']} | {r['point']} | {reached} | "
+            L.append(f"| {r['fault']} | {r['point']} | {r['evidence'] or 'not shown'} | "
                      f"{r['fault_exit']} | {r['fault_stored']} | {r['fault_left']} | {r['healthy_exit']} | "
-                     f"{r['stored']} | {r['credited']} | {r['dup']} | {rec} | {res} |")
+                     f"{r['stored']} | {r['credited']} | {r['dup']} | {rec} | {result_text(r['problems'])} |")
         passed = sum(1 for r in matrix if not r["problems"])
-        L += ["", f"{passed} of {len(matrix)} cases passed.", "", "How each point is reached:", ""]
-        for k, v in POINTS.items():
+        L += ["", f"{passed} of {len(matrix)} cases passed.", "", "Where each point is:", ""]
+        for k, v in LINE_POINTS.items():
+            L.append(f"- `{k}`: {v[3]} (simulator trigger `on {v[0]} {v[1]} {v[2]}`)")
+        for k, v in DB_POINTS.items():
             L.append(f"- `{k}`: {v}")
-        L += ["- `whole run`: the fault is active from the start to the end of the faulty run "
-              "(corrupt/drop: one receiver frame in every 100 (1 %) or 20 (5 %) frames, by frame count, not bytes)",
+        L += ["- `whole run`: from the start to the end of the faulty run; corrupt and drop hit one receiver frame",
+              "  in every 20 (5 %) or 10 (10 %) frames it puts on the line, by frame count, and the case counts",
+              "  the frames the frame log shows corrupted or dropped (none: not exercised)",
+              "", "Faults at a point on the line: `unplug+plug` unplugs there (plugged back 2 s later), `range out+in`",
+              "takes the Oxlet out of range there (back 3 s later), `fail-messages 1` fails that message or block",
+              "write itself; a kill or stop holds the frames to the host there (so the station stays inside the",
+              "step) while the station or the server is killed or stopped, then lets them go. Chunk faults are",
+              "read back from the host's side of the frame log.",
               "", "Recovered in: from the fault to the end of the healthy run.", ""]
-        notes = [r for r in matrix if r["note"]]
-        if notes:
-            L += ["Notes (where each fault landed, and what the rate faults did):", ""]
-            L += [f"- {r['fault']} @ {r['point']}: {r['note']}" for r in notes]
-            L.append("")
     if stations:
         L += ["## Many stations on one server", "",
               "Each station: its own tarnwave-sim, its own Oxlet (twelve trainings, start times shifted per",
@@ -998,18 +1530,20 @@ def write_report(args, single, matrix, stations, fuzz, started):
               "offscreen, checks member 1001 in by number, fills the entry page's controls (found by name) and",
               "presses its enter button; these start evenly spread over the first synchronisation time, so",
               "they write while the stations store. A hand entry that failed (the member sees the failure",
-              "message) is entered again afterwards, as the member would; rows must equal the entries reported",
-              "stored, and the programme's counters what all stored rows add up to. The timed runs (the",
+              "message) is entered again afterwards, as the member would. Checked: every Oxlet row against its",
+              "training, rows equal to the entries reported stored, each hand-entry row with the points its",
+              "minutes earn (minutes x the activity's value), the programme's counters grown by what the Oxlets'",
+              "trainings and the hand entries credit, a station that exited 0 with its whole Oxlet stored, and the",
+              "`credited=` the stations reported adding up to what their trainings credit. The timed runs (the",
               "figure) have no hand entries.", "",
               "| run | stations | sync time p50 s | p95 s | max s | first-run failures | stored / expected | "
-              "twice | hand entries: failed first / rows stored | credited (tenths) | result |",
-              "|---|---|---|---|---|---|---|---|---|---|---|"]
+              "twice | hand entries: failed first / rows stored | credited (tenths) | reported credited | result |",
+              "|---|---|---|---|---|---|---|---|---|---|---|---|"]
         for label, r in stations["runs"]:
-            res = "PASS" if not r["problems"] else "FAIL: " + "; ".join(r["problems"])
             L.append(f"| {label} | {r['n']} | {percentile(r['times'], 50):.2f} | {percentile(r['times'], 95):.2f} | "
                      f"{max(r['times']):.2f} | {r['failed_first']} | {r['stored']} / {r['expected']} | {r['dup']} | "
                      f"{(str(r['hands_failed_first']) + ' / ' + str(r['hand_rows']) + ' of ' + str(r['hands'])) if r['hands'] else '-'} | "
-                     f"{r['credit']} | {res} |")
+                     f"{r['credit']} | {r['reported']} | {result_text(r['problems'])} |")
         L += ["", f"- one station alone, p50 of {len(stations['single'])} runs: {stations['single_p50']:.2f} s "
               f"({', '.join(f'{t:.2f}' for t in stations['single'])})",
               f"- figure stations10_p95_ratio {stations['ratio']:.2f} (p95 of 10 concurrent ÷ p50 of one)"]
@@ -1033,20 +1567,13 @@ def write_report(args, single, matrix, stations, fuzz, started):
                 L.append(f"| {f['name']} | yes | {f['seconds']} | {f['execs']} | {f.get('coverage', '-')} | "
                          f"{f['corpus']} | {find} |")
         L.append("")
-    skipped = []
-    if not matrix:
-        skipped.append("the fault matrix")
-    if not stations:
-        skipped.append("many stations")
-    if fuzz is None:
-        skipped.append("fuzzing")
-    if skipped:
-        L += ["## Not run in this run", "", "- " + "\n- ".join(skipped), ""]
     L += ["## Limits", "",
-          "- The database points hold the station inside its transaction with triggers that exist only in this",
-          "  script's private database and only during those cases (dropped before the healthy run); the product",
-          "  has no hook for them. `commit` cannot be held itself: the fault lands within milliseconds of the",
-          "  COMMIT, and the notes above say per case whether the faulty run's rows were committed.",
+          "- The database points hold the station with triggers and a commit lock that exist only in this",
+          "  script's private database and only during those cases; the product has no hook for them. A COMMIT",
+          "  that waits for the lock when its station is killed is applied by the server once the lock goes:",
+          "  the case then checks that the healthy run neither stores nor credits those trainings again.",
+          "- The heart-rate zone values of the Oxlet's memory are compared with the demo Oxlet's, not",
+          "  recomputed from the member's test (see above).",
           "- Fuzzing is bounded to a few minutes per target (two cores shared by several developers); it is",
           "  run apart from the matrix (`--fuzz-only`), and its last results are kept in",
           "  docs/reliability-fuzzing.json.",
@@ -1076,6 +1603,18 @@ def main():
     for exe in (SIM, STATION):
         if not os.access(exe, os.X_OK):
             sys.exit(f"reliability: {exe} is not built")
+    cases = []
+    if not args.stations_only and not args.fuzz_only:
+        cases = case_list(args.quick)
+        if args.cases:
+            want = [w.strip().lower() for w in args.cases.split(",") if w.strip()]
+            unmatched = [w for w in want if not any(w in case_name(*c).lower() for c in cases)]
+            if not want or unmatched:
+                sys.exit(f"reliability: no case matches {', '.join(repr(w) for w in unmatched) or repr(args.cases)}; "
+                         f"the cases are:\n  " + "\n  ".join(case_name(*c) for c in case_list(False)))
+            cases = [c for c in cases if any(w in case_name(*c).lower() for w in want)]
+    # Only a whole run rewrites docs/reliability.md; any other run writes its report beside its logs.
+    partial = bool(args.quick or args.cases or args.stations_only or args.matrix_only or args.fuzz_only)
     started = datetime.datetime.now()
     work = tempfile.mkdtemp(prefix="oxrel.", dir="/tmp")
     logdir = os.path.join(BUILD, "reliability-fuzz-logs" if args.fuzz_only else "reliability-logs")
@@ -1089,26 +1628,23 @@ def main():
         log(f"reliability: private server and simulators in {work}; logs of failing cases in {logdir}")
         if args.fuzz_only:
             fuzz = run_fuzz(args.fuzz_minutes)
-            sys.exit(1 if any(f.get("crashes") for f in fuzz["results"]) else 0)
+            missing = [f["name"] for f in fuzz["results"] if not f["ran"]]
+            if missing:
+                log(f"reliability: fuzzers not built: {', '.join(missing)}")
+            sys.exit(1 if missing or any(f.get("crashes") or f.get("exit") for f in fuzz["results"]) else 0)
         db_setup()
         single = calibrate()
         log(f"calibration: one healthy synchronisation {single:.2f} s, database window {db_window:.2f} s")
-        if not args.stations_only:
-            cases = case_list(args.quick)
-            if args.cases:
-                want = [w.strip().lower() for w in args.cases.split(",")]
-                cases = [c for c in cases if any(w in f"{c[0]} @ {c[1] or 'whole run'}".lower() for w in want)]
-            for i, (fault, point) in enumerate(cases):
-                t0 = time.time()
-                r = run_case(i, fault, point)
-                matrix.append(r)
-                status = "PASS" if not r["problems"] else "FAIL " + "; ".join(r["problems"])
-                log(f"case {i + 1}/{len(cases)} {fault} @ {point or 'whole run'}: fault exit {r['fault_exit']}, "
-                    f"stored {r['fault_stored']}+{r['stored'] - r['fault_stored']}, healthy exit {r['healthy_exit']}, "
-                    f"{status} ({time.time() - t0:.0f} s){'; ' + r['note'] if r['note'] else ''}")
-                if r["problems"]:
-                    failed = True
-                    shutil.copytree(r["sim"], os.path.join(logdir, os.path.basename(r["sim"])), dirs_exist_ok=True)
+        for i, (fault, point) in enumerate(cases):
+            t0 = time.time()
+            r = run_case(i, fault, point)
+            matrix.append(r)
+            log(f"case {i + 1}/{len(cases)} {case_name(fault, point)}: {r['evidence'] or 'fault not shown'}; "
+                f"fault exit {r['fault_exit']}, stored {r['fault_stored']}+{r['stored'] - r['fault_stored']}, "
+                f"healthy exit {r['healthy_exit']}, {result_text(r['problems'])} ({time.time() - t0:.0f} s)")
+            if r["problems"]:
+                failed = True
+                shutil.copytree(r["sim"], os.path.join(logdir, os.path.basename(r["sim"])), dirs_exist_ok=True)
         if not args.matrix_only:
             singles = []
             for _ in range(3):
@@ -1123,18 +1659,18 @@ def main():
                 runs.append((f"concurrent #{k + 1}", r))
                 ratios.append(percentile(r["times"], 95) / p50)
                 log(f"stations: {args.stations} at once, times {', '.join(f'{t:.1f}' for t in r['times'])}; "
-                    f"{'PASS' if not r['problems'] else r['problems']}")
+                    f"{result_text(r['problems'])}")
                 failed |= bool(r["problems"])
             r = stations_run(args.stations, hands=args.hands, hands_over=(1.0, p50))
             runs.append((f"concurrent, {args.hands} hand entries at the same time", r))
             log(f"stations with {args.hands} hand entries: times {', '.join(f'{t:.1f}' for t in r['times'])}, "
-                f"hand entries failed {r['hands_failed_first']}; {'PASS' if not r['problems'] else r['problems']}")
+                f"hand entries failed {r['hands_failed_first']}; {result_text(r['problems'])}")
             failed |= bool(r["problems"])
             r = stations_run(args.stations, kill_db_at=max(1.0, p50 * 0.5), hands=args.hands, hands_over=(1.0, p50))
             runs.append((f"concurrent, {args.hands} hand entries, server SIGKILL+restart midway", r))
             log(f"stations with server kill: first-run failures {r['failed_first']}, hand entries failed "
                 f"{r['hands_failed_first']}, times "
-                f"{', '.join(f'{t:.1f}' for t in r['times'])}; {'PASS' if not r['problems'] else r['problems']}")
+                f"{', '.join(f'{t:.1f}' for t in r['times'])}; {result_text(r['problems'])}")
             failed |= bool(r["problems"])
             ratio = statistics.median(ratios)
             stations = {"runs": runs, "single": singles, "single_p50": p50, "ratio": ratio,
@@ -1143,18 +1679,21 @@ def main():
         if args.fuzz_minutes > 0 and not args.stations_only and not args.matrix_only:
             fuzz = run_fuzz(args.fuzz_minutes)
             fuzz["this_run"] = True
-            failed |= any(f.get("crashes") for f in fuzz["results"])
+            failed |= any(f.get("crashes") or not f["ran"] for f in fuzz["results"])
         elif os.path.exists(FUZZ_RESULTS):
             with open(FUZZ_RESULTS) as f:
                 fuzz = json.load(f)
         if not args.no_report:
-            path = write_report(args, single, matrix, stations, fuzz, started)
+            path = os.path.join(logdir, "reliability.md") if partial else os.path.join(ROOT, "docs", "reliability.md")
+            write_report(path, single, matrix, stations, fuzz, started)
             log(f"reliability: wrote {path}")
     finally:
         cleanup()
-    passed = sum(1 for r in matrix if not r["problems"])
     if matrix:
-        log(f"reliability: {passed} of {len(matrix)} fault cases passed")
+        passed = sum(1 for r in matrix if not r["problems"])
+        idle = sum(1 for r in matrix if not r["exercised"])
+        log(f"reliability: {passed} of {len(matrix)} fault cases passed"
+            + (f"; {idle} NOT EXERCISED" if idle else ""))
     sys.exit(1 if failed else 0)
 
 
