@@ -951,6 +951,7 @@ def case_list(quick):
         cases.append(("MariaDB SIGKILL+restart", c))
     for c in ["rows", "save", "commit", "commit-applied"]:
         cases.append(("MariaDB SIGSTOP 35 s", c))
+    cases.append(("no fault", "custom-activity"))
     if quick:
         keep = {("unplug+plug", "dl-middle"), ("range out+in", "dl-middle"), ("corrupt 5%", None),
                 ("drop 10%", None), ("skip-chunks", "dl-middle"), ("repeat-chunks", "dl-last"),
@@ -1052,7 +1053,8 @@ def check_summary(label, summary, before, after_snapshot):
     problems = []
     rows = new_rows(before)
     stored = sum(1 for r in rows if r["enter"] == 0)
-    credited = sum(after_snapshot["prog"]["act_week"]) - sum(before["prog"]["act_week"])
+    # A synchronisation credits Oxlet points only: the Oxlet's points per week hold all of them.
+    credited = sum(after_snapshot["prog"]["pw_points"]) - sum(before["prog"]["pw_points"])
     if summary["stored"] != stored:
         problems.append(f"{label} reported stored={summary['stored']}, the database got {stored} rows")
     if summary["credited"] != credited:
@@ -1062,8 +1064,14 @@ def check_summary(label, summary, before, after_snapshot):
     return problems
 
 
+CUSTOM_CODE = 30  # a station activity beyond the programme's 23
+
+
 def run_case(index, fault, point):
     scenario = scenario_for(0)
+    if point == "custom-activity":
+        # The last training's second activity is one of the station's own activities.
+        scenario["oxlet"]["trainings"][-1]["activities"][1]["code"] = CUSTOM_CODE
     base, setup = set_up(point, scenario)
     sim = Sim(f"case{index:02d}", scenario)
     mem0 = sim.memory()
@@ -1143,12 +1151,17 @@ def run_case(index, fault, point):
         if kind in ("corrupt", "drop"):
             hit = sum(1 for f in frames if f[1] == "out" and f[3].startswith("corrupted" if kind == "corrupt" else "dropped"))
             sent = sum(1 for f in frames if f[1] == "out")
-            evidence = f"{hit} of {sent} receiver frames {kind}ed" if hit else None
+            evidence = f"{hit} of {sent} receiver frames {'corrupted' if kind == 'corrupt' else 'dropped'}" if hit else None
         elif kind == "delay-replies":
             replies = sum(1 for f in frames if f[1] == "out" and len(f[2]) > 2 and 1 <= f[2][1] <= 35)
             evidence = f"{replies} replies, each held 300 ms" if replies else None
         elif kind in ("skip-chunks", "repeat-chunks", "reorder-chunks", "lose-link-after"):
             evidence = chunk_evidence(kind, point, frames)
+        elif point == "custom-activity":
+            t = scenario["oxlet"]["trainings"][-1]
+            got, end = first_download(frames)
+            evidence = (f"training {t['number']} credits {t['activities'][1]['points']} tenths to activity "
+                        f"{CUSTOM_CODE}; downloaded whole") if end == "complete" and len(got) == CHUNKS else None
         elif tid is not None:
             trig = sim.trigger(tid)
             what = {"unplug+plug": "unplug", "range out+in": "range out"}.get(fault, kind if kind == "fail-messages" else "hold")
@@ -1202,7 +1215,7 @@ def run_case(index, fault, point):
             p2.append(f"the stored trainings credit {credit2}, the scenario's trainings {want_total}")
         if t_fault:
             recover = t_h + (h.elapsed or 0) - t_fault
-        problems = p1 + p2
+        problems = list(dict.fromkeys(p1 + p2))  # a fault run that exited 0 meets the final checks too
         if evidence is None:
             problems.insert(0, "NOT EXERCISED: the fault did not land where it says")
         return {"fault": fault, "point": point or "whole run", "evidence": evidence, "fault_rows": fault_rows,
@@ -1513,7 +1526,11 @@ def write_report(path, single, matrix, stations, fuzz, started):
             L.append(f"- `{k}`: {v[3]} (simulator trigger `on {v[0]} {v[1]} {v[2]}`)")
         for k, v in DB_POINTS.items():
             L.append(f"- `{k}`: {v}")
-        L += ["- `whole run`: from the start to the end of the faulty run; corrupt and drop hit one receiver frame",
+        L += [f"- `custom-activity`: no fault; the last training's second activity is the station's own activity "
+              f"{CUSTOM_CODE} (beyond the programme's 23 activities): its points count in the week totals; which "
+              f"activity column holds them is the station's mapping, so the per-activity counters are not compared "
+              f"in this case",
+              "- `whole run`: from the start to the end of the faulty run; corrupt and drop hit one receiver frame",
               "  in every 20 (5 %) or 10 (10 %) frames it puts on the line, by frame count, and the case counts",
               "  the frames the frame log shows corrupted or dropped (none: not exercised)",
               "", "Faults at a point on the line: `unplug+plug` unplugs there (plugged back 2 s later), `range out+in`",
@@ -1633,7 +1650,12 @@ def main():
                 log(f"reliability: fuzzers not built: {', '.join(missing)}")
             sys.exit(1 if missing or any(f.get("crashes") or f.get("exit") for f in fuzz["results"]) else 0)
         db_setup()
-        single = calibrate()
+        try:
+            single = calibrate()
+        except RuntimeError as e:
+            # A station that fails a healthy synchronisation fails the campaign before any fault.
+            log(f"reliability: FAIL: {e}")
+            sys.exit(1)
         log(f"calibration: one healthy synchronisation {single:.2f} s, database window {db_window:.2f} s")
         for i, (fault, point) in enumerate(cases):
             t0 = time.time()

@@ -347,9 +347,9 @@ void Engine::control(const std::string& line, std::function<void(const std::stri
         } else if (cmd == "triggers") {
             nlohmann::json list = nlohmann::json::array();
             for (const auto& t : triggers_) {
-                nlohmann::json e{{"id", t.id},          {"dir", t.direction == Direction::FromHost ? "in" : "out"},
-                                 {"match", t.match},    {"count", t.count},
-                                 {"seen", t.seen},      {"command", t.command},
+                nlohmann::json e{{"id", t.id},       {"dir", t.direction == Direction::FromHost ? "in" : "out"},
+                                 {"match", t.match}, {"count", t.count},
+                                 {"seen", t.seen},   {"command", t.command},
                                  {"fired", t.fired}};
                 if (t.fired) {
                     e["log_position"] = t.logPosition;

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 
@@ -24,9 +25,9 @@ constexpr int kDemoSerial = 7300451;
 class CheckInTest : public StationWindowTest {
 protected:
     // The window started with the simulated receiver, and the Oxlet linked by the engine.
-    TfrmMain& LinkedWindow()
+    TfrmMain& LinkedWindow(const std::string& scenario = DemoScenario())
     {
-        StartSimulator();
+        StartSimulator(scenario);
         TfrmMain& f = OpenWindow();
         EXPECT_TRUE(f.Tavo().ConnectTOOxlet());
         EXPECT_EQ(f.Tavo().SN_, kDemoSerial);
@@ -53,8 +54,10 @@ protected:
 
 TEST_F(CheckInTest, TheOxletChecksInItsMemberAndStoresItsVersions)
 {
+    // The device row holds a belt already; the demo Oxlet has none paired, so it stays.
+    RunRootSql("UPDATE gadgets SET beltSerialNr = 4242, hardwareVersion = NULL, SoftwareVersion = NULL "
+               "WHERE idgadgets = 1001");
     TfrmMain& f = LinkedWindow();
-    RunRootSql("UPDATE gadgets SET beltSerialNr = 0 WHERE idgadgets = 1001");
     ASSERT_TRUE(f.CheckInByOxlet());
     EXPECT_FALSE(f.bLoggingIn_);
     EXPECT_EQ(f.MFPID_, 1001);
@@ -64,19 +67,28 @@ TEST_F(CheckInTest, TheOxletChecksInItsMemberAndStoresItsVersions)
     EXPECT_GT(f.Train_->ID_, 0);
     EXPECT_TRUE(f.Train_->ISVantrelTraining());
     EXPECT_GT(f.Vtrel_->DeflSpeed(), 0.0L);
-    const QString versions = QStringLiteral("%1.%2\t%3.%4")
-                                 .arg(f.Tavo().hardwareversion_[0])
-                                 .arg(f.Tavo().hardwareversion_[1])
-                                 .arg(f.Tavo().softwareversion_[0])
-                                 .arg(f.Tavo().softwareversion_[1]);
+    // The demo Oxlet: hardware 3.1, software 2.9.
     EXPECT_EQ(RunRootSql("SELECT hardwareVersion, SoftwareVersion FROM gadgets WHERE idgadgets = 1001").trimmed(),
-              versions);
-    EXPECT_EQ(RunRootSql("SELECT beltSerialNr FROM gadgets WHERE idgadgets = 1001").trimmed().toInt(),
-              f.Tavo().beltID_ > 0 ? f.Tavo().beltID_ : 0);
+              QStringLiteral("3.1\t2.9"));
+    EXPECT_EQ(RunRootSql("SELECT beltSerialNr FROM gadgets WHERE idgadgets = 1001").trimmed(), QStringLiteral("4242"));
     // The photo of the demo member is shown.
     EXPECT_TRUE(Control<QLabel>("imPhoto")->isVisibleTo(f.tsTrainStatus));
     f.ShowPage(f.tsCheckin);
     Grab(QStringLiteral("tsCheckin-greeting-nl"));
+}
+
+TEST_F(CheckInTest, ABeltPairedWithTheOxletIsStoredWithTheDevice)
+{
+    RunRootSql("UPDATE gadgets SET beltSerialNr = 4242 WHERE idgadgets = 1001");
+    auto scenario = QJsonDocument::fromJson(QByteArray::fromStdString(DemoScenario())).object();
+    auto oxlet = scenario["oxlet"].toObject();
+    auto personal = oxlet["personal"].toObject();
+    personal["belt_id"] = 81234;
+    oxlet["personal"] = personal;
+    scenario["oxlet"] = oxlet;
+    TfrmMain& f = LinkedWindow(QJsonDocument(scenario).toJson().toStdString());
+    ASSERT_TRUE(f.CheckInByOxlet());
+    EXPECT_EQ(RunRootSql("SELECT beltSerialNr FROM gadgets WHERE idgadgets = 1001").trimmed(), QStringLiteral("81234"));
 }
 
 TEST_F(CheckInTest, OfTwoLinkedRowsTheOneOfTheOxletsMemberIsTaken)

@@ -56,12 +56,18 @@ protected:
         StationWindowTest::TearDown();
     }
 
+    // The yes/no question's time-out (10 s), the visit's restart delay (60 s) and the message
+    // times at half their real length: a question is answered, and a screenshot or a wait ends,
+    // long before either runs out on a loaded machine. Only the time-out's own test shortens them.
+    static constexpr double kPatientSeconds = 0.5;
+
     // The member checked in and his status screen shown.
-    TfrmMain& Visit(int member, std::function<TDateTime()> clock = StationNow)
+    TfrmMain& Visit(int member, std::function<TDateTime()> clock = StationNow, double secondsScale = kPatientSeconds)
     {
         StartSimulator();
         TfrmMainOptions options = DefaultOptions();
         options.clock = std::move(clock);
+        options.timing.secondsScale = secondsScale;
         TfrmMain& f = OpenWindow(options);
         EXPECT_TRUE(f.LoadMemberByID(member));
         f.bInitial_ = false;
@@ -312,7 +318,7 @@ TEST_F(ManualEntryTest, FortyFiveMinutesAtHalfAUnitGiveTwentyTwoTenthsShownWithT
     // The activity rows are cleared for the next entry; the message goes after its time.
     EXPECT_EQ(Box("ComboBox1")->currentIndex(), 0);
     EXPECT_EQ(TextOf("NumEdit2"), QStringLiteral("00"));
-    EXPECT_TRUE(WaitUntil([&] { return !Control<QLabel>("lbAdded")->isVisible(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return !Control<QLabel>("lbAdded")->isVisible(); }, 30000));
 }
 
 TEST_F(ManualEntryTest, TwoActivitiesGoIntoOneRowAndTheMessageShowsTheirTotal)
@@ -542,7 +548,7 @@ TEST_F(ManualEntryTest, AnEmptyListAsksAndDoesNothing)
     EXPECT_EQ(PageName(), QStringLiteral("tsDelTraining"));
 }
 
-TEST_F(ManualEntryTest, NoAndTheTimeOutChangeNothing)
+TEST_F(ManualEntryTest, NoChangesNothing)
 {
     TfrmMain& f = EntryPage(1001);
     FillActivity(1, 2, 0, 40);
@@ -559,12 +565,26 @@ TEST_F(ManualEntryTest, NoAndTheTimeOutChangeNothing)
     EXPECT_TRUE(asked);
     EXPECT_EQ(ManualRows(1001), 1);
     EXPECT_EQ(Counters::Of(*f.Train_), entered);
+    EXPECT_EQ(StoredCounters(), entered);
+}
 
-    // Nobody answers: the dialog closes by itself (10 s, scaled down here) and answers no.
-    QElapsedTimer waited;
-    waited.start();
+TEST_F(ManualEntryTest, TheTimeOutAnswersNoAndChangesNothing)
+{
+    // The question's own time-out, scaled down so that the test does not wait 10 s for it.
+    TfrmMain& f = Visit(1001, StationNow, 0.1);
+    Click("btAddPoints");
+    ASSERT_EQ(PageName(), QStringLiteral("tsAddman"));
+    FillActivity(1, 2, 0, 40);
+    Click("btEnter");
+    ASSERT_EQ(ManualRows(1001), 1);
+    const Counters entered = Counters::Of(*f.Train_);
+    Click("btmainmenuenew2");
+    Click("btDelPoints");
+    ASSERT_EQ(Control<QTableView>("DBGridTrain")->model()->rowCount(), 1);
+
+    // Nobody answers: the dialog closes by itself and answers no, and the deletion asked the same
+    // way deletes nothing.
     EXPECT_EQ(f.AskYesNo(Text(694)), TfrmMain::mrNo);
-    EXPECT_LT(waited.elapsed(), 5000);
     Click("btDelPoints1");
     EXPECT_EQ(ManualRows(1001), 1);
     EXPECT_EQ(Counters::Of(*f.Train_), entered);

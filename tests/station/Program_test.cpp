@@ -2,6 +2,7 @@
 // and how it stops on SIGTERM.
 #include "StationFixture.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -34,7 +35,12 @@ protected:
         QProcess process;
         process.setProcessEnvironment(env_);
         process.start(QStringLiteral(OXLETSYNC_PROGRAM), args);
-        EXPECT_TRUE(process.waitForFinished(timeoutMs));
+        const bool finished = process.waitForFinished(timeoutMs);
+        EXPECT_TRUE(finished) << "oxletsync " << args.join(' ').toStdString() << " did not end";
+        if (!finished) {
+            process.kill();
+            process.waitForFinished();
+        }
         return {process.exitCode(), process.exitStatus(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
     }
@@ -95,7 +101,9 @@ TEST_F(ProgramTest, SigtermClosesTheWindowAsTheCloseButtonDoes)
                                                       QStringLiteral("--config"), TestDb().stationConf});
     ASSERT_TRUE(process.waitForStarted());
     QByteArray err;
-    while (!err.contains("station window created") && process.state() == QProcess::Running) {
+    // A station that never gets there fails the test instead of hanging it.
+    const QDeadlineTimer deadline(60000);
+    while (!err.contains("station window created") && process.state() == QProcess::Running && !deadline.hasExpired()) {
         process.waitForReadyRead(500);
         err += process.readAllStandardError();
     }

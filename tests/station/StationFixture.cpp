@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStackedWidget>
 #include <QThread>
@@ -171,7 +172,9 @@ QString StationWindowTest::Grab(const QString& name)
     QDir().mkpath(folder);
     const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
     QCoreApplication::processEvents();
-    form_->grab().save(file);
+    QFile::remove(file);
+    if (!form_->grab().save(file) || !QFileInfo(file).isFile() || QFileInfo(file).size() == 0)
+        ADD_FAILURE() << "the screenshot " << file.toStdString() << " was not written";
     return file;
 }
 

@@ -78,7 +78,8 @@ protected:
     static QString Text(int id, const QString& language = QStringLiteral("Dutch"));
 
     // Writes the window as it looks now to docs/screens/NAME.png when OXLET_WRITE_SCREENS is
-    // set, else to the build folder; returns the file written.
+    // set, else to the build folder; returns the file written. A file that could not be written
+    // fails the test.
     QString Grab(const QString& name);
 
     std::unique_ptr<SimulatedOxlet> sim_;

@@ -301,15 +301,23 @@ TEST_F(SynchronisationTest, CloseDuringASynchronisationEndsItCleanly)
     TfrmMain& f = Open();
     Sim().Command("range out");
     bool clicked = false;
+    bool busyAtClose = false, closeTaken = false;
     QObject::connect(f.PC, &QStackedWidget::currentChanged, &f, [&](int) {
         if (PageName() == QLatin1String("tsConnecting") && !clicked) {
             clicked = true;
-            QTimer::singleShot(50, &f, [&f] { f.btCloseim->click(); });
+            QTimer::singleShot(50, &f, [&] {
+                // The close must come while the synchronisation runs, and be held for it.
+                busyAtClose = f.Busy();
+                f.btCloseim->click();
+                closeTaken = f.CloseRequested() && f.isVisible();
+            });
         }
     });
     Click("btSyncronizeNew");
     ASSERT_TRUE(WaitUntil([&] { return !f.isVisible(); }, 20000));
     EXPECT_TRUE(clicked);
+    EXPECT_TRUE(busyAtClose) << "the close came after the synchronisation had ended";
+    EXPECT_TRUE(closeTaken) << "the close was not held until the synchronisation ended";
     EXPECT_EQ(NewRows(), 0);
     EXPECT_FALSE(f.TimerReconnect.isActive());
 }

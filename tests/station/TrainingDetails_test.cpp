@@ -142,35 +142,36 @@ TEST_F(TrainingDetailsTest, RezSourcesHeadersAndCustomActivities)
     EXPECT_EQ(Column(15), (QStringList{"VNX", "", TranslateNative(163), "", "Oxlet 7300451", ""}));
     EXPECT_EQ(Header(4), TranslateNative(1277));
     EXPECT_EQ(Header(12), TranslateNative(1278));
-    // The location's custom activity 20 by its name; 30.0 units at its points per minute.
-    int32_t hrMin = 0, hrMax = 0;
-    Real6 perMinute;
-    f.Train_->GetCustomActivity(20, hrMin, hrMax, perMinute);
-    ASSERT_GT(perMinute.Value(), 0);
+    // The location's custom activity 20 by its name; 30.0 units at its 1.1 points per minute
+    // are 27.3 minutes.
     EXPECT_EQ(Cell(6, 12), "Rowing ergometer");
     EXPECT_EQ(Cell(6, 13), " 30.0");
-    EXPECT_EQ(Cell(6, 14), FormatSecondsHHMM(static_cast<int32_t>(30 / perMinute.Value() * 60)));
+    EXPECT_EQ(Cell(6, 14), "00:27");
     Grab(QStringLiteral("tsShowTrainDet-rez-nl"));
 }
 
 TEST_F(TrainingDetailsTest, WithoutTrainingsTheHeaderAndOneEmptyRow)
 {
+    // An RedeVev programme shows no trainings, and nothing of the member before, whose trainings
+    // filled the grid.
     TfrmMain& f = Member(1001);
     f.btTrainingDetailsClick();
     ASSERT_GT(Rows(), 1); // the demo trainings
+    Member(1003);
+    f.btTrainingDetailsClick();
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(Column(2), QStringList{""});
+    EXPECT_EQ(PageName(), "tsShowTrainDet");
+
+    // A member whose trainings are all gone.
+    Member(1001);
+    f.btTrainingDetailsClick();
+    ASSERT_GT(Rows(), 1);
     ClearTrainings(1001);
     f.btTrainingDetailsClick();
     EXPECT_EQ(Rows(), 1);
     EXPECT_EQ(Column(2), QStringList{""});
     EXPECT_EQ(Header(1), Text(490));
-
-    // An RedeVev programme shows no trainings, and nothing of the member before.
-    Member(1001);
-    f.btTrainingDetailsClick();
-    Member(1003);
-    f.btTrainingDetailsClick();
-    EXPECT_EQ(Rows(), 1);
-    EXPECT_EQ(PageName(), "tsShowTrainDet");
 }
 
 TEST_F(TrainingDetailsTest, ThreeHundredTrainingsFillTheGrid)

@@ -164,11 +164,13 @@ TEST_F(TrainingStatusTest, MarkerAndColumnsThroughTheProgramme)
         EXPECT_EQ(LabelText("lbvWeektargets"), c.finished ? QString() : QStringLiteral("40"));
         EXPECT_EQ(LabelText("lbVAchieved"), "30.0 ( 75.0%)");
         const QColor window = Control<QTableView>("dbgTrainsum1")->palette().color(QPalette::Base);
-        for (int w = 1; w <= 12; ++w) {
-            const TColor expected = f.Train_->getprogressColor(w);
-            EXPECT_EQ(ColumnColour(w), w > c.week ? window : QColor(expected.R, expected.G, expected.B))
-                << "week " << w;
-        }
+        // Week w collected 10 w² against 10 + w units, w²/(10 + w) of its target: below 70 % up to
+        // week 3, 114 % in week 4, beyond 130 % after; the shown week 300 of 40 units, 75 %.
+        const QColor pink(255, 191, 191), orange(255, 196, 136), pale(192, 220, 192), green(115, 230, 0);
+        const QColor byWeek[13] = {window, pink,  pink,  pink,  pale,  green, green,
+                                   green,  green, green, green, green, green};
+        for (int w = 1; w <= 12; ++w)
+            EXPECT_EQ(ColumnColour(w), w > c.week ? window : w == c.week ? orange : byWeek[w]) << "week " << w;
     }
 }
 
@@ -250,7 +252,8 @@ TEST_F(TrainingStatusTest, Screens)
                 const QString name = QStringLiteral("tsTrainStatus-%1-%2-%3")
                                          .arg(QLatin1String(m.kind), QLatin1String(when.when),
                                               QLatin1String(language) == QLatin1String("Dutch") ? "nl" : "en");
-                EXPECT_FALSE(Grab(name).isEmpty());
+                EXPECT_EQ(PageName(), "tsTrainStatus") << name.toStdString();
+                Grab(name); // fails the test when the picture is not written
             }
         }
     }
