@@ -1215,7 +1215,8 @@ def run_case(index, fault, point):
             p2.append(f"the stored trainings credit {credit2}, the scenario's trainings {want_total}")
         if t_fault:
             recover = t_h + (h.elapsed or 0) - t_fault
-        problems = list(dict.fromkeys(p1 + p2))  # a fault run that exited 0 meets the final checks too
+        # A fault run that exited 0 meets the final checks too; say only once what both runs left wrong.
+        problems = [f"fault run: {p}" for p in dict.fromkeys(p1) if p not in p2] + list(dict.fromkeys(p2))
         if evidence is None:
             problems.insert(0, "NOT EXERCISED: the fault did not land where it says")
         return {"fault": fault, "point": point or "whole run", "evidence": evidence, "fault_rows": fault_rows,
