@@ -830,12 +830,13 @@ def undo_db_state(state):
 
 
 def wait_fired(sim, tid, station):
-    """Whether trigger tid has run; waits while the station runs."""
-    while True:
+    """Whether trigger tid has run; waits while the station runs (a hung one for its time limit)."""
+    while time.time() - station.t0 < RUN_TIMEOUT:
         if sim.cmd(f"wait fired {tid} 250") == "ok":
             return True
         if station.proc.poll() is not None:
-            return sim.cmd(f"wait fired {tid} 0") == "ok"
+            break
+    return sim.cmd(f"wait fired {tid} 0") == "ok"
 
 
 # ------------------------------------------------------------------------------- evidence in the frame log
@@ -847,12 +848,13 @@ def after(frames, position):
     return [f for f in frames if f[0] > position]
 
 
-def first_download(frames):
-    """The chunk addresses the host received in the run's first download, in order, and how it
-    ended: 'complete', 'failed' or 'open'."""
+def first_download(frames, sent=False):
+    """The chunk addresses the host received (sent: the receiver sent, also to a port the host had
+    just closed) in the run's first download, in order, and how it ended: 'complete', 'failed' or
+    'open'."""
     addresses, started = [], False
     for n, d, b, note in frames:
-        if d != "out" or len(b) < 5 or b[1] != 69 or note:
+        if d != "out" or len(b) < 5 or b[1] != 69 or (note and not (sent and note == "port closed")):
             continue
         p = payload(b)
         if len(p) == 2 and p[1] == 1:
@@ -901,10 +903,11 @@ def line_evidence(kind, point, frames, trig):
         return f"receiver unplugged {what}"
     if kind == "hold":
         if point.startswith("dl-"):
-            got, end = first_download(frames)
+            # The frame log as it was when the frames were let go.
+            got, end = first_download(frames, sent=True)
             if len(got) != CHUNK_INDEX[point] + 1 or end == "complete":
                 return None
-            return f"host held {what} with {len(got)} of {CHUNKS} chunks received"
+            return f"host held {what} with {len(got)} of {CHUNKS} chunks sent"
         return f"host held {what}"
     return None
 
@@ -1139,7 +1142,11 @@ def run_case(index, fault, point):
                 os.kill(pid, signal.SIGCONT)
                 stopped_pids.discard(pid)
         undo_db_state(db_state)
+        held_frames = None
         if tid is not None and kind != "unplug+plug":
+            if fault == "station SIGKILL" and reached:
+                sim.ok(f"wait closed {RUN_TIMEOUT * 1000}", timeout=RUN_TIMEOUT + 5)
+            held_frames = sim.frames()  # what the host had got when the fault landed
             sim.ok("release")
         code = st.wait()
         frames = sim.frames()
@@ -1165,7 +1172,7 @@ def run_case(index, fault, point):
         elif tid is not None:
             trig = sim.trigger(tid)
             what = {"unplug+plug": "unplug", "range out+in": "range out"}.get(fault, kind if kind == "fail-messages" else "hold")
-            evidence = line_evidence(what, point, frames, trig) if reached else None
+            evidence = line_evidence(what, point, held_frames if what == "hold" else frames, trig) if reached else None
             if point == "erase-rewrite" and evidence:
                 erase_at = [f[0] for f in frames if f[1] == "in" and len(f[2]) > 4 and f[2][1] == 28 and f[2][4] == 34]
                 if not erase_at or erase_at[0] > trig["log_position"]:
