@@ -254,7 +254,7 @@ void TfrmMain::Syncronize()
 void TfrmMain::ShowVisitStart(int32_t memberId)
 {
     // 8.3
-    if (Today() > Train_->TrainEndDate_) {
+    if (Train_->HasEnded(Today())) {
         SetFontColour(lbAfter4, WarningColor_);
         lbAfter4->setText(Translate(1093));
     }

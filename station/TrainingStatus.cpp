@@ -206,7 +206,7 @@ void TfrmMain::ShowTrainStatusValues(int32_t w)
         lbvWeektargets->clear(); // no target of this kind: nothing of an earlier visit stays
 
     // 7.
-    if (Today() > t.TrainEndDate_) {
+    if (t.HasEnded(Today())) {
         lbVWeek->setText(Translate(909));
         lbvWeektargets->clear();
     }

@@ -93,8 +93,14 @@ public:
     void SelectCustomTraining(int32_t id);
     bool OpenTestRecord(int32_t id);
 
+    // Weeks count calendar days from the start day: a start stored with a time of day begins
+    // its week at midnight like any other.
     int32_t week() const;
     int32_t weekOndate(TDateTime dt) const;
+    // True from the day after the end date on; a programme without an end date (NULL) never
+    // ends.
+    bool HasEnded(TDateTime day) const;
+    bool HasEnded() const;
     TColor getprogressColor(int32_t week) const;
 
     bool ISVantrelTraining() const;
@@ -205,6 +211,7 @@ private:
     static Counters StoredCountersOf(const QByteArray& fitUnits, uint8_t marker);
     void ReadCustomData();
     int32_t WeekOf(TDateTime moment) const;
+    TDateTime Today() const;
 
     MemberSession* session_ = nullptr;
     // Lets a commit action find out whether this record still exists.
