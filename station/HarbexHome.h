@@ -250,6 +250,8 @@ public:
     std::vector<int32_t> ActCustom_{0};
     int32_t MinWeek_ = 1;
     int32_t MaxWeek_ = 1;
+    // The week cbDate lists (0: none yet); a rebuild for the same week keeps the chosen day.
+    int32_t DayListWeek_ = 0;
 
     QString DataFolder_;
     QString LogFolder_;

@@ -110,6 +110,8 @@ void TfrmMain::btAddPointsClick()
     MaxWeek_ = 1;
     if (Train_)
         MaxWeek_ = std::max(1, Train_->weeks_ < Train_->week() ? Train_->weeks_ : Train_->week());
+    // A new entry starts on the last day of the week, whatever was picked before.
+    DayListWeek_ = 0;
     edweek->setText(TwoDigits(MaxWeek_));
     edweekChange();
     edtrtimehr->setText(QStringLiteral("12"));
@@ -133,9 +135,13 @@ void TfrmMain::btAddPointsClick()
 void TfrmMain::edweekChange()
 {
     const int week = NumberIn(edweek, 1);
+    // A time or minutes spin rebuilds the list too; the day the member picked stays picked.
+    const int chosen = week == DayListWeek_ ? cbDate->currentIndex() : -1;
     cbDate->clear();
+    DayListWeek_ = 0;
     if (!Train_)
         return;
+    DayListWeek_ = week;
     const TDateTime today = Today();
     TDateTime day = Train_->TrainBegdate_.DateOnly() + 7.0 * (week - 1);
     for (int n = 0; n < 7; ++n, day = day + 1.0) {
@@ -144,7 +150,7 @@ void TfrmMain::edweekChange()
         cbDate->addItem(QLocale().toString(day.ToQDate(), QLocale::ShortFormat) + QLatin1Char(' ')
                         + WeekdayName(IsoDayOfWeek(day)));
     }
-    cbDate->setCurrentIndex(cbDate->count() - 1);
+    cbDate->setCurrentIndex(chosen >= 0 && chosen < cbDate->count() ? chosen : cbDate->count() - 1);
 }
 
 void TfrmMain::btminus1Click()
