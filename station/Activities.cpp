@@ -15,6 +15,8 @@ namespace oxlet {
 
 namespace {
 constexpr int kStandardActivities = 15;
+constexpr int kTextActivitiesNotSaved = 1730;
+constexpr int kTextNotYourOxlet = 1731;
 } // namespace
 
 void TfrmMain::FillActivityBox(QComboBox* box)
@@ -87,6 +89,7 @@ void TfrmMain::btSyncActClick()
     // 2.
     bSync_ = true;
     // 3.
+    const auto before = Train_->PWActivities_;
     for (int k = 0; k < 3; ++k) {
         const int position = std::max(0, cbAct_[k]->currentIndex());
         if (Train_->ISVantrelTraining())
@@ -96,8 +99,12 @@ void TfrmMain::btSyncActClick()
                                            ? static_cast<uint8_t>(ActCustom_[position] & 0xFF)
                                            : 0;
     }
-    // 4.
-    SaveProgramme();
+    // 4. A choice that is not stored goes nowhere: not onto the Oxlet, not into a mark.
+    if (!SaveProgramme()) {
+        Train_->PWActivities_ = before;
+        ShowActivityMessage(Translate(kTextActivitiesNotSaved), 5000);
+        return;
+    }
     LogInfo(lcUi, QStringLiteral("member %1 chose activities %2, %3, %4")
                       .arg(MFPID_)
                       .arg(Train_->PWActivities_[0])
@@ -113,8 +120,13 @@ void TfrmMain::btSyncActClick()
         LogInfo(lcUi, QStringLiteral("Oxlet not reached for the new activities; a synchronisation follows"));
         ScheduleReconnect();
     }
-    // 7. Without a link the receiver may still take the writes, but no Oxlet gets them.
-    if (linked && Tavo_->PerformTrainUpload(false)) {
+    // 7. Without a link the receiver may still take the writes, but no Oxlet gets them. An
+    // Oxlet that answered but is not this member's gets nothing: it carries someone else's
+    // programme.
+    const bool members = linked && LinkedOxletIsMembers();
+    if (linked && !members)
+        ShowActivityMessage(Translate(kTextNotYourOxlet), 5000);
+    if (members && Tavo_->PerformTrainUpload(false)) {
         ShowActivityMessage(Translate(900), 5000);
     } else {
         // The choice is stored but not on the Oxlet: mark the programme so that the next

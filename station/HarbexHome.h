@@ -109,6 +109,9 @@ public:
     // --- member check-in ----------------------------------------------------------------------
     bool CheckInByOxlet();
     bool LoadMemberByID(int32_t id);
+    // True when an Oxlet is linked and "gadgets" links its serial number to the checked-in
+    // member; otherwise logged, and nothing of this member may be written to it.
+    bool LinkedOxletIsMembers();
     void btConnectOxletToVnxClick();
     void btVNXClick();
 

@@ -193,3 +193,10 @@ INSERT INTO strings (idstrings, English, German, Dutch, French, Polish, Italian)
 ON DUPLICATE KEY UPDATE English = VALUES(English), German = VALUES(German), Dutch = VALUES(Dutch),
   French = VALUES(French), Polish = VALUES(Polish), Italian = VALUES(Italian);
 
+
+-- The activity change: a choice that could not be saved, and an Oxlet that is not the member's
+INSERT INTO strings (idstrings, English, German, Dutch, French, Polish, Italian) VALUES
+(1730, 'Your activities could not be saved. Nothing was loaded onto your Oxlet. Please try again.', 'Ihre Aktivitäten konnten nicht gespeichert werden. Auf Ihr Oxlet wurde nichts geladen. Bitte versuchen Sie es erneut.', 'Je activiteiten konden niet worden opgeslagen. Er is niets naar je Oxlet gestuurd. Probeer het opnieuw.', 'Vos activités n''ont pas pu être enregistrées. Rien n''a été chargé sur votre Oxlet. Veuillez réessayer.', 'Nie udało się zapisać aktywności. Nic nie zostało wgrane na Oxlet. Spróbuj ponownie.', 'Non è stato possibile salvare le attività. Nulla è stato caricato sul tuo Oxlet. Riprova.'),
+(1731, 'This Oxlet belongs to someone else. Nothing was loaded onto it. Please hold your own Oxlet close to the receiver.', 'Dieses Oxlet gehört jemand anderem. Es wurde nichts darauf geladen. Bitte halten Sie Ihr eigenes Oxlet nah an den Empfänger.', 'Deze Oxlet is van iemand anders. Er is niets naartoe gestuurd. Houd je eigen Oxlet dicht bij de ontvanger.', 'Cet Oxlet appartient à quelqu''un d''autre. Rien n''y a été chargé. Veuillez tenir votre propre Oxlet près du récepteur.', 'Ten Oxlet należy do kogoś innego. Nic na niego nie wgrano. Przyłóż do odbiornika swój własny Oxlet.', 'Questo Oxlet appartiene a un''altra persona. Non vi è stato caricato nulla. Tieni il tuo Oxlet vicino al ricevitore.')
+ON DUPLICATE KEY UPDATE English = VALUES(English), German = VALUES(German), Dutch = VALUES(Dutch),
+  French = VALUES(French), Polish = VALUES(Polish), Italian = VALUES(Italian);
