@@ -193,3 +193,9 @@ INSERT INTO strings (idstrings, English, German, Dutch, French, Polish, Italian)
 ON DUPLICATE KEY UPDATE English = VALUES(English), German = VALUES(German), Dutch = VALUES(Dutch),
   French = VALUES(French), Polish = VALUES(Polish), Italian = VALUES(Italian);
 
+-- A custom activity whose identifier an Oxlet cannot hold (nothing was changed)
+INSERT INTO strings (idstrings, English, German, Dutch, French, Polish, Italian) VALUES
+(1730, 'This activity cannot be loaded onto the Oxlet. Please choose another one.', 'Diese Aktivität kann nicht auf das Oxlet geladen werden. Bitte wählen Sie eine andere.', 'Deze activiteit kan niet op de Oxlet worden gezet. Kies een andere.', 'Cette activité ne peut pas être chargée sur l''Oxlet. Veuillez en choisir une autre.', 'Tej aktywności nie można wczytać na Oxlet. Wybierz inną.', 'Questa attività non può essere caricata sull''Oxlet. Scegline un''altra.')
+ON DUPLICATE KEY UPDATE English = VALUES(English), German = VALUES(German), Dutch = VALUES(Dutch),
+  French = VALUES(French), Polish = VALUES(Polish), Italian = VALUES(Italian);
+
