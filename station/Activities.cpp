@@ -6,6 +6,7 @@
 #include "data/DataModule.h"
 #include "data/StationLog.h"
 #include "data/Translations.h"
+#include "model/ActivityCounters.h"
 #include "model/CardioTraindata.h"
 
 #include <QComboBox>
@@ -17,6 +18,7 @@ namespace {
 constexpr int kStandardActivities = 15;
 constexpr int kTextActivitiesNotSaved = 1730;
 constexpr int kTextNotYourOxlet = 1731;
+constexpr int kTextNotForOxlet = 1732;
 } // namespace
 
 void TfrmMain::FillActivityBox(QComboBox* box)
@@ -86,6 +88,24 @@ void TfrmMain::btSyncActClick()
         ShowActivityMessage(Translate(517), 5000);
         return;
     }
+    // An Oxlet holds an activity in one byte: an identifier it cannot carry is refused, never
+    // loaded as the activity its low byte names.
+    if (!Train_->ISVantrelTraining()) {
+        for (int k = 0; k < 3; ++k) {
+            const int position = cbAct_[k]->currentIndex();
+            if (position <= 0 || position >= static_cast<int>(ActCustom_.size()))
+                continue;
+            const int32_t id = ActCustom_[static_cast<std::size_t>(position)];
+            if (ActivityCounters::CarriedByOxlet(id))
+                continue;
+            LogWarning(lcUi, QStringLiteral("member %1 chose custom activity %2, which an Oxlet cannot hold; "
+                                            "activities not changed")
+                                 .arg(MFPID_)
+                                 .arg(id));
+            ShowActivityMessage(Translate(kTextNotForOxlet), 5000);
+            return;
+        }
+    }
     // 2.
     bSync_ = true;
     // 3.
@@ -96,7 +116,7 @@ void TfrmMain::btSyncActClick()
             Train_->PWActivities_[k] = static_cast<uint8_t>(position);
         else
             Train_->PWActivities_[k] = position > 0 && position < static_cast<int>(ActCustom_.size())
-                                           ? static_cast<uint8_t>(ActCustom_[position] & 0xFF)
+                                           ? static_cast<uint8_t>(ActCustom_[position])
                                            : 0;
     }
     // 4. A choice that is not stored goes nowhere: not onto the Oxlet, not into a mark.

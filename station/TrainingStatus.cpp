@@ -52,9 +52,9 @@ void TfrmMain::AttachProgrammeFields(TdmData& dm)
             form->SetTrainSumColumnColour(column, colour);
         });
     });
-    dm.tPersAct1.SetOnCalcFields([&dm](TDbDataSet& row) {
+    dm.tPersAct1.SetOnCalcFields([](TDbDataSet& row) {
         if (TfrmMain* form = Instance())
-            tPersAct1CalcFields(row, form->Train_.get(), dm.tCustAct);
+            tPersAct1CalcFields(row, form->Train_.get());
     });
     dm.qDelOxlet.SetOnCalcFields([&dm](TDbDataSet& row) {
         TfrmMain* form = Instance();

@@ -204,6 +204,9 @@ public:
     // Column weekshedule as last read: the bytes past the weeks the station writes are written
     // back from here exactly as they were stored.
     QByteArray WeekSheduleStored_;
+    // Column actdetails as last read: the bytes past the 31 records are written back from here
+    // exactly as they were stored.
+    QByteArray ActDetailsStored_;
 
 private:
     explicit TCardioTraindata(MemberSession* session) : session_(session) {}
@@ -234,7 +237,8 @@ constexpr int kWeekSheduleRecordSize = 11;
 void DecodeWeekSheduleColumn(const QByteArray& column, int32_t weeks, TCardioTraindata& programme);
 QByteArray EncodeWeekSheduleColumn(const TCardioTraindata& programme, int32_t weeks);
 
-// Column actdetails: 31 records of 24 bytes.
+// Column actdetails: 31 records of 24 bytes. Encoding appends what the column held beyond those
+// records (ActDetailsStored_) unchanged.
 constexpr int kActDetailRecordSize = 24;
 constexpr int kActDetailsSize = 744;
 void DecodeActDetailsColumn(const QByteArray& column, TCardioTraindata& programme);
