@@ -6,6 +6,7 @@
 #include "data/DataModule.h"
 #include "data/StationLog.h"
 #include "data/Translations.h"
+#include "model/ActivityCounters.h"
 #include "model/CardioTraindata.h"
 
 #include <QComboBox>
@@ -15,6 +16,9 @@ namespace oxlet {
 
 namespace {
 constexpr int kStandardActivities = 15;
+constexpr int kTextActivitiesNotSaved = 1730;
+constexpr int kTextNotYourOxlet = 1731;
+constexpr int kTextNotForOxlet = 1732;
 } // namespace
 
 void TfrmMain::FillActivityBox(QComboBox* box)
@@ -84,20 +88,43 @@ void TfrmMain::btSyncActClick()
         ShowActivityMessage(Translate(517), 5000);
         return;
     }
+    // An Oxlet holds an activity in one byte: an identifier it cannot carry is refused, never
+    // loaded as the activity its low byte names.
+    if (!Train_->ISVantrelTraining()) {
+        for (int k = 0; k < 3; ++k) {
+            const int position = cbAct_[k]->currentIndex();
+            if (position <= 0 || position >= static_cast<int>(ActCustom_.size()))
+                continue;
+            const int32_t id = ActCustom_[static_cast<std::size_t>(position)];
+            if (ActivityCounters::CarriedByOxlet(id))
+                continue;
+            LogWarning(lcUi, QStringLiteral("member %1 chose custom activity %2, which an Oxlet cannot hold; "
+                                            "activities not changed")
+                                 .arg(MFPID_)
+                                 .arg(id));
+            ShowActivityMessage(Translate(kTextNotForOxlet), 5000);
+            return;
+        }
+    }
     // 2.
     bSync_ = true;
     // 3.
+    const auto before = Train_->PWActivities_;
     for (int k = 0; k < 3; ++k) {
         const int position = std::max(0, cbAct_[k]->currentIndex());
         if (Train_->ISVantrelTraining())
             Train_->PWActivities_[k] = static_cast<uint8_t>(position);
         else
             Train_->PWActivities_[k] = position > 0 && position < static_cast<int>(ActCustom_.size())
-                                           ? static_cast<uint8_t>(ActCustom_[position] & 0xFF)
+                                           ? static_cast<uint8_t>(ActCustom_[position])
                                            : 0;
     }
-    // 4.
-    SaveProgramme();
+    // 4. A choice that is not stored goes nowhere: not onto the Oxlet, not into a mark.
+    if (!SaveProgramme()) {
+        Train_->PWActivities_ = before;
+        ShowActivityMessage(Translate(kTextActivitiesNotSaved), 5000);
+        return;
+    }
     LogInfo(lcUi, QStringLiteral("member %1 chose activities %2, %3, %4")
                       .arg(MFPID_)
                       .arg(Train_->PWActivities_[0])
@@ -113,8 +140,13 @@ void TfrmMain::btSyncActClick()
         LogInfo(lcUi, QStringLiteral("Oxlet not reached for the new activities; a synchronisation follows"));
         ScheduleReconnect();
     }
-    // 7. Without a link the receiver may still take the writes, but no Oxlet gets them.
-    if (linked && Tavo_->PerformTrainUpload(false)) {
+    // 7. Without a link the receiver may still take the writes, but no Oxlet gets them. An
+    // Oxlet that answered but is not this member's gets nothing: it carries someone else's
+    // programme.
+    const bool members = linked && LinkedOxletIsMembers();
+    if (linked && !members)
+        ShowActivityMessage(Translate(kTextNotYourOxlet), 5000);
+    if (members && Tavo_->PerformTrainUpload(false)) {
         ShowActivityMessage(Translate(900), 5000);
     } else {
         // The choice is stored but not on the Oxlet: mark the programme so that the next

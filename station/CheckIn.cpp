@@ -124,6 +124,31 @@ bool TfrmMain::CheckInByOxlet()
     return true;
 }
 
+bool TfrmMain::LinkedOxletIsMembers()
+{
+    if (Tavo_->channelStatus_ != ChannelStatus::Linked || Tavo_->SN_ <= 0) {
+        LogWarning(lcUi, QStringLiteral("no Oxlet linked: nothing written for member %1").arg(MFPID_));
+        return false;
+    }
+    // The same link rows the check-in by Oxlet trusts. Without an answer the Oxlet counts as
+    // not the member's.
+    try {
+        const TResultSet rows = dm_.cnctZVB.Select(
+            QStringLiteral("SELECT COUNT(*) FROM gadgets WHERE SerialNr = ? AND ClientID = ? AND Status = ?"),
+            {Tavo_->SN_, MFPID_, kLinked});
+        if (!rows.rows.empty() && rows.rows.front().value(0).toLongLong() > 0)
+            return true;
+    } catch (const std::exception& e) {
+        LogError(
+            lcUi,
+            QStringLiteral("owner of Oxlet %1 not read: %2").arg(Tavo_->SN_).arg(QString::fromLocal8Bit(e.what())));
+        return false;
+    }
+    LogWarning(
+        lcUi, QStringLiteral("Oxlet %1 is not linked to member %2: nothing written to it").arg(Tavo_->SN_).arg(MFPID_));
+    return false;
+}
+
 bool TfrmMain::LoadMemberByID(int32_t id)
 {
     LoggingInScope loggingIn(bLoggingIn_);

@@ -13,6 +13,7 @@
 #include "data/DataModule.h"
 #include "data/StationLog.h"
 #include "data/Translations.h"
+#include "model/ActivityCounters.h"
 #include "model/CardioTraindata.h"
 
 #include <QHeaderView>
@@ -51,13 +52,6 @@ QString Blanks(int n)
 QString What(const std::exception& e)
 {
     return QString::fromLocal8Bit(e.what());
-}
-
-// value - amount, and 0 where that would go below 0.
-int32_t Reduced(int32_t value, int32_t amount)
-{
-    const int64_t rest = static_cast<int64_t>(value) - amount;
-    return rest < 0 ? 0 : static_cast<int32_t>(rest);
 }
 
 } // namespace
@@ -205,26 +199,9 @@ void TfrmMain::btDelPoints1Click()
             {rowId, MFPID_, kEnterTypeManual});
         if (removed.rowsAffected != 1)
             throw std::runtime_error("the training is no longer stored");
-        // 4.
-        const bool redeVev = train.IsInRedeVevTraining();
-        const bool withCollected = train.ISVantrelTraining() || train.ISTMVTraining();
-        if (TCardioTraindata::WeekInts::Contains(week)) {
-            for (std::size_t k = 0; k < 3; ++k) {
-                const int32_t c = codes[k];
-                const int32_t u = units[k];
-                if (c <= 0 || u <= 0)
-                    continue;
-                if (!redeVev && !withCollected)
-                    continue;
-                if (redeVev)
-                    train.PWPointsAchieved_[week] = static_cast<uint16_t>(Reduced(train.PWPointsAchieved_[week], u));
-                else
-                    train.CollectedFitUnits_[week] = Reduced(train.CollectedFitUnits_[week], u);
-                train.CollectedUnitsPerActivity_[week] = Reduced(train.CollectedUnitsPerActivity_[week], u);
-                if (TCardioTraindata::ActivityWeekInts::Contains(c))
-                    train.ActWeekPoints_[c][week] = Reduced(train.ActWeekPoints_[c][week], u);
-            }
-        }
+        // 4. The counters the entry credited, found the way the entry found them.
+        for (std::size_t k = 0; k < 3; ++k)
+            ActivityCounters::TakeBackHandEntry(train, codes[k], week, units[k]);
         if (InsideDeletionTransaction)
             InsideDeletionTransaction();
         // 5.

@@ -109,6 +109,9 @@ public:
     // --- member check-in ----------------------------------------------------------------------
     bool CheckInByOxlet();
     bool LoadMemberByID(int32_t id);
+    // True when an Oxlet is linked and "gadgets" links its serial number to the checked-in
+    // member; otherwise logged, and nothing of this member may be written to it.
+    bool LinkedOxletIsMembers();
     void btConnectOxletToVnxClick();
     void btVNXClick();
 
@@ -250,6 +253,8 @@ public:
     std::vector<int32_t> ActCustom_{0};
     int32_t MinWeek_ = 1;
     int32_t MaxWeek_ = 1;
+    // The week cbDate lists (0: none yet); a rebuild for the same week keeps the chosen day.
+    int32_t DayListWeek_ = 0;
 
     QString DataFolder_;
     QString LogFolder_;

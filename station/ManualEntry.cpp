@@ -7,9 +7,9 @@
 // included), nothing is committed, the counters in memory are put back and the member is told.
 //
 // Custom-activity programmes (REZ, RedeVev) store the custom activity's identifier in Code n,
-// as the Oxlet's own trainings do, and credit the per-activity counters under that identifier.
-// The deletion screen and the details screen read a custom programme's code as the identifier,
-// and a deletion takes the points off the counter the entry put them on.
+// as the Oxlet's own trainings do, and credit its counters through ActivityCounters, as a
+// download does. The deletion screen and the details screen read a custom programme's code as
+// the identifier, and a deletion takes the points off the counters the entry put them on.
 #include "HandEntryCounters.h"
 #include "HarbexHome.h"
 
@@ -20,6 +20,7 @@
 #include "data/StationLog.h"
 #include "data/TextFormat.h"
 #include "data/Translations.h"
+#include "model/ActivityCounters.h"
 #include "model/CardioTraindata.h"
 #include "widgets/NumEdit.h"
 #include "widgets/SpinButton.h"
@@ -110,6 +111,8 @@ void TfrmMain::btAddPointsClick()
     MaxWeek_ = 1;
     if (Train_)
         MaxWeek_ = std::max(1, Train_->weeks_ < Train_->week() ? Train_->weeks_ : Train_->week());
+    // A new entry starts on the last day of the week, whatever was picked before.
+    DayListWeek_ = 0;
     edweek->setText(TwoDigits(MaxWeek_));
     edweekChange();
     edtrtimehr->setText(QStringLiteral("12"));
@@ -133,9 +136,13 @@ void TfrmMain::btAddPointsClick()
 void TfrmMain::edweekChange()
 {
     const int week = NumberIn(edweek, 1);
+    // A time or minutes spin rebuilds the list too; the day the member picked stays picked.
+    const int chosen = week == DayListWeek_ ? cbDate->currentIndex() : -1;
     cbDate->clear();
+    DayListWeek_ = 0;
     if (!Train_)
         return;
+    DayListWeek_ = week;
     const TDateTime today = Today();
     TDateTime day = Train_->TrainBegdate_.DateOnly() + 7.0 * (week - 1);
     for (int n = 0; n < 7; ++n, day = day + 1.0) {
@@ -144,7 +151,7 @@ void TfrmMain::edweekChange()
         cbDate->addItem(QLocale().toString(day.ToQDate(), QLocale::ShortFormat) + QLatin1Char(' ')
                         + WeekdayName(IsoDayOfWeek(day)));
     }
-    cbDate->setCurrentIndex(cbDate->count() - 1);
+    cbDate->setCurrentIndex(chosen >= 0 && chosen < cbDate->count() ? chosen : cbDate->count() - 1);
 }
 
 void TfrmMain::btminus1Click()
@@ -299,7 +306,6 @@ void TfrmMain::btEnterClick()
     const bool rez = train.ISTMVTraining();
     const bool redeVev = train.IsInRedeVevTraining();
     const bool stores = vantrel || rez || redeVev;
-    const bool countsWeek = TCardioTraindata::WeekInts::Contains(week);
 
     BusyScope busy(*this);
     TDbConnection& connection = dm_.cnctZVB;
@@ -345,18 +351,7 @@ void TfrmMain::btEnterClick()
                                                          : kTextAddedRez),
                                      amount);
                 // A week beyond the twelve counted weeks keeps its row but has no counters.
-                if (!countsWeek)
-                    continue;
-                if (redeVev) {
-                    train.CollectedUnitsPerActivity_[week] += points;
-                    train.PWPointsAchieved_[week] =
-                        static_cast<uint16_t>(std::min<int32_t>(0xFFFF, train.PWPointsAchieved_[week] + points));
-                } else {
-                    train.CollectedFitUnits_[week] += points;
-                    train.CollectedUnitsPerActivity_[week] += points;
-                }
-                if (TCardioTraindata::ActivityWeekInts::Contains(code))
-                    train.ActWeekPoints_[code][week] += points;
+                ActivityCounters::CreditHandEntry(train, code, week, points);
             }
             trainings.FieldByName(QStringLiteral("EnterType")).SetAsInteger(kEnterTypeManual);
             trainings.FieldByName(QStringLiteral("EnteredAt")).SetAsDateTime(Now());

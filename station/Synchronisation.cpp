@@ -234,7 +234,7 @@ void TfrmMain::Syncronize()
         if (!skipRewriteCheck && !StopAsked() && Train_ && Train_->ToRewrite(1)) {
             ShowProgress(Translate(kTextWriting));
             LastSync_.rewriteNeeded = true;
-            if (Tavo_->PerformWatchFullUpload())
+            if (LinkedOxletIsMembers() && Tavo_->PerformWatchFullUpload())
                 LastSync_.rewritten = true;
             else
                 LastSync_.Fail(QStringLiteral("rewrite"), QStringLiteral("the programme was not written to the Oxlet"));
@@ -254,7 +254,7 @@ void TfrmMain::Syncronize()
 void TfrmMain::ShowVisitStart(int32_t memberId)
 {
     // 8.3
-    if (Today() > Train_->TrainEndDate_) {
+    if (Train_->HasEnded(Today())) {
         SetFontColour(lbAfter4, WarningColor_);
         lbAfter4->setText(Translate(1093));
     }
@@ -430,10 +430,11 @@ void TfrmMain::CheckInByNumber(int32_t id)
             bInitial_ = false;
             RestartTimer(3);
         }
-        // 5.
+        // 5. Only onto an Oxlet that is linked now and is this member's: a check-in by number
+        // links none, and whatever answered last may be someone else's.
         if (Train_ && Train_->ToRewrite(1)) {
             LastSync_.rewriteNeeded = true;
-            if (Tavo_->PerformWatchFullUpload())
+            if (LinkedOxletIsMembers() && Tavo_->PerformWatchFullUpload())
                 LastSync_.rewritten = true;
             else
                 LastSync_.Fail(QStringLiteral("rewrite"), QStringLiteral("the programme was not written to the Oxlet"));

@@ -8,6 +8,7 @@
 #include "data/Formatting.h"
 #include "data/StationLog.h"
 #include "data/Translations.h"
+#include "model/CustomActivityFields.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -142,22 +143,21 @@ void TfrmMain::FillTrainingDetails(bool rez)
         sgCardioresultsLines->setHeaderData(Lines::cActivityPoints, Qt::Horizontal, TranslateNative(1278));
     }
 
-    // Names of the activities: the standard names, and for a REZ programme the location's
-    // custom activities (their identifiers lie above the standard codes).
+    // Names of the activities: the standard names, and for a REZ programme the custom
+    // activities of the programme's location, read by identifier (not through a table whose
+    // filter another screen or visit set).
     std::unordered_map<int32_t, int32_t> nameIndex;
     QStringList names;
     auto activityName = [&](int32_t code) -> int32_t {
         if (auto it = nameIndex.find(code); it != nameIndex.end())
             return it->second;
         QString name = ActivityName(code);
-        if (name.isEmpty() && rez && dm_.tCustAct.Active()) {
-            TDbTable& custom = dm_.tCustAct;
-            const int recNo = custom.RecNo();
-            if (custom.Locate(QStringLiteral("Location;ID"), QVariantList{t.Location_, code})
-                || custom.Locate(QStringLiteral("ID"), code))
-                name = custom.FieldByName(QStringLiteral("ActNameStr")).AsString();
-            if (recNo > 0)
-                custom.SetRecNo(recNo);
+        if (name.isEmpty() && rez) {
+            const TResultSet custom =
+                dm_.cnctZVB.Select(QStringLiteral("SELECT ActName FROM customactivities WHERE Location = ? AND ID = ?"),
+                                   {t.Location_, code});
+            if (!custom.rows.empty())
+                name = CustomActivityName(code, custom.rows.front().value(0).toString());
         }
         names << name;
         nameIndex.emplace(code, static_cast<int32_t>(names.size() - 1));

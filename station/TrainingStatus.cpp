@@ -52,9 +52,9 @@ void TfrmMain::AttachProgrammeFields(TdmData& dm)
             form->SetTrainSumColumnColour(column, colour);
         });
     });
-    dm.tPersAct1.SetOnCalcFields([&dm](TDbDataSet& row) {
+    dm.tPersAct1.SetOnCalcFields([](TDbDataSet& row) {
         if (TfrmMain* form = Instance())
-            tPersAct1CalcFields(row, form->Train_.get(), dm.tCustAct);
+            tPersAct1CalcFields(row, form->Train_.get());
     });
     dm.qDelOxlet.SetOnCalcFields([&dm](TDbDataSet& row) {
         TfrmMain* form = Instance();
@@ -206,7 +206,7 @@ void TfrmMain::ShowTrainStatusValues(int32_t w)
         lbvWeektargets->clear(); // no target of this kind: nothing of an earlier visit stays
 
     // 7.
-    if (Today() > t.TrainEndDate_) {
+    if (t.HasEnded(Today())) {
         lbVWeek->setText(Translate(909));
         lbvWeektargets->clear();
     }

@@ -193,3 +193,16 @@ INSERT INTO strings (idstrings, English, German, Dutch, French, Polish, Italian)
 ON DUPLICATE KEY UPDATE English = VALUES(English), German = VALUES(German), Dutch = VALUES(Dutch),
   French = VALUES(French), Polish = VALUES(Polish), Italian = VALUES(Italian);
 
+-- The activity change: a choice that could not be saved, and an Oxlet that is not the member's
+INSERT INTO strings (idstrings, English, German, Dutch, French, Polish, Italian) VALUES
+(1730, 'Your activities could not be saved. Nothing was loaded onto your Oxlet. Please try again.', 'Ihre Aktivitäten konnten nicht gespeichert werden. Auf Ihr Oxlet wurde nichts geladen. Bitte versuchen Sie es erneut.', 'Je activiteiten konden niet worden opgeslagen. Er is niets naar je Oxlet gestuurd. Probeer het opnieuw.', 'Vos activités n''ont pas pu être enregistrées. Rien n''a été chargé sur votre Oxlet. Veuillez réessayer.', 'Nie udało się zapisać aktywności. Nic nie zostało wgrane na Oxlet. Spróbuj ponownie.', 'Non è stato possibile salvare le attività. Nulla è stato caricato sul tuo Oxlet. Riprova.'),
+(1731, 'This Oxlet belongs to someone else. Nothing was loaded onto it. Please hold your own Oxlet close to the receiver.', 'Dieses Oxlet gehört jemand anderem. Es wurde nichts darauf geladen. Bitte halten Sie Ihr eigenes Oxlet nah an den Empfänger.', 'Deze Oxlet is van iemand anders. Er is niets naartoe gestuurd. Houd je eigen Oxlet dicht bij de ontvanger.', 'Cet Oxlet appartient à quelqu''un d''autre. Rien n''y a été chargé. Veuillez tenir votre propre Oxlet près du récepteur.', 'Ten Oxlet należy do kogoś innego. Nic na niego nie wgrano. Przyłóż do odbiornika swój własny Oxlet.', 'Questo Oxlet appartiene a un''altra persona. Non vi è stato caricato nulla. Tieni il tuo Oxlet vicino al ricevitore.')
+ON DUPLICATE KEY UPDATE English = VALUES(English), German = VALUES(German), Dutch = VALUES(Dutch),
+  French = VALUES(French), Polish = VALUES(Polish), Italian = VALUES(Italian);
+
+-- A custom activity whose identifier an Oxlet cannot hold (nothing was changed)
+INSERT INTO strings (idstrings, English, German, Dutch, French, Polish, Italian) VALUES
+(1732, 'This activity cannot be loaded onto the Oxlet. Please choose another one.', 'Diese Aktivität kann nicht auf das Oxlet geladen werden. Bitte wählen Sie eine andere.', 'Deze activiteit kan niet op de Oxlet worden gezet. Kies een andere.', 'Cette activité ne peut pas être chargée sur l''Oxlet. Veuillez en choisir une autre.', 'Tej aktywności nie można wczytać na Oxlet. Wybierz inną.', 'Questa attività non può essere caricata sull''Oxlet. Scegline un''altra.')
+ON DUPLICATE KEY UPDATE English = VALUES(English), German = VALUES(German), Dutch = VALUES(Dutch),
+  French = VALUES(French), Polish = VALUES(Polish), Italian = VALUES(Italian);
+

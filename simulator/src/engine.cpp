@@ -290,9 +290,14 @@ void Engine::control(const std::string& line, std::function<void(const std::stri
             j["plugged"] = pty_.isOpen();
             answer("ok " + j.dump());
         } else if (cmd == "range") {
-            if (args.size() != 2 || (args[1] != "in" && args[1] != "out"))
-                return usage("range in|out");
-            rx.setOxletInRange(args[1] == "in");
+            if (args.size() < 2 || args.size() > 3 || (args[1] != "in" && args[1] != "out"))
+                return usage("range in|out [SERIAL]");
+            Oxlet* oxlet = &rx.oxlet();
+            if (args.size() == 3) {
+                if (!number(args[2], 0, 0xFFFFFF, n) || !(oxlet = rx.oxletBySerial(static_cast<std::uint32_t>(n))))
+                    return usage("range in|out [SERIAL]: no Oxlet with that serial number");
+            }
+            rx.setOxletInRange(*oxlet, args[1] == "in");
             answer("ok");
         } else if (cmd == "trainings") {
             const std::string text = rest(line, 1);
@@ -457,19 +462,33 @@ std::string Engine::dump(const std::vector<std::string>& args)
 {
     Receiver& rx = *receiver_;
     if (args.size() < 2)
-        return "error usage: dump memory|clock|trainings|frames [in|out|all] [hex|json]";
+        return "error usage: dump memory|clock|trainings [SERIAL] [hex|json] | dump frames [in|out|all] [hex|json]";
     const std::string& what = args[1];
     const std::string format =
         args.size() > 2 && (args.back() == "hex" || args.back() == "json") ? args.back() : "json";
+    // memory, clock and trainings of the first Oxlet, or of the one named by its serial number
+    Oxlet* chosen = &rx.oxlet();
+    if (what != "frames" && args.size() > 2 && args[2] != "hex" && args[2] != "json") {
+        unsigned long serial = 0;
+        try {
+            serial = std::stoul(args[2], nullptr, 0);
+        } catch (const std::exception&) {
+            return "error no Oxlet " + args[2];
+        }
+        chosen = rx.oxletBySerial(static_cast<std::uint32_t>(serial));
+        if (!chosen)
+            return "error no Oxlet " + args[2];
+    }
+    Oxlet& oxlet = *chosen;
     if (what == "memory") {
         if (format == "hex") {
-            const auto& m = rx.oxlet().memory();
+            const auto& m = oxlet.memory();
             return "ok " + toHex(std::vector<std::uint8_t>(m.begin(), m.end()));
         }
-        return "ok " + rx.oxlet().memoryJson().dump();
+        return "ok " + oxlet.memoryJson().dump();
     }
     if (what == "clock") {
-        const auto& c = rx.oxlet().clock();
+        const auto& c = oxlet.clock();
         if (format == "hex") {
             if (!c.set)
                 return "ok unset";
@@ -477,19 +496,19 @@ std::string Engine::dump(const std::vector<std::string>& args)
             std::snprintf(text, sizeof text, "%08X", c.packed);
             return std::string("ok ") + text;
         }
-        return "ok " + rx.oxlet().clockJson().dump();
+        return "ok " + oxlet.clockJson().dump();
     }
     if (what == "trainings") {
         if (format == "hex") {
             std::vector<std::uint8_t> all;
-            for (const auto& t : rx.oxlet().trainings()) {
+            for (const auto& t : oxlet.trainings()) {
                 const auto r = packTraining(t);
                 all.insert(all.end(), r.begin(), r.end());
             }
             return "ok " + toHex(all);
         }
         nlohmann::json list = nlohmann::json::array();
-        for (const auto& t : rx.oxlet().trainings())
+        for (const auto& t : oxlet.trainings())
             list.push_back(trainingToJson(t));
         return "ok " + list.dump();
     }

@@ -29,7 +29,7 @@ struct Receiver::Download {
 
 Receiver::Receiver(Scheduler& scheduler, const Scenario& scenario, TimePoint origin)
     : scheduler_(scheduler), settings_(scenario.receiver), pacing_(scenario.pacing), log_(origin),
-      output_(scheduler, log_, scenario.pacing), oxlet_(scenario.oxlet),
+      output_(scheduler, log_, scenario.pacing),
       parser_([this](const Frame& f) { command(f); },
               [this](RejectReason why, std::span<const std::uint8_t> raw) {
                   const char* note = why == RejectReason::BadCheck ? "bad check" : "too long";
@@ -42,6 +42,9 @@ Receiver::Receiver(Scheduler& scheduler, const Scenario& scenario, TimePoint ori
 {
     for (auto& c : channels_)
         c.profile = settings_.profile;
+    oxlets_.emplace_back(scenario.oxlet);
+    for (const OxletSettings& more : scenario.moreOxlets)
+        oxlets_.emplace_back(more);
     const FaultSettings& f = scenario.faults;
     output_.dropFault().remaining = f.dropFrames;
     output_.corruptFault().remaining = f.corruptFrames;
@@ -410,15 +413,50 @@ void Receiver::commandRxMode(const Frame& f)
 
 bool Receiver::linked() const
 {
-    return oxletChannel() >= 0;
+    for (const Channel& c : channels_)
+        if (c.state == ChannelState::Linked)
+            return true;
+    return false;
 }
 
-int Receiver::oxletChannel() const
+int Receiver::channelOf(const Oxlet& oxlet) const
 {
+    const std::uint32_t serial = oxlet.serialNumber() & 0xFFFFFF;
     for (std::size_t i = 0; i < channels_.size(); ++i)
-        if (channels_[i].state == ChannelState::Linked)
+        if (channels_[i].state == ChannelState::Linked && channels_[i].linkedId == serial)
             return static_cast<int>(i);
     return -1;
+}
+
+Oxlet* Receiver::oxletBySerial(std::uint32_t serial)
+{
+    for (Oxlet& o : oxlets_)
+        if ((o.serialNumber() & 0xFFFFFF) == (serial & 0xFFFFFF))
+            return &o;
+    return nullptr;
+}
+
+Oxlet* Receiver::linkedOxlet(std::uint8_t ch)
+{
+    const Channel& c = channels_[ch];
+    if (c.state != ChannelState::Linked)
+        return nullptr;
+    return oxletBySerial(c.linkedId);
+}
+
+Oxlet* Receiver::linkCandidate(std::uint8_t ch)
+{
+    const Channel& c = channels_[ch];
+    for (Oxlet& o : oxlets_) {
+        if (!o.inRange() || channelOf(o) >= 0)
+            continue;
+        if (c.profile != o.settings().radioProfile)
+            continue;
+        if (c.id != 0 && c.id != (o.serialNumber() & 0xFFFFFF))
+            continue;
+        return &o;
+    }
+    return nullptr;
 }
 
 void Receiver::cancelTimers(Channel& c)
@@ -465,11 +503,7 @@ void Receiver::tryLink(std::uint8_t ch)
     Channel& c = channels_[ch];
     if (c.state != ChannelState::Searching || c.linkTimer != 0 || c.oxletEndedLink)
         return;
-    if (!oxlet_.inRange() || oxletChannel() >= 0)
-        return;
-    if (c.profile != oxlet_.settings().radioProfile)
-        return;
-    if (c.id != 0 && c.id != (oxlet_.serialNumber() & 0xFFFFFF))
+    if (!linkCandidate(ch))
         return;
     c.linkTimer = scheduler_.after(ms(pacing_.linkDelayMs), [this, ch] {
         channels_[ch].linkTimer = 0;
@@ -481,16 +515,17 @@ void Receiver::establishLink(std::uint8_t ch)
 {
     Channel& c = channels_[ch];
     // The Oxlet may have left, or linked elsewhere, while the link was being set up.
-    if (c.state != ChannelState::Searching || !oxlet_.inRange() || oxletChannel() >= 0)
+    Oxlet* oxlet = c.state == ChannelState::Searching ? linkCandidate(ch) : nullptr;
+    if (!oxlet)
         return;
     scheduler_.cancel(c.searchTimer);
     c.searchTimer = 0;
     c.state = ChannelState::Linked;
-    c.linkedId = oxlet_.serialNumber() & 0xFFFFFF;
+    c.linkedId = oxlet->serialNumber() & 0xFFFFFF;
     c.missedPackets = 0;
     const std::uint8_t status[] = {ch, kStatusLinked, static_cast<std::uint8_t>(ChannelState::Linked)};
     event(kEventStatus, status);
-    const std::uint8_t found[] = {ch, oxlet_.receptionLevel(), oxlet_.settings().radioProfile,
+    const std::uint8_t found[] = {ch, oxlet->receptionLevel(), oxlet->settings().radioProfile,
                                   static_cast<std::uint8_t>(ChannelState::Linked)};
     event(kEventFound, found);
     packetTick(ch);
@@ -502,13 +537,14 @@ void Receiver::packetTick(std::uint8_t ch)
     c.packetTimer = 0;
     if (c.state != ChannelState::Linked)
         return;
-    if (oxlet_.inRange() && !c.oxletEndedLink) {
+    const Oxlet* oxlet = linkedOxlet(ch);
+    if (oxlet && oxlet->inRange() && !c.oxletEndedLink) {
         c.missedPackets = 0;
         // The Oxlet is busy sending chunks while a download runs.
         if (!(download_ && download_->channel == ch)) {
-            const auto packet = oxlet_.dataPacket();
+            const auto packet = oxlet->dataPacket();
             const std::uint8_t payload[] = {
-                ch, oxlet_.receptionLevel(), packet[0], packet[1], packet[2], packet[3], packet[4], c.packetSequence++};
+                ch, oxlet->receptionLevel(), packet[0], packet[1], packet[2], packet[3], packet[4], c.packetSequence++};
             event(kEventData, payload);
         }
     } else if (++c.missedPackets >= linkFailureLimit_) {
@@ -541,9 +577,9 @@ void Receiver::searchTimedOut(std::uint8_t ch)
     event(kEventStatus, status);
 }
 
-void Receiver::setOxletInRange(bool inRange)
+void Receiver::setOxletInRange(Oxlet& oxlet, bool inRange)
 {
-    oxlet_.setInRange(inRange);
+    oxlet.setInRange(inRange);
     // Leaving is noticed by the missing packets; arriving is noticed by a searching channel.
     if (inRange)
         for (std::size_t i = 0; i < channels_.size(); ++i)
@@ -571,7 +607,8 @@ void Receiver::commandMessage(const Frame& f)
         if (c.epoch != epoch)
             return; // the host stopped or cleared the channel meanwhile
         const std::uint8_t failed[] = {ch, 0};
-        if (c.state != ChannelState::Linked || c.oxletEndedLink || !oxlet_.inRange()) {
+        Oxlet* oxlet = linkedOxlet(ch);
+        if (!oxlet || c.oxletEndedLink || !oxlet->inRange()) {
             event(kEventMessage, failed);
             return;
         }
@@ -580,7 +617,7 @@ void Receiver::commandMessage(const Frame& f)
             event(kEventMessage, failed);
             return;
         }
-        MessageOutcome out = oxlet_.handleMessage(code, data);
+        MessageOutcome out = oxlet->handleMessage(code, data);
         if (!out.ok || out.replyCode < 2) {
             event(kEventMessage, failed);
             return;
@@ -611,7 +648,8 @@ void Receiver::commandBlockWrite(const Frame& f)
         if (c.epoch != epoch)
             return;
         const std::uint8_t failed[] = {ch, 0};
-        if (c.state != ChannelState::Linked || c.oxletEndedLink || !oxlet_.inRange()) {
+        Oxlet* oxlet = linkedOxlet(ch);
+        if (!oxlet || c.oxletEndedLink || !oxlet->inRange()) {
             event(kEventMessage, failed);
             return;
         }
@@ -621,7 +659,7 @@ void Receiver::commandBlockWrite(const Frame& f)
             return;
         }
         // The Oxlet confirms nothing; only a write it cannot take is reported.
-        if (!oxlet_.writeBlock(address, data))
+        if (!oxlet->writeBlock(address, data))
             event(kEventMessage, failed);
     });
 }
@@ -653,11 +691,12 @@ void Receiver::commandDownload(const Frame& f)
         });
     };
     // One download at a time, and only from a linked Oxlet.
-    if (c.state != ChannelState::Linked || c.oxletEndedLink || !oxlet_.inRange() || download_) {
+    const Oxlet* oxlet = linkedOxlet(ch);
+    if (!oxlet || c.oxletEndedLink || !oxlet->inRange() || download_) {
         reportFailure();
         return;
     }
-    auto bytes = oxlet_.downloadBytes(type, start, length, pacing_.downloadFullLength);
+    auto bytes = oxlet->downloadBytes(type, start, length, pacing_.downloadFullLength);
     if (!bytes) {
         reportFailure();
         return;
@@ -704,7 +743,7 @@ void Receiver::sendChunkStep()
         loseLink(d.channel); // reports the failed download too
         return;
     }
-    if (!oxlet_.inRange()) {
+    if (const Oxlet* oxlet = linkedOxlet(d.channel); !oxlet || !oxlet->inRange()) {
         // Out of range the chunks stop; the missing packets end the link and the download.
         d.timer = scheduler_.after(ms(pacing_.chunkIntervalMs + 1), [this] { sendChunkStep(); });
         return;
@@ -756,10 +795,17 @@ nlohmann::json Receiver::statusJson() const
     nlohmann::json j;
     j["host_open"] = hostOpen_;
     const int linkedOn = oxletChannel();
-    j["oxlet"] = {{"present", oxlet_.present()},
-                  {"in_range", oxlet_.inRange()},
+    j["oxlet"] = {{"present", oxlets_.front().present()},
+                  {"in_range", oxlets_.front().inRange()},
                   {"linked_channel", linkedOn},
-                  {"trainings", oxlet_.trainings().size()}};
+                  {"trainings", oxlets_.front().trainings().size()}};
+    nlohmann::json more = nlohmann::json::array();
+    for (std::size_t i = 1; i < oxlets_.size(); ++i)
+        more.push_back({{"serial_number", oxlets_[i].serialNumber()},
+                        {"in_range", oxlets_[i].inRange()},
+                        {"linked_channel", channelOf(oxlets_[i])},
+                        {"trainings", oxlets_[i].trainings().size()}});
+    j["more_oxlets"] = more;
     nlohmann::json chans = nlohmann::json::array();
     for (const auto& c : channels_) {
         const char* state = c.state == ChannelState::Linked      ? "linked"

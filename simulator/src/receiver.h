@@ -1,6 +1,7 @@
 // The Tarnwave receiver: takes command frames from the host, keeps its channel table, and
-// plays the radio link to the one Oxlet of the scenario (search, link, data packets, messages,
-// block writes and downloads), reporting back with replies and events.
+// plays the radio link to the Oxlets of the scenario (search, link, data packets, messages,
+// block writes and downloads), reporting back with replies and events. A searching channel
+// links the first Oxlet, in scenario order, that is in range and not linked elsewhere.
 #pragma once
 
 #include <array>
@@ -77,12 +78,15 @@ public:
     bool hostOpen() const { return hostOpen_; }
 
     // Control side.
-    Oxlet& oxlet() { return oxlet_; }
+    Oxlet& oxlet() { return oxlets_.front(); }
+    // The Oxlet with this serial number (24 bits), or null.
+    Oxlet* oxletBySerial(std::uint32_t serial);
     FrameOutput& output() { return output_; }
     FrameLog& log() { return log_; }
     Pacing& pacing() { return pacing_; }
-    void setOxletInRange(bool inRange);
-    void replaceTrainings(std::vector<Training> trainings) { oxlet_.setTrainings(std::move(trainings)); }
+    void setOxletInRange(bool inRange) { setOxletInRange(oxlet(), inRange); }
+    void setOxletInRange(Oxlet& oxlet, bool inRange);
+    void replaceTrainings(std::vector<Training> trainings) { oxlet().setTrainings(std::move(trainings)); }
     void errorNextCommands(unsigned n) { errorCommands_ = n; }
     void failNextMessages(unsigned n) { failMessages_ = n; }
     ChunkFaults& chunkFaults() { return chunkFaults_; }
@@ -131,7 +135,10 @@ private:
     void loseLink(std::uint8_t ch);
     void searchTimedOut(std::uint8_t ch);
     void cancelTimers(Channel& c);
-    int oxletChannel() const; // the channel the Oxlet is linked on, or -1
+    int oxletChannel() const { return channelOf(oxlets_.front()); } // the first Oxlet's channel, or -1
+    int channelOf(const Oxlet& oxlet) const;                        // the channel it is linked on, or -1
+    Oxlet* linkedOxlet(std::uint8_t ch);                            // the Oxlet on the channel's link
+    Oxlet* linkCandidate(std::uint8_t ch);                          // the Oxlet a search would link
     void sendChunkStep();
     void endDownload(bool ok);
     void abortDownload(std::uint8_t ch, bool report);
@@ -148,7 +155,7 @@ private:
     Pacing pacing_;
     FrameLog log_;
     FrameOutput output_;
-    Oxlet oxlet_;
+    std::vector<Oxlet> oxlets_; // the scenario's Oxlet first
     CommandFrameParser parser_;
     std::vector<Channel> channels_;
 

@@ -210,7 +210,7 @@ Scenario scenarioFromJsonText(const std::string& text)
     } catch (const json::parse_error& e) {
         throw std::invalid_argument(std::string("scenario is not valid JSON: ") + e.what());
     }
-    requireObject(j, "scenario", {"name", "comment", "receiver", "oxlet", "pacing", "faults"});
+    requireObject(j, "scenario", {"name", "comment", "receiver", "oxlet", "more_oxlets", "pacing", "faults"});
     Scenario s;
     if (auto it = j.find("name"); it != j.end() && it->is_string())
         s.name = it->get<std::string>();
@@ -218,6 +218,12 @@ Scenario scenarioFromJsonText(const std::string& text)
         s.receiver = receiverFromJson(*it);
     if (auto it = j.find("oxlet"); it != j.end())
         s.oxlet = oxletFromJson(*it);
+    if (auto it = j.find("more_oxlets"); it != j.end()) {
+        if (!it->is_array())
+            throw std::invalid_argument("more_oxlets: expected an array of oxlets");
+        for (const auto& o : *it)
+            s.moreOxlets.push_back(oxletFromJson(o));
+    }
     if (auto it = j.find("pacing"); it != j.end())
         s.pacing = pacingFromJson(*it);
     if (auto it = j.find("faults"); it != j.end())

@@ -91,6 +91,7 @@ struct Scenario {
     std::string name;
     ReceiverSettings receiver;
     OxletSettings oxlet;
+    std::vector<OxletSettings> moreOxlets; // other Oxlets on the radio (other members' watches)
     Pacing pacing;
     FaultSettings faults;
 };

@@ -102,6 +102,9 @@ std::vector<TFieldDef> ActivitySummaryFields()
         TFieldDef::Data("ID", T::Integer),
         TFieldDef::Data("Location", T::Integer),
         TFieldDef::Data("InUse", T::LargeInt),
+        // What the activity's names are made of.
+        TFieldDef::Data("ActName", T::WideString, 64),
+        TFieldDef::Data("MachineName", T::WideString, 64),
         TFieldDef::Calc("Name", T::WideString, 64),
         hrZone,
         TFieldDef::Calc("HRMin", T::Integer),

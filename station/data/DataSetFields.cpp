@@ -192,8 +192,14 @@ QString ValueText(const QVariant& v)
         return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::QTime:
         return v.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QDateTime: {
+        // By its parts: a local time that daylight saving skips has no text of its own.
+        const QDateTime dt = v.toDateTime();
+        if (!dt.date().isValid())
+            return {};
+        return dt.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
+               + (dt.time().isValid() ? dt.time() : QTime(0, 0)).toString(QStringLiteral("HH:mm:ss"));
+    }
     case QMetaType::QByteArray:
         return QString::fromLatin1(v.toByteArray());
     default:

@@ -124,9 +124,11 @@ TDateTime TDateTime::FromQTime(const QTime& time)
 
 TDateTime TDateTime::FromQDateTime(const QDateTime& dt)
 {
-    if (!dt.isValid())
+    // The wall-clock parts, also of a local time that daylight saving skips (Qt calls such a
+    // value invalid, yet it is what the column holds).
+    if (!dt.date().isValid())
         return TDateTime();
-    const QTime t = dt.time();
+    const QTime t = dt.time().isValid() ? dt.time() : QTime(0, 0);
     return FromDateTime(dt.date().year(), dt.date().month(), dt.date().day(), t.hour(), t.minute(), t.second(),
                         t.msec());
 }
@@ -145,7 +147,12 @@ QTime TDateTime::ToQTime() const
 
 QDateTime TDateTime::ToQDateTime() const
 {
-    return QDateTime(ToQDate(), ToQTime());
+    const QDateTime local(ToQDate(), ToQTime());
+    if (local.isValid() || !local.date().isValid())
+        return local;
+    // A wall time the local clock skips (spring forward) is still a time someone entered: as a
+    // UTC value it keeps its parts and is written as it is, where a local one would be NULL.
+    return QDateTime(ToQDate(), ToQTime(), Qt::UTC);
 }
 
 } // namespace oxlet

@@ -48,16 +48,33 @@ FitUnitsLayout TCardioTraindata::Layout() const
 
 int32_t TCardioTraindata::WeekOf(TDateTime moment) const
 {
-    if (moment < TrainBegdate_)
+    const int64_t days = int64_t{moment.Days()} - TrainBegdate_.Days();
+    if (days < 0)
         return 1;
-    const int64_t days = static_cast<int64_t>(moment - TrainBegdate_);
     return static_cast<int32_t>(days / 7 + 1);
 }
 
 int32_t TCardioTraindata::week() const
 {
-    const TDateTime today = session_ ? session_->Today() : TDateTime::Now().DateOnly();
-    return WeekOf(today);
+    return WeekOf(Today());
+}
+
+bool TCardioTraindata::HasEnded(TDateTime day) const
+{
+    // A missing end date reads as 0 (30 Dec 1899), a day no programme ends on.
+    if (TrainEndDate_.Value() == 0)
+        return false;
+    return day.Days() > TrainEndDate_.Days();
+}
+
+bool TCardioTraindata::HasEnded() const
+{
+    return HasEnded(Today());
+}
+
+TDateTime TCardioTraindata::Today() const
+{
+    return session_ ? session_->Today() : TDateTime::Now().DateOnly();
 }
 
 int32_t TCardioTraindata::weekOndate(TDateTime dt) const

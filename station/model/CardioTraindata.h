@@ -93,8 +93,14 @@ public:
     void SelectCustomTraining(int32_t id);
     bool OpenTestRecord(int32_t id);
 
+    // Weeks count calendar days from the start day: a start stored with a time of day begins
+    // its week at midnight like any other.
     int32_t week() const;
     int32_t weekOndate(TDateTime dt) const;
+    // True from the day after the end date on; a programme without an end date (NULL) never
+    // ends.
+    bool HasEnded(TDateTime day) const;
+    bool HasEnded() const;
     TColor getprogressColor(int32_t week) const;
 
     bool ISVantrelTraining() const;
@@ -198,6 +204,9 @@ public:
     // Column weekshedule as last read: the bytes past the weeks the station writes are written
     // back from here exactly as they were stored.
     QByteArray WeekSheduleStored_;
+    // Column actdetails as last read: the bytes past the 31 records are written back from here
+    // exactly as they were stored.
+    QByteArray ActDetailsStored_;
 
 private:
     explicit TCardioTraindata(MemberSession* session) : session_(session) {}
@@ -205,6 +214,7 @@ private:
     static Counters StoredCountersOf(const QByteArray& fitUnits, uint8_t marker);
     void ReadCustomData();
     int32_t WeekOf(TDateTime moment) const;
+    TDateTime Today() const;
 
     MemberSession* session_ = nullptr;
     // Lets a commit action find out whether this record still exists.
@@ -227,7 +237,8 @@ constexpr int kWeekSheduleRecordSize = 11;
 void DecodeWeekSheduleColumn(const QByteArray& column, int32_t weeks, TCardioTraindata& programme);
 QByteArray EncodeWeekSheduleColumn(const TCardioTraindata& programme, int32_t weeks);
 
-// Column actdetails: 31 records of 24 bytes.
+// Column actdetails: 31 records of 24 bytes. Encoding appends what the column held beyond those
+// records (ActDetailsStored_) unchanged.
 constexpr int kActDetailRecordSize = 24;
 constexpr int kActDetailsSize = 744;
 void DecodeActDetailsColumn(const QByteArray& column, TCardioTraindata& programme);

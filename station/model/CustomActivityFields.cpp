@@ -10,25 +10,30 @@ const QString kErgoMix = QStringLiteral("Ergo - Mix");
 constexpr int kErgoMixId = 50;
 } // namespace
 
+QString CustomActivityName(int32_t id, const QString& actName)
+{
+    if (id <= 15)
+        return ActivityName(id);
+    if (id == kErgoMixId)
+        return kErgoMix;
+    return actName;
+}
+
+QString CustomActivityNativeName(int32_t id, const QString& actName, const QString& machineName)
+{
+    QString native = id == kErgoMixId ? kErgoMix : actName;
+    if (!machineName.isEmpty())
+        native += QLatin1Char('/') + machineName;
+    return native;
+}
+
 void tCustActCalcFields(TDbDataSet& dataSet)
 {
     const int32_t id = dataSet.FieldByName(QStringLiteral("ID")).AsInteger();
     const QString actName = dataSet.FieldByName(QStringLiteral("ActName")).AsString();
     const QString machine = dataSet.FieldByName(QStringLiteral("MachineName")).AsString();
-
-    QString shown;
-    if (id <= 15)
-        shown = ActivityName(id);
-    else if (id == kErgoMixId)
-        shown = kErgoMix;
-    else
-        shown = actName;
-    dataSet.FieldByName(QStringLiteral("ActNameStr")).SetAsString(shown);
-
-    QString native = id == kErgoMixId ? kErgoMix : actName;
-    if (!machine.isEmpty())
-        native += QLatin1Char('/') + machine;
-    dataSet.FieldByName(QStringLiteral("nameNative")).SetAsString(native);
+    dataSet.FieldByName(QStringLiteral("ActNameStr")).SetAsString(CustomActivityName(id, actName));
+    dataSet.FieldByName(QStringLiteral("nameNative")).SetAsString(CustomActivityNativeName(id, actName, machine));
 }
 
 } // namespace oxlet

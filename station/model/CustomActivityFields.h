@@ -1,14 +1,24 @@
 #pragma once
 // Calculated fields of the custom activities table (tCustAct): the name the screens show and
-// the name in the member's own language.
+// the name in the member's own language, and the rule behind them, for every screen that names
+// a custom activity from its own row.
+
+#include <QString>
+
+#include <cstdint>
 
 namespace oxlet {
 
 class TDbDataSet;
 
-// ActNameStr: the standard activity's name for identifiers up to 15, "Ergo - Mix" for 50, else
-// ActName. nameNative: "Ergo - Mix" for 50, else ActName; then "/" and MachineName when there
-// is one.
+// The name the screens show: the standard activity's name for identifiers up to 15, "Ergo - Mix"
+// for 50, else the activity's own name.
+QString CustomActivityName(int32_t id, const QString& actName);
+// The name in the member's own language: "Ergo - Mix" for 50, else the activity's own name;
+// then "/" and the machine name when there is one.
+QString CustomActivityNativeName(int32_t id, const QString& actName, const QString& machineName);
+
+// ActNameStr and nameNative of the row, by the two rules above.
 void tCustActCalcFields(TDbDataSet& dataSet);
 
 } // namespace oxlet

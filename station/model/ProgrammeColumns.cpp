@@ -139,6 +139,7 @@ void DecodeActDetailsColumn(const QByteArray& column, TCardioTraindata& p)
             break;
         VisitActDetail(in, record);
     }
+    p.ActDetailsStored_ = column;
 }
 
 QByteArray EncodeActDetailsColumn(const TCardioTraindata& p)
@@ -147,7 +148,8 @@ QByteArray EncodeActDetailsColumn(const TCardioTraindata& p)
     for (const auto& record : p.CustomActTraining_)
         VisitActDetail(out, record);
     CheckSize(out, kActDetailsSize, "actdetails");
-    return out.bytes();
+    // What lies past the records is not the station's to change.
+    return out.bytes() + p.ActDetailsStored_.mid(kActDetailsSize);
 }
 
 } // namespace oxlet

@@ -246,7 +246,11 @@ bool TCardioTraindata::SaveToDB()
         f("Weekdays").SetAsString(weekdays_);
         f("objective").SetAsInteger(objective_);
         f("Weeksessions").SetAsInteger(weeksessions_);
-        f("TrainEndDate").SetAsDateTime(TrainEndDate_);
+        // No end date reads as 0; it is written back as none, not as 30 Dec 1899.
+        if (TrainEndDate_.Value() == 0)
+            f("TrainEndDate").Clear();
+        else
+            f("TrainEndDate").SetAsDateTime(TrainEndDate_);
         f("MoreActivities").SetAsInteger(byMoreActivities_);
         f("IniitHardware").SetAsString(DevRewrites_);
         f("FITUnits").SetAsBytes(fitUnits);

@@ -4,6 +4,8 @@
 #include "data/DataSet.h"
 #include "data/Formatting.h"
 #include "data/Translations.h"
+#include "model/ActivityCounters.h"
+#include "model/CustomActivityFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -280,33 +282,30 @@ void tTrainSum1CalcFields(TDbDataSet& row, const TCardioTraindata* train, const 
         StandardProgrammeLine(row, id, *train, shownWeeks, columnColour);
 }
 
-void tPersAct1CalcFields(TDbDataSet& row, const TCardioTraindata* train, TDbDataSet& custAct)
+void tPersAct1CalcFields(TDbDataSet& row, const TCardioTraindata* train)
 {
     if (!train || !train->IsCustomTraining())
         return;
     const bool rez = train->ISTMVTraining();
     const int id = row.FieldByName(QStringLiteral("ID")).AsInteger();
 
-    // The custom activity's names, and its slot: its position among the activities in use.
-    if (!custAct.Active())
-        custAct.Open();
-    custAct.Locate(QStringLiteral("ID"), id); // not found: the current row serves
-    int slot = 0;
-    if (!custAct.IsEmpty()) {
-        Set(row, QStringLiteral("Name"), custAct.FieldByName(QStringLiteral("ActNameStr")).AsString());
-        Set(row, QStringLiteral("namenative"), custAct.FieldByName(QStringLiteral("nameNative")).AsString());
-        slot = custAct.RecNo();
-    }
+    // The row is the custom activity itself: its names and its counters come from its own
+    // identifier, whatever another table of the activities shows or filters.
+    const QString actName = row.FieldByName(QStringLiteral("ActName")).AsString();
+    Set(row, QStringLiteral("Name"), CustomActivityName(id, actName));
+    Set(row, QStringLiteral("namenative"),
+        CustomActivityNativeName(id, actName, row.FieldByName(QStringLiteral("MachineName")).AsString()));
 
     long double a = 0;
     long double c = 0;
     long double b = 0;
-    if (row.RecNo() <= kMaxActivityRows && TCardioTraindata::ActivityWeekInts::Contains(slot)) {
+    // An activity without a counter of its own gets no week values.
+    if (row.RecNo() <= kMaxActivityRows && ActivityCounters::SlotOf(id) != ActivityCounters::kNoSlot) {
         const int shownWeeks = std::min(train->week(), kWeeks);
         for (int i = 1; i <= shownWeeks; ++i) {
-            const long double points = static_cast<long double>(train->ActWeekPoints_[slot][i]) / 10.0L;
+            const long double points = static_cast<long double>(ActivityCounters::WeekPoints(*train, id, i)) / 10.0L;
             a += points;
-            c += static_cast<long double>(train->PWActWeekPoints_[slot][i]) / 10.0L;
+            c += static_cast<long double>(ActivityCounters::OxletWeekPoints(*train, id, i)) / 10.0L;
             const int32_t minutes = train->SheduleMinutes(i);
             b += train->IsInRedeVevTraining() ? minutes / 2 : minutes;
             if (rez && points > 0)

@@ -45,11 +45,11 @@ TColor SubTotalColour(long double percentage);
 // without a target, else the band of the overall percentage.
 void tTrainSum1CalcFields(TDbDataSet& row, const TCardioTraindata* train, const TColumnColourSink& columnColour = {});
 
-// One custom activity's points of a REZ or RedeVev programme: names from the matching row of
-// custAct (the station's custom activities in use, whose position there is the activity's slot
-// in the programme's counters), per-week units (REZ), totals and the percentage of the
-// scheduled time. Does nothing without a programme or for other programme kinds.
-void tPersAct1CalcFields(TDbDataSet& row, const TCardioTraindata* train, TDbDataSet& custAct);
+// One custom activity's points of a REZ or RedeVev programme: its names from its own row, its
+// per-week units (REZ), totals and the percentage of the scheduled time from the counters its
+// identifier addresses (ActivityCounters); an identifier without counters shows none. Does
+// nothing without a programme or for other programme kinds.
+void tPersAct1CalcFields(TDbDataSet& row, const TCardioTraindata* train);
 
 // A stored training's activity name (Vantrel: the standard name of Code1; otherwise the name
 // of the persAct1 row with ID = Code1) and its units Units1 with one decimal, localised.

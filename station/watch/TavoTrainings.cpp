@@ -9,6 +9,7 @@
 
 #include "data/DataModule.h"
 #include "data/StationLog.h"
+#include "model/ActivityCounters.h"
 #include "model/CardioTraindata.h"
 #include "model/MemberSession.h"
 #include "watch/TavoObserver.h"
@@ -372,23 +373,14 @@ void TfrmTavo::getTrainingsOxletTable()
 void TfrmTavo::RegPoints(int32_t pnt, int32_t code, int32_t weeknr, bool bNoCollected, bool bNoOxlet)
 {
     TCardioTraindata* train = Programme();
-    if (!train || pnt == 0 || code == 0 || weeknr < 1 || weeknr > 12)
+    if (!train)
         return;
-    // A code the programme keeps no counter for is not credited.
-    if (!TCardioTraindata::ActivityWeekInts::Contains(code))
+    // An activity without a counter of its own (a custom identifier above 23) still counts in
+    // the week totals.
+    if (!ActivityCounters::CreditDownload(*train, code, weeknr, pnt, !bNoCollected, !bNoOxlet))
         return;
-
     PointsRegistered_ = true;
     creditedTenths_ += pnt;
-    if (!bNoOxlet)
-        train->PWPointsAchieved_[weeknr] = static_cast<uint16_t>(train->PWPointsAchieved_[weeknr] + pnt);
-    train->PWActWeekPoints_[code][weeknr] += pnt;
-    train->PointsPerPWActivities_[code] = static_cast<uint16_t>(train->PointsPerPWActivities_[code] + pnt);
-    if (code - 1 >= 1 && code - 1 <= 12)
-        train->CollectedUnitsPerActivity_[code - 1] += pnt;
-    if (!bNoCollected)
-        train->CollectedFitUnits_[weeknr] += pnt;
-    train->ActWeekPoints_[code][weeknr] += pnt;
 }
 
 // ---------------------------------------------------------------------------------------

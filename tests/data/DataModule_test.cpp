@@ -168,7 +168,7 @@ TEST_F(DataModuleInventory, EveryDatasetOpensOnTheSchema)
     EXPECT_EQ(d.tTrainSum1.FieldByName("W4").Size(), 12);
     EXPECT_EQ(d.tPersAct1.FieldByName("FFIT10").DisplayFormat(), "###.0");
     EXPECT_TRUE(d.tPersAct1.FieldByName("HRZone").RightAligned());
-    EXPECT_EQ(d.tPersAct1.FieldCount(), 3 + 6 + 12 + 12 + 5 + 2); // ID, Location, InUse
+    EXPECT_EQ(d.tPersAct1.FieldCount(), 5 + 6 + 12 + 12 + 5 + 2); // ID, Location, InUse, ActName, MachineName
     EXPECT_EQ(d.tCustAct.FieldCount(), 15);
     EXPECT_EQ(d.qDelOxlet.FieldCount(), 27);
     EXPECT_TRUE(d.qDelOxlet.FieldByName("ActName").Calculated());

@@ -1,7 +1,11 @@
 #include "data/DateTime.h"
+#include "support/ScopedEnv.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
+
+#include <ctime>
+#include <memory>
 
 using oxlet::TDateTime;
 
@@ -78,6 +82,29 @@ TEST(TDateTime, QtRoundTrip)
     EXPECT_EQ(t.ToQDateTime(), qt);
     EXPECT_EQ(TDateTime::FromQDate(QDate(2014, 3, 7)).Value(), 41705.0);
     EXPECT_EQ(TDateTime::FromQDateTime(QDateTime()).Value(), 0.0);
+}
+
+// Amsterdam clocks go from 02:00 to 03:00 on 28 March 2027; the wall times in between are kept
+// as they are, both ways, like any other.
+TEST(TDateTime, WallTimesInTheDaylightSavingGapCrossToQtAndBack)
+{
+    auto tz = std::make_unique<oxlet::test::ScopedEnv>("TZ", QByteArray("Europe/Amsterdam"));
+    tzset();
+    struct Case {
+        int hour, minute;
+    } cases[] = {{1, 59}, {2, 0}, {2, 30}, {2, 59}, {3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hour * 100 + c.minute);
+        const TDateTime wall = TDateTime::FromDateTime(2027, 3, 28, c.hour, c.minute, 0);
+        const QDateTime qt = wall.ToQDateTime();
+        EXPECT_TRUE(qt.isValid());
+        EXPECT_EQ(qt.date(), QDate(2027, 3, 28));
+        EXPECT_EQ(qt.time(), QTime(c.hour, c.minute));
+        // What the database driver hands over for such a column value.
+        EXPECT_EQ(TDateTime::FromQDateTime(QDateTime(QDate(2027, 3, 28), QTime(c.hour, c.minute))), wall);
+    }
+    tz.reset();
+    tzset();
 }
 
 } // namespace

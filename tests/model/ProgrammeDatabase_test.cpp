@@ -367,6 +367,44 @@ TEST_F(ProgrammeDatabase, ScheduleBytesTheStationDoesNotReadAreSavedAsStored)
     }
 }
 
+TEST_F(ProgrammeDatabase, ActivityDetailBytesTheStationDoesNotReadAreSavedAsStored)
+{
+    const struct {
+        const char* name;
+        int storedBytes; // length of the stored column; the station reads 744
+    } cases[] = {
+        {"one byte past the records", 745},
+        {"two more whole records", 744 + 2 * 24},
+        {"a longer tail", 744 + 301},
+        {"exactly the records", 744},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql(QStringLiteral("DELETE FROM CardioTrainings"));
+        Sql(QStringLiteral("DELETE FROM CustomcardioProgram"));
+        QByteArray stored(c.storedBytes, '\0');
+        for (int i = 0; i < stored.size(); ++i)
+            stored[i] = static_cast<char>(i * 13 + 5);
+        Sql(QStringLiteral("INSERT INTO CardioTrainings (IDcardioTrainings, ClientID, SessionID, ProgramGroupType,"
+                           " ProgramType, TrainType, Weeks) VALUES (7, 2001, 1, 1, 2, 1, 12)"));
+        Sql(QStringLiteral("INSERT INTO CustomcardioProgram (ClientID, ProgramID, actdetails) VALUES (2001, 7, X'%1')")
+                .arg(QString::fromLatin1(stored.toHex())));
+        auto s = Session(2001);
+        ASSERT_TRUE(s->Train_->ReadFromDB());
+        // The station changes the first activity's upper heart rate; the rest stays as it was.
+        s->Train_->CustomActTraining_[1].HRMax = 171;
+        ASSERT_TRUE(s->Train_->SaveToDB());
+        QByteArray expected = stored;
+        expected[2] = static_cast<char>(171);
+        EXPECT_EQ(Sql(QStringLiteral("SELECT HEX(actdetails) FROM CustomcardioProgram")),
+                  QString::fromLatin1(expected.toHex().toUpper()));
+        // And a second save writes the same bytes again.
+        ASSERT_TRUE(s->Train_->SaveToDB());
+        EXPECT_EQ(Sql(QStringLiteral("SELECT HEX(actdetails) FROM CustomcardioProgram")),
+                  QString::fromLatin1(expected.toHex().toUpper()));
+    }
+}
+
 TEST_F(ProgrammeDatabase, CustomPartIsAppendedWhenMissing)
 {
     Sql(QStringLiteral(

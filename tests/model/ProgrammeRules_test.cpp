@@ -22,6 +22,48 @@ TEST(ProgrammeWeek, CountsWholeWeeksFromTheStartDay)
         EXPECT_EQ(p->weekOndate(p->TrainBegdate_ + c.daysAfterStart), c.week) << c.daysAfterStart;
 }
 
+TEST(ProgrammeWeek, AStartWithATimeOfDayCountsFromItsCalendarDay)
+{
+    auto p = TCardioTraindata::CreateData(nullptr);
+    p->TrainBegdate_ = TDateTime::FromDateTime(2026, 9, 7, 9, 30, 0);
+    struct Case {
+        TDateTime moment;
+        int32_t week;
+    };
+    const Case cases[] = {
+        {TDateTime::FromDate(2026, 9, 6), 1},
+        {TDateTime::FromDate(2026, 9, 7), 1},
+        {TDateTime::FromDateTime(2026, 9, 13, 23, 59, 0), 1},
+        {TDateTime::FromDate(2026, 9, 14), 2},
+        {TDateTime::FromDateTime(2026, 9, 14, 8, 0, 0), 2},
+        {TDateTime::FromDate(2026, 11, 30), 13},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(p->weekOndate(c.moment), c.week) << c.moment.Value();
+}
+
+TEST(ProgrammeWeek, EndsTheDayAfterItsEndDateAndNeverWithoutOne)
+{
+    auto p = TCardioTraindata::CreateData(nullptr);
+    p->TrainBegdate_ = TDateTime::FromDate(2026, 9, 7);
+    struct Case {
+        TDateTime end;
+        TDateTime day;
+        bool ended;
+    };
+    const Case cases[] = {
+        {TDateTime::FromDate(2026, 11, 30), TDateTime::FromDate(2026, 11, 30), false},
+        {TDateTime::FromDate(2026, 11, 30), TDateTime::FromDate(2026, 12, 1), true},
+        {TDateTime::FromDateTime(2026, 11, 30, 9, 30, 0), TDateTime::FromDateTime(2026, 11, 30, 18, 0, 0), false},
+        {TDateTime::FromDateTime(2026, 11, 30, 9, 30, 0), TDateTime::FromDate(2026, 12, 1), true},
+        {TDateTime(), TDateTime::FromDate(2031, 1, 1), false}, // no end date
+    };
+    for (const auto& c : cases) {
+        p->TrainEndDate_ = c.end;
+        EXPECT_EQ(p->HasEnded(c.day), c.ended) << c.end.Value() << " " << c.day.Value();
+    }
+}
+
 TEST(ProgrammeWeek, WeekOfTodayFollowsTheSessionClock)
 {
     MemberSession session;

@@ -72,7 +72,7 @@ protected:
             tTrainSum1CalcFields(row, train_, [this](int column, const TColor& colour) { colours_[column] = colour; });
         });
         dm().tCustAct.SetOnCalcFields(tCustActCalcFields);
-        dm().tPersAct1.SetOnCalcFields([this](TDbDataSet& row) { tPersAct1CalcFields(row, train_, dm().tCustAct); });
+        dm().tPersAct1.SetOnCalcFields([this](TDbDataSet& row) { tPersAct1CalcFields(row, train_); });
         dm().qDelOxlet.SetOnCalcFields([this](TDbDataSet& row) { qDelOxletCalcFields(row, train_, dm().tPersAct1); });
     }
     void TearDown() override
@@ -298,11 +298,12 @@ TEST_F(ActivityTables, RezWeekUnitsAreLocalisedTheTotalsKeepThePoint)
 {
     Rez();
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    // Rowing is the second activity in use (Location 1: IDs 1, 20, 50), so slot 2.
-    train_->ActWeekPoints_[2][2] = 125;
-    train_->ActWeekPoints_[2][3] = 75;
-    train_->PWActWeekPoints_[2][2] = 100;
-    train_->ActWeekPoints_[2][4] = 999; // week 4 is still to come
+    // Rowing's counters are those of its identifier, 20.
+    train_->ActWeekPoints_[20][2] = 125;
+    train_->ActWeekPoints_[20][3] = 75;
+    train_->PWActWeekPoints_[20][2] = 100;
+    train_->ActWeekPoints_[20][4] = 999; // week 4 is still to come
+    train_->ActWeekPoints_[2][2] = 400;  // not Rowing's: it is the second activity in use
     EXPECT_EQ(Field(20, "U2"), " 12,5");
     EXPECT_EQ(Field(20, "U3"), "  7,5");
     EXPECT_TRUE(Field(20, "U1").isEmpty());
@@ -320,8 +321,8 @@ TEST_F(ActivityTables, RedeVevWithoutScheduleKeepsThePointsAsPercentage)
     RedeVev();
     for (int i = 1; i <= 12; ++i)
         train_->WeeksShedule_[i].Minutes = 0;
-    train_->ActWeekPoints_[2][1] = 300;
-    train_->PWActWeekPoints_[2][1] = 100;
+    train_->ActWeekPoints_[20][1] = 300;
+    train_->PWActWeekPoints_[20][1] = 100;
     EXPECT_EQ(Field(20, "UTotal"), " 40.0");
     EXPECT_EQ(Field(20, "UOxlet"), " 10.0");
     EXPECT_EQ(Field(20, "Umanual"), " 30.0");
@@ -334,10 +335,33 @@ TEST_F(ActivityTables, RedeVevWithoutScheduleKeepsThePointsAsPercentage)
     EXPECT_EQ(Field(20, "Upercent"), " 66.7");
 }
 
+TEST_F(ActivityTables, EachRowReadsItsOwnIdentifiersCountersWhateverTheActivitiesTableShows)
+{
+    Rez();
+    train_->ActWeekPoints_[1][2] = 50;
+    train_->ActWeekPoints_[20][2] = 125;
+    train_->ActWeekPoints_[23][2] = 700; // the last counter; 50 has none of its own
+    // Filters another screen or visit may leave on tCustAct.
+    const char* filters[] = {"InUse=1", "InUse=1 AND Location = 2", "ID = 50"};
+    for (const char* filter : filters) {
+        SCOPED_TRACE(filter);
+        dm().tCustAct.SetFilter(QLatin1String(filter));
+        dm().tCustAct.SetFiltered(true);
+        dm().tCustAct.First();
+        EXPECT_EQ(Field(1, "UTotal"), "  5.0");
+        EXPECT_EQ(Field(20, "UTotal"), " 12.5");
+        EXPECT_EQ(Field(20, "Name"), "Rowing");
+        EXPECT_EQ(Field(50, "Name"), "Ergo - Mix");
+        EXPECT_EQ(Field(50, "namenative"), "Ergo - Mix/Bike 4");
+        EXPECT_TRUE(Field(50, "UTotal").isEmpty());
+        EXPECT_TRUE(Field(50, "U2").isEmpty());
+    }
+}
+
 TEST_F(ActivityTables, OtherProgrammesGetNoActivityValues)
 {
     Vantrel();
-    train_->ActWeekPoints_[2][2] = 125;
+    train_->ActWeekPoints_[20][2] = 125;
     EXPECT_TRUE(Field(20, "Name").isEmpty());
     EXPECT_TRUE(Field(20, "UTotal").isEmpty());
 }

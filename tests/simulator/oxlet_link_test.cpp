@@ -260,5 +260,38 @@ TEST_F(OxletLink, MessagesWithoutALinkFail)
     EXPECT_EQ(port->expect(69).payload, (Bytes{0, 0})) << "download refused";
 }
 
+TEST_F(OxletLink, OfTwoOxletsInRangeTheFirstLinksAndTheOtherOnlyWhenItIsAway)
+{
+    auto scenario = fastScenario();
+    scenario["more_oxlets"] =
+        nlohmann::json::array({{{"serial_number", 7300452}, {"personal", {{"member_id", 1002}}}}});
+    start(scenario);
+    open();
+    link();
+    EXPECT_EQ(be24(port->exchange(24, {0}).payload, 0), 7300451u);
+    EXPECT_EQ(okJson(sim->command("status"))["more_oxlets"][0]["linked_channel"], -1);
+
+    // The first one is put away; a new search finds the second.
+    EXPECT_EQ(sim->command("range out 7300451"), "ok");
+    EXPECT_EQ(port->exchange(26, {0}).code, 26);
+    link();
+    EXPECT_EQ(be24(port->exchange(24, {0}).payload, 0), 7300452u);
+    const auto status = okJson(sim->command("status"));
+    EXPECT_EQ(status["oxlet"]["linked_channel"], -1);
+    EXPECT_EQ(status["more_oxlets"][0]["serial_number"], 7300452);
+    EXPECT_EQ(status["more_oxlets"][0]["linked_channel"], 0);
+
+    // Messages and block writes reach the linked one only.
+    Bytes frame{0, 0x00, 0x04, 0xD2, 0x07}; // member id 2002 at offset 4
+    EXPECT_EQ(port->exchange(29, frame).code, 29);
+    const auto reply = message(5, {8, 0, 0, 0, 0});
+    EXPECT_EQ(Bytes(reply.payload.begin() + 6, reply.payload.begin() + 8), (Bytes{0xD2, 0x07}));
+    EXPECT_EQ(okJson(sim->command("dump memory 7300452 json"))["personal"]["member_id"], 2002);
+    EXPECT_EQ(okJson(sim->command("dump memory json"))["personal"]["member_id"], 1001);
+    EXPECT_EQ(okJson(sim->command("dump memory 7300451 json"))["personal"]["member_id"], 1001);
+    EXPECT_EQ(sim->command("dump memory 7300453 json").rfind("error", 0), 0u);
+    EXPECT_EQ(sim->command("range in 7300453").rfind("error", 0), 0u);
+}
+
 } // namespace
 } // namespace simtest

@@ -198,16 +198,54 @@ TEST_F(ManualEntryTest, TheDayListEndsWithTodayInTheCurrentWeekAndHoldsSevenDays
     EXPECT_EQ(days->currentIndex(), 6);
 }
 
-TEST_F(ManualEntryTest, EveryChangeOfWeekTimeOrActivityTimeRebuildsTheDayList)
+TEST_F(ManualEntryTest, AnotherWeekSelectsItsLastDayWhileTimeSpinsKeepThePickedDay)
 {
     EntryPage(1001, ThursdayOfWeek9);
     QComboBox* days = Box("cbDate");
-    for (const char* spin : {"sbWeek", "sbTimeHr", "sbTimeMin", "SpinButton1", "SpinButton2", "SpinButton3",
-                             "SpinButton4", "SpinButton5", "SpinButton6"}) {
-        days->setCurrentIndex(0);
-        Spin(spin, false);
-        EXPECT_EQ(days->currentIndex(), days->count() - 1) << spin;
+    struct Case {
+        const char* spin;
+        bool up;
+        int picked;   // the day the member picks before the spin
+        int selected; // the day selected after it
+        int count;    // days listed after it
+    };
+    // Week 9 lists Monday 14 to Thursday 17 December (today), week 8 its seven days.
+    const Case cases[] = {
+        {"sbTimeHr", false, 1, 1, 4},    {"sbTimeMin", true, 1, 1, 4},    {"SpinButton1", true, 0, 0, 4},
+        {"SpinButton2", true, 2, 2, 4},  {"SpinButton3", true, 0, 0, 4},  {"SpinButton4", false, 1, 1, 4},
+        {"SpinButton5", false, 2, 2, 4}, {"SpinButton6", false, 0, 0, 4}, {"sbWeek", false, 0, 6, 7},
+        {"sbTimeMin", false, 2, 2, 7},   {"sbWeek", true, 2, 3, 4},
+    };
+    for (const Case& c : cases) {
+        days->setCurrentIndex(c.picked);
+        Spin(c.spin, c.up);
+        EXPECT_EQ(days->count(), c.count) << c.spin;
+        EXPECT_EQ(days->currentIndex(), c.selected) << c.spin;
     }
+}
+
+TEST_F(ManualEntryTest, TheTrainingIsStoredOnTheDayPickedBeforeTheMinutesWereSet)
+{
+    EntryPage(1001, ThursdayOfWeek9);
+    struct Case {
+        int picked;
+        int minutes;
+        const char* storedDay;
+    };
+    const Case cases[] = {{1, 30, "2026-12-15"}, {0, 5, "2026-12-14"}, {2, 12, "2026-12-16"}};
+    for (const Case& c : cases) {
+        Box("cbDate")->setCurrentIndex(c.picked);
+        FillActivity(1, 2, 0, c.minutes);
+        Click("btEnter");
+    }
+    const QStringList stored =
+        RunRootSql(QStringLiteral("SELECT Traindate, Week FROM OxletTrainings WHERE ClientID = 1001 AND EnterType = 2 "
+                                  "ORDER BY idOxletTrainings"))
+            .trimmed()
+            .split(QLatin1Char('\n'));
+    ASSERT_EQ(stored.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(stored[i], QStringLiteral("%1\t9").arg(QLatin1String(cases[i].storedDay)));
 }
 
 TEST_F(ManualEntryTest, TheWeekSpinStopsAtItsBounds)

@@ -302,17 +302,22 @@ TEST_F(TavoTrainingsTest, RegPointsCreditsByWeekAndActivity)
     struct Case {
         int pnt, code, week;
         bool noCollected, noOxlet;
-        int pwWeek, pwAct, perAct, collectedSlot, collectedUnits, fitUnits, actWeek;
+        int pwWeek, slot, pwAct, perAct, collectedSlot, collectedUnits, fitUnits, actWeek;
     };
     const Case cases[] = {
-        // pnt code week  noColl noOx   PWPoints PWActWeek PerAct slot slotUnits FitUnits ActWeek
-        {50, 5, 2, false, false, 50, 50, 50, 4, 50, 50, 50},
-        {50, 5, 2, true, false, 50, 50, 50, 4, 50, 0, 50},  // REZ / RedeVev: not collected
-        {50, 5, 2, false, true, 0, 50, 50, 4, 50, 50, 50},  // not from the Oxlet
-        {50, 1, 2, false, false, 50, 50, 50, 0, 0, 50, 50}, // code 1 has no slot
-        {50, 13, 2, false, false, 50, 50, 50, 12, 50, 50, 50},
-        {50, 14, 2, false, false, 50, 50, 50, 0, 0, 50, 50}, // code 14 and above: no slot
-        {50, 23, 12, false, false, 50, 50, 50, 0, 0, 50, 50},
+        // pnt code week  noColl noOx   PWPoints slot PWActWeek PerAct cslot slotUnits FitUnits ActWeek
+        {50, 5, 2, false, false, 50, 5, 50, 50, 4, 50, 50, 50},
+        {50, 5, 2, true, false, 50, 5, 50, 50, 4, 50, 0, 50},  // REZ / RedeVev: not collected
+        {50, 5, 2, false, true, 0, 5, 50, 50, 4, 50, 50, 50},  // not from the Oxlet
+        {50, 1, 2, false, false, 50, 1, 50, 50, 0, 0, 50, 50}, // code 1 has no collected slot
+        {50, 13, 2, false, false, 50, 13, 50, 50, 12, 50, 50, 50},
+        {50, 14, 2, false, false, 50, 14, 50, 50, 0, 0, 50, 50}, // code 14 and above: none
+        {50, 20, 2, false, false, 50, 20, 50, 50, 0, 0, 50, 50}, // a custom identifier
+        {50, 23, 12, false, false, 50, 23, 50, 50, 0, 0, 50, 50},
+        // Identifiers above 23 have no counter of their own: the week totals only.
+        {50, 24, 2, false, false, 50, 0, 0, 0, 0, 0, 50, 0},
+        {40, 50, 3, true, false, 40, 0, 0, 0, 0, 0, 0, 0},
+        {40, 255, 3, false, false, 40, 0, 0, 0, 0, 0, 40, 0},
     };
     for (const Case& c : cases) {
         session_->CreateMemberObjects();
@@ -322,8 +327,24 @@ TEST_F(TavoTrainingsTest, RegPointsCreditsByWeekAndActivity)
         SCOPED_TRACE(testing::Message() << "code " << c.code << " week " << c.week);
         EXPECT_TRUE(tavo.PointsRegistered_);
         EXPECT_EQ(t.PWPointsAchieved_[c.week], c.pwWeek);
-        EXPECT_EQ(t.PWActWeekPoints_[c.code][c.week], c.pwAct);
-        EXPECT_EQ(t.PointsPerPWActivities_[c.code], c.perAct);
+        EXPECT_EQ(t.CollectedFitUnits_[c.week], c.fitUnits);
+        // Every per-activity counter, summed: only the activity's own slot holds anything.
+        int pwActTotal = 0, perActTotal = 0, actWeekTotal = 0;
+        for (int a = 1; a <= 23; ++a) {
+            for (int w = 1; w <= 12; ++w) {
+                pwActTotal += t.PWActWeekPoints_[a][w];
+                actWeekTotal += t.ActWeekPoints_[a][w];
+            }
+            perActTotal += t.PointsPerPWActivities_[a];
+        }
+        EXPECT_EQ(pwActTotal, c.pwAct);
+        EXPECT_EQ(perActTotal, c.perAct);
+        EXPECT_EQ(actWeekTotal, c.actWeek);
+        if (c.slot != 0) {
+            EXPECT_EQ(t.PWActWeekPoints_[c.slot][c.week], c.pwAct);
+            EXPECT_EQ(t.PointsPerPWActivities_[c.slot], c.perAct);
+            EXPECT_EQ(t.ActWeekPoints_[c.slot][c.week], c.actWeek);
+        }
         if (c.collectedSlot != 0) {
             EXPECT_EQ(t.CollectedUnitsPerActivity_[c.collectedSlot], c.collectedUnits);
         }
@@ -331,12 +352,10 @@ TEST_F(TavoTrainingsTest, RegPointsCreditsByWeekAndActivity)
         for (int32_t v : t.CollectedUnitsPerActivity_)
             slotTotal += v;
         EXPECT_EQ(slotTotal, c.collectedUnits);
-        EXPECT_EQ(t.CollectedFitUnits_[c.week], c.fitUnits);
-        EXPECT_EQ(t.ActWeekPoints_[c.code][c.week], c.actWeek);
     }
 
     // Nothing at all for these.
-    const int ignored[][3] = {{0, 5, 2}, {50, 0, 2}, {50, 5, 0}, {50, 5, 13}, {50, 24, 2}, {50, -1, 2}};
+    const int ignored[][3] = {{0, 5, 2}, {50, 0, 2}, {50, 5, 0}, {50, 5, 13}, {50, -1, 2}};
     for (const auto& c : ignored) {
         session_->CreateMemberObjects();
         TfrmTavo tavo(session_.get());

@@ -3,6 +3,7 @@
 #include "data/DataModule.h"
 #include "data/DataSet.h"
 #include "data/Rounding.h"
+#include "model/ActivityCounters.h"
 #include "model/CardioTestColumns.h"
 #include "model/CardioTraindata.h"
 #include "model/MemberSession.h"
@@ -222,22 +223,6 @@ void FillValues(TCardioTraindata& p, const ProgrammePlan& plan)
         p.FITTUnits_[w] = plan.firstTarget > 0 ? plan.firstTarget + 5 * (w - 1) : 0;
 }
 
-// Points of a training, credited the way the watch engine credits a downloaded training.
-void Credit(TCardioTraindata& p, int32_t pnt, int32_t code, int32_t week, bool noCollected, bool noOxlet)
-{
-    if (pnt == 0 || code == 0 || week < 1 || week > 12 || !TCardioTraindata::ActivityWeekInts::Contains(code))
-        return;
-    if (!noOxlet)
-        p.PWPointsAchieved_[week] = static_cast<uint16_t>(p.PWPointsAchieved_[week] + pnt);
-    p.PWActWeekPoints_[code][week] += pnt;
-    p.PointsPerPWActivities_[code] = static_cast<uint16_t>(p.PointsPerPWActivities_[code] + pnt);
-    if (code - 1 >= 1 && code - 1 <= 12)
-        p.CollectedUnitsPerActivity_[code - 1] += pnt;
-    if (!noCollected)
-        p.CollectedFitUnits_[week] += pnt;
-    p.ActWeekPoints_[code][week] += pnt;
-}
-
 // Two trainings in every week before the demo day's week, stored and credited.
 void WriteHistory(TdmData& dm, int32_t member, int32_t serial, TCardioTraindata& p, int32_t weekOnDemoDay)
 {
@@ -286,7 +271,8 @@ void WriteHistory(TdmData& dm, int32_t member, int32_t serial, TCardioTraindata&
             q.ParamByName(QStringLiteral("entered")).SetAsDateTime(start + minutes / 1440.0 + 0.5);
             q.ParamByName(QStringLiteral("oxlet")).SetAsInteger(serial);
             q.ExecSQL();
-            Credit(p, units, code, w, custom, false);
+            // Credited the way the watch engine credits a downloaded training.
+            ActivityCounters::CreditDownload(p, code, w, units, !custom, true);
             p.Calories_[w] += calories;
             p.TimeInZone_[w] += inZone;
         }
