@@ -621,8 +621,14 @@ void Receiver::commandBlockWrite(const Frame& f)
             return;
         }
         // The Oxlet confirms nothing; only a write it cannot take is reported.
-        if (!oxlet_.writeBlock(address, data))
+        if (!oxlet_.writeBlock(address, data)) {
             event(kEventMessage, failed);
+            return;
+        }
+        if (leaveRangeAfterBlocks_ > 0 && --leaveRangeAfterBlocks_ == 0) {
+            leaveRangeAfterBlocks_ = -1;
+            setOxletInRange(false);
+        }
     });
 }
 
