@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace oxlet {
 
@@ -47,6 +49,8 @@ enum class PendingReply : int32_t {
     Erase = 5,
     Clock = 6,
     Version = 7,
+    // A block read back after writing it, to see that the Oxlet holds what was written.
+    ReadBack = 8,
 };
 
 // Link state of receive channel 0.
@@ -233,6 +237,11 @@ private:
     void DropPendingReplies();
     bool SendMessage(const watch::StationMessage& message);
     bool WriteBlock(watch::BlockAddress block, const uint8_t* data);
+    // The receiver taking a block write says nothing of the Oxlet, which confirms no writes:
+    // every block written since BeginBlockWrites is read back over the radio and compared.
+    // True only when each reads back as written and no write was reported failed meanwhile.
+    void BeginBlockWrites();
+    bool ConfirmWrittenBlocks();
     TDateTime Now() const;
     TCardioTraindata* Programme() const;
 
@@ -250,6 +259,10 @@ private:
     TavoObserver* observer_ = nullptr;
     uint32_t lastDownloadSize_ = 0;
     int creditedTenths_ = 0; // what RegPoints credited since the download's storing began
+    // Block writes the receiver took since BeginBlockWrites, with the bytes written.
+    std::vector<std::pair<watch::BlockAddress, std::vector<uint8_t>>> writtenBlocks_;
+    bool blockWriteFailed_ = false; // a failure came back while no reply was awaited
+    std::vector<uint8_t> readBack_; // the last block read back
 };
 
 // Brackets one receiver command (one exchange over the serial line) for the observer.
