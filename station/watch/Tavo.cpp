@@ -306,6 +306,7 @@ void TfrmTavo::ResetWatchData()
     beltID_ = 0;
     PointsRegistered_ = false;
     bNewversion_ = false;
+    bRelinked_ = false;
     writtenBlocks_.clear();
     blockWriteFailed_ = false;
     // A failed version read of the next Oxlet must not leave this one's versions (and with them

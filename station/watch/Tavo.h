@@ -110,6 +110,10 @@ public:
     bool IsDuplicateTraining(TDateTime date, TDateTime time);
     // Opens the member's stored trainings of the current programme on qOxletTraining.
     void getTrainingsOxletTable();
+    // Whether the linked Oxlet holds the member's current programme: it shows the programme's
+    // start day and was not re-linked from another member. Its trainings are otherwise stored,
+    // credited only within the current programme's weeks, and then erased.
+    bool CarriesProgramme() const;
 
     // --- personal data, clock, version, targets, activities ----------------------------------
     void GetPersonaldata();
@@ -180,6 +184,9 @@ public:
     std::array<uint8_t, 2> softwareversion_{};
     int32_t beltID_ = 0;
     bool bNewversion_ = false;
+    // The check-in re-linked this Oxlet to another member: whatever programme and trainings it
+    // holds are the previous wearer's. Cleared at every search and by a confirmed full upload.
+    bool bRelinked_ = false;
 
     QTimer Timer;
     QTimer Timer1;
@@ -247,7 +254,7 @@ private:
 
     // Training download helpers (TavoTrainings.cpp).
     bool WaitForDownload();
-    int StoreAndCreditTrainings();
+    int StoreAndCreditTrainings(bool ownProgramme);
     // Starts (whole seconds since 30 Dec 1899) of the member's stored trainings.
     std::set<int64_t> StoredTrainingStarts(int32_t clientId);
 

@@ -349,6 +349,9 @@ bool TfrmTavo::PerformWatchFullUpload()
         FillTraining();
         result = PerformTrainingData();
     }
+    // The Oxlet now holds the checked-in member's programme, whoever wore it before.
+    if (result)
+        bRelinked_ = false;
     Delay(20);
     return result;
 }
