@@ -95,12 +95,11 @@ TEST_F(CheckInTest, AnOxletLinkedToAnotherMemberFollowsItsLinkType)
     const struct {
         int linkType;
         bool checkedIn;
-        int oxletMemberAfter;
-        bool trainingsKept;
+        bool relinked;
     } cases[] = {
-        {0, false, 1001, true}, // must carry the linked member's number: refused
-        {1, true, 1002, false}, // the link decides, the Oxlet is rewritten and erased
-        {2, true, 1001, true},  // the link decides, the Oxlet is left as it is
+        {0, false, false}, // must carry the linked member's number: refused
+        {1, true, true},   // the link decides; the synchronisation re-initialises the Oxlet
+        {2, true, false},  // the link decides, the Oxlet is left as it is
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.linkType);
@@ -115,11 +114,45 @@ TEST_F(CheckInTest, AnOxletLinkedToAnotherMemberFollowsItsLinkType)
         } else {
             EXPECT_EQ(CheckinText(), Text(863));
         }
-        EXPECT_EQ(OxletMember(), c.oxletMemberAfter);
-        EXPECT_EQ(OxletTrainings(), c.trainingsKept ? trainingsBefore : 0);
+        EXPECT_EQ(f.Tavo().bRelinked_, c.relinked);
+        // The check-in itself writes and erases nothing: the trainings are not stored yet.
+        EXPECT_EQ(OxletMember(), 1001);
+        EXPECT_EQ(OxletTrainings(), trainingsBefore);
         CloseWindow();
         StopSimulator();
     }
+}
+
+TEST_F(CheckInTest, AReLinkedOxletsTrainingsAreStoredForItsNewMemberBeforeItIsRewrittenAndErased)
+{
+    LinkDemoOxlet({{{5001, 1002, 1}}});
+    const auto rows = [](int member) {
+        return RunRootSql(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = %1").arg(member))
+            .trimmed()
+            .toInt();
+    };
+    const int rows1001 = rows(1001);
+    const int rows1002 = rows(1002);
+    const int lastRow = RunRootSql("SELECT MAX(idOxletTrainings) FROM OxletTrainings").trimmed().toInt();
+    StartSimulator();
+    TfrmMain& f = OpenWindow();
+    Click("btSyncronizeNew");
+    ASSERT_TRUE(WaitUntil([&] { return PageName() == QLatin1String("tsTrainStatus") && !f.Busy(); }, 30000));
+    EXPECT_EQ(f.MFPID_, 1002);
+    EXPECT_EQ(rows(1002), rows1002 + 12);
+    EXPECT_EQ(rows(1001), rows1001);
+    // Member 1002's programme starts on 2 Nov: 16 Nov to 12 Dec are its weeks 3 to 6.
+    EXPECT_EQ(RunRootSql(QStringLiteral("SELECT Week FROM OxletTrainings WHERE idOxletTrainings > %1 "
+                                        "ORDER BY TraindateTime")
+                             .arg(lastRow))
+                  .simplified(),
+              QStringLiteral("3 3 3 4 4 4 5 5 5 6 6 6"));
+    EXPECT_EQ(Control<QLabel>("lbAfter1")->text(), Text(887));
+    EXPECT_EQ(Control<QLabel>("lbAfter4")->text(), Text(903));
+    EXPECT_EQ(OxletMember(), 1002);
+    EXPECT_EQ(Sim().Dump("memory").toObject()["personal"].toObject()["start_date"].toString(),
+              QStringLiteral("2026-11-02"));
+    EXPECT_EQ(OxletTrainings(), 0);
 }
 
 TEST_F(CheckInTest, UnknownOxletsAndMembersAreRefusedWith863)
