@@ -307,6 +307,7 @@ void TfrmTavo::ResetWatchData()
     PointsRegistered_ = false;
     bNewversion_ = false;
     bRelinked_ = false;
+    previousWearer_ = 0;
     writtenBlocks_.clear();
     blockWriteFailed_ = false;
     // A failed version read of the next Oxlet must not leave this one's versions (and with them

@@ -187,6 +187,8 @@ public:
     // The check-in re-linked this Oxlet to another member: whatever programme and trainings it
     // holds are the previous wearer's. Cleared at every search and by a confirmed full upload.
     bool bRelinked_ = false;
+    // The member number a re-linked Oxlet carried: whose trainings it holds (0: none known).
+    int32_t previousWearer_ = 0;
 
     QTimer Timer;
     QTimer Timer1;
@@ -254,7 +256,7 @@ private:
 
     // Training download helpers (TavoTrainings.cpp).
     bool WaitForDownload();
-    int StoreAndCreditTrainings(bool ownProgramme);
+    int StoreAndCreditTrainings(bool ownProgramme, int32_t owner);
     // Starts (whole seconds since 30 Dec 1899) of the member's stored trainings.
     std::set<int64_t> StoredTrainingStarts(int32_t clientId);
 

@@ -350,8 +350,10 @@ bool TfrmTavo::PerformWatchFullUpload()
         result = PerformTrainingData();
     }
     // The Oxlet now holds the checked-in member's programme, whoever wore it before.
-    if (result)
+    if (result) {
         bRelinked_ = false;
+        previousWearer_ = 0;
+    }
     Delay(20);
     return result;
 }

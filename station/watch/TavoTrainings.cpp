@@ -130,12 +130,17 @@ bool TfrmTavo::PerformGetTrainingData()
         return false;
     }
 
-    // Trainings recorded under another programme (or by the Oxlet's previous wearer) are the
-    // member's trainings all the same: they are stored like any other and credited only where
-    // they fall inside the current programme's weeks; then the Oxlet is cleared of them.
+    // Trainings recorded under another programme are the member's trainings all the same: they
+    // are stored like any other and credited only where they fall inside the current programme's
+    // weeks; then the Oxlet is cleared of them.
     const bool ownProgramme = CarriesProgramme();
     if (!ownProgramme)
         linkLog_.Append(QStringLiteral("Trainings of another programme"));
+    // A re-linked Oxlet's trainings were recorded by its previous wearer: they are stored as his
+    // rows, never as the new member's. His programme is not loaded here, so they earn nothing.
+    const int32_t owner = bRelinked_ && previousWearer_ != 0 ? previousWearer_ : session_->MFPID_;
+    if (owner != session_->MFPID_)
+        linkLog_.Append(QStringLiteral("Trainings of the previous wearer %1, stored uncredited").arg(owner));
 
     // The row's member id is the checked-in member's; without one there is nobody to credit.
     if (session_->MFPID_ == 0) {
@@ -158,7 +163,7 @@ bool TfrmTavo::PerformGetTrainingData()
         if (!train->LockRow())
             throw EDatabaseError(QStringLiteral("the programme's row is gone"));
         creditedTenths_ = 0;
-        const int added = StoreAndCreditTrainings(ownProgramme);
+        const int added = StoreAndCreditTrainings(ownProgramme, owner);
         if (added > 0) {
             if (BeforeProgrammeSave)
                 BeforeProgrammeSave();
@@ -220,7 +225,7 @@ bool TfrmTavo::CarriesProgramme() const
     return train && !bRelinked_ && TavoStartTraindate_.DateOnly() == train->TrainBegdate_.DateOnly();
 }
 
-int TfrmTavo::StoreAndCreditTrainings(bool ownProgramme)
+int TfrmTavo::StoreAndCreditTrainings(bool ownProgramme, int32_t owner)
 {
     TCardioTraindata& train = *Programme();
     TDbConnection& connection = session_->DataModule().cnctZVB;
@@ -230,7 +235,9 @@ int TfrmTavo::StoreAndCreditTrainings(bool ownProgramme)
 
     // The duplicate check of every record, answered from one query: the starts the member
     // already has, and those this download adds (the same transaction sees its own rows).
-    std::set<int64_t> starts = StoredTrainingStarts(session_->MFPID_);
+    std::set<int64_t> starts = StoredTrainingStarts(owner);
+    // Rows of another member belong to none of this member's programmes and weeks.
+    const bool members = owner == session_->MFPID_;
 
     // Rows go to the server in a few multi-row statements; all of them inside the download's
     // transaction, so how they are grouped changes nothing of what is committed.
@@ -272,7 +279,7 @@ int TfrmTavo::StoreAndCreditTrainings(bool ownProgramme)
         // for another programme's trainings the date tells. A training before the programme's
         // start lies in none of its weeks (0) and earns nothing in it.
         int32_t week = 0;
-        if (date >= begin)
+        if (members && date >= begin)
             week = ownProgramme ? int32_t{r.week} : static_cast<int32_t>((date.Days() - begin.Days()) / 7 + 1);
 
         linkLog_.Append(QStringLiteral("Adding training"));
@@ -287,9 +294,9 @@ int TfrmTavo::StoreAndCreditTrainings(bool ownProgramme)
                               .arg(energy));
         const QDate qdate = date.ToQDate();
         const QTime qtime(r.hour, r.minute, r.second);
-        pending.append({session_->MFPID_,
-                        train.ID_,
-                        train.TestID_,
+        pending.append({owner,
+                        members ? train.ID_ : 0,
+                        members ? train.TestID_ : 0,
                         QDateTime(qdate, qtime),
                         qdate,
                         qtime,

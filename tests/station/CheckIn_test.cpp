@@ -123,31 +123,36 @@ TEST_F(CheckInTest, AnOxletLinkedToAnotherMemberFollowsItsLinkType)
     }
 }
 
-TEST_F(CheckInTest, AReLinkedOxletsTrainingsAreStoredForItsNewMemberBeforeItIsRewrittenAndErased)
+TEST_F(CheckInTest, AReLinkedOxletsTrainingsAreStoredAsThePreviousWearersBeforeItIsRewrittenAndErased)
 {
     LinkDemoOxlet({{{5001, 1002, 1}}});
-    const auto rows = [](int member) {
-        return RunRootSql(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = %1").arg(member))
-            .trimmed()
-            .toInt();
+    const auto sql = [](const QString& query) { return RunRootSql(query).simplified(); };
+    const auto rows = [&](int member) {
+        return sql(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = %1").arg(member)).toInt();
+    };
+    const auto programmes = [&] {
+        return sql("SELECT ClientID, HEX(FITUnits) FROM CardioTrainings WHERE ClientID IN (1001, 1002) "
+                   "ORDER BY ClientID");
     };
     const int rows1001 = rows(1001);
     const int rows1002 = rows(1002);
-    const int lastRow = RunRootSql("SELECT MAX(idOxletTrainings) FROM OxletTrainings").trimmed().toInt();
+    const QString programmesBefore = programmes();
+    const int lastRow = sql("SELECT MAX(idOxletTrainings) FROM OxletTrainings").toInt();
     StartSimulator();
     TfrmMain& f = OpenWindow();
     Click("btSyncronizeNew");
     ASSERT_TRUE(WaitUntil([&] { return PageName() == QLatin1String("tsTrainStatus") && !f.Busy(); }, 30000));
     EXPECT_EQ(f.MFPID_, 1002);
-    EXPECT_EQ(rows(1002), rows1002 + 12);
-    EXPECT_EQ(rows(1001), rows1001);
-    // Member 1002's programme starts on 2 Nov: 16 Nov to 12 Dec are its weeks 3 to 6.
-    EXPECT_EQ(RunRootSql(QStringLiteral("SELECT Week FROM OxletTrainings WHERE idOxletTrainings > %1 "
-                                        "ORDER BY TraindateTime")
-                             .arg(lastRow))
-                  .simplified(),
-              QStringLiteral("3 3 3 4 4 4 5 5 5 6 6 6"));
-    EXPECT_EQ(Control<QLabel>("lbAfter1")->text(), Text(887));
+    // Member 1001 recorded them: they are hers, kept outside every programme and its credit, and
+    // nothing of them reaches member 1002.
+    EXPECT_EQ(rows(1001), rows1001 + 12);
+    EXPECT_EQ(rows(1002), rows1002);
+    EXPECT_EQ(sql(QStringLiteral("SELECT DISTINCT ClientID, TrainID, TestID, Week FROM OxletTrainings "
+                                 "WHERE idOxletTrainings > %1")
+                      .arg(lastRow)),
+              QStringLiteral("1001 0 0 0"));
+    EXPECT_EQ(programmes(), programmesBefore);
+    EXPECT_EQ(Control<QLabel>("lbAfter1")->text(), Text(888));
     EXPECT_EQ(Control<QLabel>("lbAfter4")->text(), Text(903));
     EXPECT_EQ(OxletMember(), 1002);
     EXPECT_EQ(Sim().Dump("memory").toObject()["personal"].toObject()["start_date"].toString(),

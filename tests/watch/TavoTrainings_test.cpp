@@ -240,7 +240,8 @@ TEST_F(TavoTrainingsTest, TrainingsOfAnotherProgrammeAreStoredCreditedByDateThen
         bool relinked;
     } cases[] = {
         {"another start day on the Oxlet", "2013-09-02", false},
-        {"the programme's start day on an Oxlet re-linked from another member", "2014-01-06", true},
+        // an Oxlet that carried no member number: the link makes its trainings the member's
+        {"the programme's start day on a re-linked Oxlet of no known wearer", "2014-01-06", true},
     };
     const QString id = QString::number(programmeId_);
     for (const auto& c : cases) {
