@@ -110,14 +110,14 @@ bool TfrmMain::CheckInByOxlet()
         return false;
 
     if (otherMember && linkType == 1) {
-        // The Oxlet now belongs to this member: his programme onto it, the previous wearer's
-        // trainings off it.
-        LogInfo(lcUi, QStringLiteral("Oxlet %1 re-initialised for member %2 (it carried member %3)")
+        // The Oxlet now belongs to this member: his programme goes onto it and its trainings off
+        // it, but only after the synchronisation has stored them as the previous wearer's.
+        LogInfo(lcUi, QStringLiteral("Oxlet %1 to be re-initialised for member %2 (it carried member %3)")
                           .arg(Tavo_->SN_)
                           .arg(clientId)
                           .arg(oxletMember));
-        Tavo_->PerformWatchFullUpload();
-        Tavo_->PerformEraseTrainingData();
+        Tavo_->bRelinked_ = true;
+        Tavo_->previousWearer_ = oxletMember;
     }
     LbCheckin->setText(FormatText(Translate(884), FullName_));
     LogInfo(lcUi, QStringLiteral("member %1 checked in with Oxlet %2").arg(clientId).arg(Tavo_->SN_));

@@ -194,9 +194,10 @@ void TfrmMain::Syncronize()
                         LastSync_.trainingsRead = true;
                         LastSync_.stored = Tavo_->LastDownload_.storedTrainings;
                         LastSync_.credited = Tavo_->LastDownload_.creditedPoints;
-                        // 8.2 The Oxlet knows only the start day: compare days, or a stored start
-                        // with a time of day would rewrite and erase the Oxlet on every visit.
-                        if (Train_->TrainBegdate_.DateOnly() != Tavo_->TavoStartTraindate_.DateOnly()) {
+                        // 8.2 Another programme's start day on the Oxlet, or an Oxlet re-linked
+                        // from another member: its trainings are stored by now, so it is
+                        // rewritten and erased.
+                        if (!Tavo_->CarriesProgramme()) {
                             ShowProgress(Translate(kTextWriting));
                             LastSync_.rewriteNeeded = true;
                             // The rewrite's first block carries the new start day: cut off after
@@ -209,6 +210,7 @@ void TfrmMain::Syncronize()
                             SaveProgramme();
                             if (Tavo_->PerformWatchFullUpload()) {
                                 LastSync_.rewritten = true;
+                                // Everything downloaded above is committed: the erase loses nothing.
                                 Tavo_->PerformEraseTrainingData();
                                 SetFontColour(lbAfter4, lbAfter2->palette().color(QPalette::WindowText));
                                 lbAfter4->setText(Translate(903));

@@ -332,6 +332,11 @@ void Engine::control(const std::string& line, std::function<void(const std::stri
             else
                 rx.failNextMessages(count);
             answer("ok");
+        } else if (cmd == "leave-range-after-blocks") {
+            if (args.size() != 2 || !number(args[1], 1, 100000, n))
+                return usage("leave-range-after-blocks N");
+            rx.leaveRangeAfterBlocks(static_cast<int>(n));
+            answer("ok");
         } else if (cmd == "lose-link-after") {
             if (args.size() != 2 || !number(args[1], 0, 100000, n))
                 return usage("lose-link-after N");
@@ -377,6 +382,7 @@ void Engine::control(const std::string& line, std::function<void(const std::stri
             rx.output().setReplyDelay(Duration::zero());
             rx.errorNextCommands(0);
             rx.failNextMessages(0);
+            rx.leaveRangeAfterBlocks(-1);
             rx.chunkFaults() = {};
             answer("ok");
         } else if (cmd == "pacing") {

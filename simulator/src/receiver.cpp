@@ -659,8 +659,14 @@ void Receiver::commandBlockWrite(const Frame& f)
             return;
         }
         // The Oxlet confirms nothing; only a write it cannot take is reported.
-        if (!oxlet->writeBlock(address, data))
+        if (!oxlet->writeBlock(address, data)) {
             event(kEventMessage, failed);
+            return;
+        }
+        if (leaveRangeAfterBlocks_ > 0 && --leaveRangeAfterBlocks_ == 0) {
+            leaveRangeAfterBlocks_ = -1;
+            setOxletInRange(*oxlet, false);
+        }
     });
 }
 

@@ -89,6 +89,8 @@ public:
     void replaceTrainings(std::vector<Training> trainings) { oxlet().setTrainings(std::move(trainings)); }
     void errorNextCommands(unsigned n) { errorCommands_ = n; }
     void failNextMessages(unsigned n) { failMessages_ = n; }
+    // The Oxlet leaves radio range once it has taken n more block writes (-1: never).
+    void leaveRangeAfterBlocks(int n) { leaveRangeAfterBlocks_ = n; }
     ChunkFaults& chunkFaults() { return chunkFaults_; }
     void sendStartupNotice();
     void inject(std::uint8_t code, std::span<const std::uint8_t> payload);
@@ -175,6 +177,7 @@ private:
 
     unsigned errorCommands_ = 0;
     unsigned failMessages_ = 0;
+    int leaveRangeAfterBlocks_ = -1;
     ChunkFaults chunkFaults_;
     std::unique_ptr<Download> download_;
     unsigned downloadsCompleted_ = 0;

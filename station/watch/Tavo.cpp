@@ -240,7 +240,50 @@ bool TfrmTavo::WriteBlock(BlockAddress block, const uint8_t* data)
         LogWarning(lcWatch, QStringLiteral("Receiver refused the block write of %1 bytes at 0x%2")
                                 .arg(block.length)
                                 .arg(block.address, 2, 16, QLatin1Char('0')));
+    else
+        writtenBlocks_.emplace_back(block, std::vector<uint8_t>(data, data + block.length));
     return written;
+}
+
+void TfrmTavo::BeginBlockWrites()
+{
+    writtenBlocks_.clear();
+    blockWriteFailed_ = false;
+}
+
+bool TfrmTavo::ConfirmWrittenBlocks()
+{
+    const auto blocks = std::exchange(writtenBlocks_, {});
+    bool confirmed = !blocks.empty() && !blockWriteFailed_;
+    if (blockWriteFailed_)
+        linkLog_.Warn(QStringLiteral("A block write failed on the radio"));
+    // Without a link no Oxlet can have taken the writes (nor would a read be answered).
+    if (confirmed && channelStatus_ != ChannelStatus::Linked) {
+        linkLog_.Warn(QStringLiteral("No Oxlet linked: block writes not confirmed"));
+        confirmed = false;
+    }
+    for (const auto& [block, written] : blocks) {
+        if (!confirmed)
+            break;
+        readBack_.clear();
+        bSuccess_ = false;
+        const bool sent = SendMessage(ReadBlockMessage(block.length, static_cast<uint8_t>(block.address)));
+        m_bMsgDataRequest_ = sent ? PendingReply::ReadBack : PendingReply::None;
+        if (!sent || !WaitForReply(PendingReply::ReadBack, "read-back")) {
+            linkLog_.Warn(QStringLiteral("Block at 0x%1 not read back").arg(block.address, 2, 16, QLatin1Char('0')));
+            confirmed = false;
+        } else if (readBack_.size() < written.size()
+                   || !std::equal(written.begin(), written.end(), readBack_.begin())) {
+            linkLog_.Warn(QStringLiteral("Block at 0x%1 reads back otherwise than written")
+                              .arg(block.address, 2, 16, QLatin1Char('0')));
+            confirmed = false;
+        }
+        // A failure of a later block may have arrived while this one was read.
+        if (blockWriteFailed_)
+            confirmed = false;
+    }
+    blockWriteFailed_ = false;
+    return confirmed;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -263,6 +306,10 @@ void TfrmTavo::ResetWatchData()
     beltID_ = 0;
     PointsRegistered_ = false;
     bNewversion_ = false;
+    bRelinked_ = false;
+    previousWearer_ = 0;
+    writtenBlocks_.clear();
+    blockWriteFailed_ = false;
     // A failed version read of the next Oxlet must not leave this one's versions (and with them
     // the layout choice) in place.
     hardwareversion_ = {};
@@ -583,6 +630,9 @@ void TfrmTavo::StoreReply(const uint8_t* data, std::size_t length)
     case PendingReply::Erase:
     case PendingReply::Clock:
         break;
+    case PendingReply::ReadBack:
+        readBack_.assign(data, data + length);
+        break;
     case PendingReply::Version: {
         // The data area always holds 48 bytes; a short reply reads as zeros beyond its length.
         const auto version = OxletVersion::Decode(Bytes(data, OxletVersion::kSize));
@@ -612,10 +662,16 @@ void TfrmTavo::TakeMessageRecord()
         StoreReply(data.data(), std::min<std::size_t>(length, data.size()));
         emit LinkStateChanged();
     } else if (status == kReplyFailed) {
-        if (m_bMsgDataRequest_ != PendingReply::None)
+        if (m_bMsgDataRequest_ != PendingReply::None) {
             LogWarning(
                 lcWatch,
                 QStringLiteral("Oxlet message failed (request %1)").arg(static_cast<int32_t>(m_bMsgDataRequest_)));
+        } else if (!writtenBlocks_.empty()) {
+            // Block writes await no reply: this failure is one of theirs, and the Oxlet may now
+            // hold only part of what was written.
+            LogWarning(lcWatch, QStringLiteral("Block write to the Oxlet failed on the radio"));
+            blockWriteFailed_ = true;
+        }
         m_bMsgDataRequest_ = PendingReply::None;
         MarkAnswered();
         emit LinkStateChanged();

@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace oxlet {
 
@@ -47,6 +49,8 @@ enum class PendingReply : int32_t {
     Erase = 5,
     Clock = 6,
     Version = 7,
+    // A block read back after writing it, to see that the Oxlet holds what was written.
+    ReadBack = 8,
 };
 
 // Link state of receive channel 0.
@@ -106,6 +110,10 @@ public:
     bool IsDuplicateTraining(TDateTime date, TDateTime time);
     // Opens the member's stored trainings of the current programme on qOxletTraining.
     void getTrainingsOxletTable();
+    // Whether the linked Oxlet holds the member's current programme: it shows the programme's
+    // start day and was not re-linked from another member. Its trainings are otherwise stored,
+    // credited only within the current programme's weeks, and then erased.
+    bool CarriesProgramme() const;
 
     // --- personal data, clock, version, targets, activities ----------------------------------
     void GetPersonaldata();
@@ -176,6 +184,11 @@ public:
     std::array<uint8_t, 2> softwareversion_{};
     int32_t beltID_ = 0;
     bool bNewversion_ = false;
+    // The check-in re-linked this Oxlet to another member: whatever programme and trainings it
+    // holds are the previous wearer's. Cleared at every search and by a confirmed full upload.
+    bool bRelinked_ = false;
+    // The member number a re-linked Oxlet carried: whose trainings it holds (0: none known).
+    int32_t previousWearer_ = 0;
 
     QTimer Timer;
     QTimer Timer1;
@@ -233,12 +246,17 @@ private:
     void DropPendingReplies();
     bool SendMessage(const watch::StationMessage& message);
     bool WriteBlock(watch::BlockAddress block, const uint8_t* data);
+    // The receiver taking a block write says nothing of the Oxlet, which confirms no writes:
+    // every block written since BeginBlockWrites is read back over the radio and compared.
+    // True only when each reads back as written and no write was reported failed meanwhile.
+    void BeginBlockWrites();
+    bool ConfirmWrittenBlocks();
     TDateTime Now() const;
     TCardioTraindata* Programme() const;
 
     // Training download helpers (TavoTrainings.cpp).
     bool WaitForDownload();
-    int StoreAndCreditTrainings();
+    int StoreAndCreditTrainings(bool ownProgramme, int32_t owner);
     // Starts (whole seconds since 30 Dec 1899) of the member's stored trainings.
     std::set<int64_t> StoredTrainingStarts(int32_t clientId);
 
@@ -250,6 +268,10 @@ private:
     TavoObserver* observer_ = nullptr;
     uint32_t lastDownloadSize_ = 0;
     int creditedTenths_ = 0; // what RegPoints credited since the download's storing began
+    // Block writes the receiver took since BeginBlockWrites, with the bytes written.
+    std::vector<std::pair<watch::BlockAddress, std::vector<uint8_t>>> writtenBlocks_;
+    bool blockWriteFailed_ = false; // a failure came back while no reply was awaited
+    std::vector<uint8_t> readBack_; // the last block read back
 };
 
 // Brackets one receiver command (one exchange over the serial line) for the observer.

@@ -146,6 +146,8 @@ bool TfrmTavo::SetPersonaldata()
 
 bool TfrmTavo::PerformSetPersonaldata()
 {
+    // An upload starts here: what it writes is read back at its end.
+    BeginBlockWrites();
     PersonalInfo_ = {};
     TCardioTraindata* train = Programme();
     if (!train || !train->cardioTestbase_ || !train->Vtrelbase_) {
@@ -322,10 +324,17 @@ void TfrmTavo::FillTraining()
 bool TfrmTavo::PerformTrainingData()
 {
     const bool activitiesWritten = SetActivitiesdata();
-    const bool result = activitiesWritten && SetTargetPoints();
+    const bool written = activitiesWritten && SetTargetPoints();
+    // The receiver took the writes; whether the Oxlet has them (and the personal block
+    // written before them) only reading them back tells.
+    const bool result = written && ConfirmWrittenBlocks();
+    if (!written)
+        BeginBlockWrites();
+    if (!result)
+        linkLog_.Warn(QStringLiteral("Programme not confirmed by the Oxlet"));
     TCardioTraindata* train = Programme();
-    // The rewrite mark is cleared only once the Oxlet has the new tables; a failed write
-    // leaves it so the next synchronisation writes them again.
+    // The rewrite mark is cleared only once the Oxlet has the new tables; a failed or
+    // unconfirmed write leaves it so the next synchronisation writes them again.
     if (train && result && train->ToRewrite(1)) {
         train->ResetRewrite(1);
         train->SaveToDB();
@@ -340,6 +349,11 @@ bool TfrmTavo::PerformWatchFullUpload()
         FillTraining();
         result = PerformTrainingData();
     }
+    // The Oxlet now holds the checked-in member's programme, whoever wore it before.
+    if (result) {
+        bRelinked_ = false;
+        previousWearer_ = 0;
+    }
     Delay(20);
     return result;
 }
@@ -347,10 +361,10 @@ bool TfrmTavo::PerformWatchFullUpload()
 bool TfrmTavo::PerformTrainUpload(bool /*bErased*/)
 {
     bool result = false;
+    // Done only when the Oxlet confirmed the tables too: the member is told nothing else.
     if (PerformSetPersonaldata()) {
         FillTraining();
-        PerformTrainingData();
-        result = true;
+        result = PerformTrainingData();
     }
     Delay(20);
     return result;

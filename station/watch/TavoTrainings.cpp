@@ -4,7 +4,7 @@
 // A download's rows and the programme save are one database transaction. Should the
 // connection break or the station stop in between, nothing of the download is committed:
 // the Oxlet still holds the trainings, so the next synchronisation stores and credits them,
-// exactly once.
+// exactly once. For the same reason the Oxlet is erased only after that commit.
 #include "watch/Tavo.h"
 
 #include "data/DataModule.h"
@@ -130,14 +130,17 @@ bool TfrmTavo::PerformGetTrainingData()
         return false;
     }
 
-    // Trainings of another programme are not stored; the Oxlet is cleared of them. The Oxlet
-    // knows only the start day, so a time of day on the stored start must not count as another
-    // programme: that would erase the member's trainings unstored on every link.
-    if (TavoStartTraindate_.DateOnly() != train->TrainBegdate_.DateOnly()) {
-        linkLog_.Append(QStringLiteral("Erasing trainings"));
-        PerformEraseTrainingData();
-        return result;
-    }
+    // Trainings recorded under another programme are the member's trainings all the same: they
+    // are stored like any other and credited only where they fall inside the current programme's
+    // weeks; then the Oxlet is cleared of them.
+    const bool ownProgramme = CarriesProgramme();
+    if (!ownProgramme)
+        linkLog_.Append(QStringLiteral("Trainings of another programme"));
+    // A re-linked Oxlet's trainings were recorded by its previous wearer: they are stored as his
+    // rows, never as the new member's. His programme is not loaded here, so they earn nothing.
+    const int32_t owner = bRelinked_ && previousWearer_ != 0 ? previousWearer_ : session_->MFPID_;
+    if (owner != session_->MFPID_)
+        linkLog_.Append(QStringLiteral("Trainings of the previous wearer %1, stored uncredited").arg(owner));
 
     // The row's member id is the checked-in member's; without one there is nobody to credit.
     if (session_->MFPID_ == 0) {
@@ -160,7 +163,7 @@ bool TfrmTavo::PerformGetTrainingData()
         if (!train->LockRow())
             throw EDatabaseError(QStringLiteral("the programme's row is gone"));
         creditedTenths_ = 0;
-        const int added = StoreAndCreditTrainings();
+        const int added = StoreAndCreditTrainings(ownProgramme, owner);
         if (added > 0) {
             if (BeforeProgrammeSave)
                 BeforeProgrammeSave();
@@ -201,10 +204,28 @@ bool TfrmTavo::PerformGetTrainingData()
             QStringLiteral("Trainings not stored, nothing committed: %1").arg(QString::fromLocal8Bit(e.what())));
         throw;
     }
+    if (!ownProgramme) {
+        // Every training is committed now (only what this download committed itself is known
+        // to be kept), so clearing the Oxlet loses none.
+        if (ownTransaction) {
+            linkLog_.Append(QStringLiteral("Erasing trainings"));
+            PerformEraseTrainingData();
+        } else {
+            linkLog_.Warn(QStringLiteral("Trainings not erased: the caller's transaction is still open"));
+        }
+    }
     return result;
 }
 
-int TfrmTavo::StoreAndCreditTrainings()
+bool TfrmTavo::CarriesProgramme() const
+{
+    const TCardioTraindata* train = Programme();
+    // The Oxlet knows only the start day: a time of day on the programme's start is still the
+    // same programme.
+    return train && !bRelinked_ && TavoStartTraindate_.DateOnly() == train->TrainBegdate_.DateOnly();
+}
+
+int TfrmTavo::StoreAndCreditTrainings(bool ownProgramme, int32_t owner)
 {
     TCardioTraindata& train = *Programme();
     TDbConnection& connection = session_->DataModule().cnctZVB;
@@ -214,7 +235,9 @@ int TfrmTavo::StoreAndCreditTrainings()
 
     // The duplicate check of every record, answered from one query: the starts the member
     // already has, and those this download adds (the same transaction sees its own rows).
-    std::set<int64_t> starts = StoredTrainingStarts(session_->MFPID_);
+    std::set<int64_t> starts = StoredTrainingStarts(owner);
+    // Rows of another member belong to none of this member's programmes and weeks.
+    const bool members = owner == session_->MFPID_;
 
     // Rows go to the server in a few multi-row statements; all of them inside the download's
     // transaction, so how they are grouped changes nothing of what is committed.
@@ -232,6 +255,7 @@ int TfrmTavo::StoreAndCreditTrainings()
     };
 
     const bool noCollected = train.ISTMVTraining() || train.IsInRedeVevTraining();
+    const TDateTime begin = train.TrainBegdate_.DateOnly();
     const int count = std::min(TrainingsCount_, kMaxTrainings);
     int added = 0;
     for (int i = 0; i < count; ++i) {
@@ -242,8 +266,6 @@ int TfrmTavo::StoreAndCreditTrainings()
         const TDateTime time = TDateTime::IsValidTime(r.hour, r.minute, r.second)
                                    ? TDateTime::FromDateTime(1899, 12, 30, r.hour, r.minute, r.second)
                                    : TDateTime();
-        if (date < train.TrainBegdate_.DateOnly())
-            continue;
         linkLog_.Append(QStringLiteral("Training %1 %2").arg(ShortDate(date), LongTime(time)));
         // No date or no time (a start at exactly midnight included): not a usable training.
         if (date == TDateTime() || time == TDateTime())
@@ -251,6 +273,14 @@ int TfrmTavo::StoreAndCreditTrainings()
         const int64_t start = StartKey(date.Days(), r.hour * 3600 + r.minute * 60 + r.second);
         if (starts.count(start) != 0)
             continue;
+
+        // The programme week the row is stored and credited under. An Oxlet counts the weeks from
+        // the start day it holds, so on its own programme the record's week is the programme's;
+        // for another programme's trainings the date tells. A training before the programme's
+        // start lies in none of its weeks (0) and earns nothing in it.
+        int32_t week = 0;
+        if (members && date >= begin)
+            week = ownProgramme ? int32_t{r.week} : static_cast<int32_t>((date.Days() - begin.Days()) / 7 + 1);
 
         linkLog_.Append(QStringLiteral("Adding training"));
         // A corrupt energy value must not make the row unstorable (and with it every later
@@ -264,14 +294,14 @@ int TfrmTavo::StoreAndCreditTrainings()
                               .arg(energy));
         const QDate qdate = date.ToQDate();
         const QTime qtime(r.hour, r.minute, r.second);
-        pending.append({session_->MFPID_,
-                        train.ID_,
-                        train.TestID_,
+        pending.append({owner,
+                        members ? train.ID_ : 0,
+                        members ? train.TestID_ : 0,
                         QDateTime(qdate, qtime),
                         qdate,
                         qtime,
                         int(r.training),
-                        int(r.week),
+                        week,
                         int(r.hrAverage),
                         int(r.hrMax),
                         int(r.timeLo),
@@ -295,14 +325,14 @@ int TfrmTavo::StoreAndCreditTrainings()
 
         for (int j = 0; j < 3; ++j) {
             if (r.units[static_cast<std::size_t>(j)] > 0)
-                RegPoints(r.units[static_cast<std::size_t>(j)], r.codes[static_cast<std::size_t>(j)], r.week,
-                          noCollected, false);
+                RegPoints(r.units[static_cast<std::size_t>(j)], r.codes[static_cast<std::size_t>(j)], week, noCollected,
+                          false);
         }
-        if (r.week >= 1 && r.week <= 12) {
+        if (week >= 1 && week <= 12) {
             if (energy != 0)
-                train.Calories_[r.week] = SaturatedSum(train.Calories_[r.week], energy);
+                train.Calories_[week] = SaturatedSum(train.Calories_[week], energy);
             if (r.timeIn != 0)
-                train.TimeInZone_[r.week] = SaturatedSum(train.TimeInZone_[r.week], r.timeIn);
+                train.TimeInZone_[week] = SaturatedSum(train.TimeInZone_[week], r.timeIn);
         }
     }
     flush();

@@ -92,6 +92,30 @@ TEST_F(Faults, FailedMessages)
     EXPECT_EQ(message(3, {0, 0, 0, 0, 16}).payload, (Bytes{0, 3, 1, 3, 9, 2}));
 }
 
+TEST_F(Faults, TheOxletLeavesRangeAfterTheGivenNumberOfBlockWrites)
+{
+    start();
+    open();
+    link();
+    const std::string activitiesBefore = sim->command("dump memory hex").substr(3 + 2 * 0xC0, 2 * 48);
+    EXPECT_EQ(sim->command("leave-range-after-blocks 1"), "ok");
+    // The first block lands; the receiver takes the second too, but the radio fails it.
+    Bytes first{0, 0x00, 0x20};
+    first.insert(first.end(), 48, 0x11);
+    EXPECT_EQ(port->exchange(29, first).code, 29);
+    Bytes second{0, 0x00, 0xC0};
+    second.insert(second.end(), 48, 0x22);
+    EXPECT_EQ(port->exchange(29, second).code, 29);
+    EXPECT_EQ(port->expect(68).payload, (Bytes{0, 0}));
+    const auto memory = okJson(sim->command("dump memory json"));
+    EXPECT_EQ(memory["targets"][0], nlohmann::json::array({0x11, 0x11, 0x11, 0x11}));
+    EXPECT_EQ(okJson(sim->command("status"))["oxlet"]["in_range"], false);
+    EXPECT_EQ(sim->command("dump memory hex").substr(3 + 2 * 0xC0, 2 * 48), activitiesBefore)
+        << "the second block never reached the Oxlet";
+    // Out of range the link goes after the failure limit.
+    EXPECT_EQ(port->expect(67).payload, (Bytes{0, 3, 1}));
+}
+
 TEST_F(Faults, UnplugHangsUpTheHostAndPlugBringsTheReceiverBack)
 {
     start();
@@ -160,6 +184,8 @@ TEST_F(Faults, ControlCommandsRefuseBadArguments)
         "drop 1 300",
         "delay-replies -5",
         "error-next 1 2",
+        "leave-range-after-blocks",
+        "leave-range-after-blocks 0",
         "skip-chunks a",
         "pacing baud",
         "pacing colour 3",

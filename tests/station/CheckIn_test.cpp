@@ -107,12 +107,11 @@ TEST_F(CheckInTest, AnOxletLinkedToAnotherMemberFollowsItsLinkType)
     const struct {
         int linkType;
         bool checkedIn;
-        int oxletMemberAfter;
-        bool trainingsKept;
+        bool relinked;
     } cases[] = {
-        {0, false, 1001, true}, // must carry the linked member's number: refused
-        {1, true, 1002, false}, // the link decides, the Oxlet is rewritten and erased
-        {2, true, 1001, true},  // the link decides, the Oxlet is left as it is
+        {0, false, false}, // must carry the linked member's number: refused
+        {1, true, true},   // the link decides; the synchronisation re-initialises the Oxlet
+        {2, true, false},  // the link decides, the Oxlet is left as it is
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.linkType);
@@ -127,11 +126,50 @@ TEST_F(CheckInTest, AnOxletLinkedToAnotherMemberFollowsItsLinkType)
         } else {
             EXPECT_EQ(CheckinText(), Text(863));
         }
-        EXPECT_EQ(OxletMember(), c.oxletMemberAfter);
-        EXPECT_EQ(OxletTrainings(), c.trainingsKept ? trainingsBefore : 0);
+        EXPECT_EQ(f.Tavo().bRelinked_, c.relinked);
+        // The check-in itself writes and erases nothing: the trainings are not stored yet.
+        EXPECT_EQ(OxletMember(), 1001);
+        EXPECT_EQ(OxletTrainings(), trainingsBefore);
         CloseWindow();
         StopSimulator();
     }
+}
+
+TEST_F(CheckInTest, AReLinkedOxletsTrainingsAreStoredAsThePreviousWearersBeforeItIsRewrittenAndErased)
+{
+    LinkDemoOxlet({{{5001, 1002, 1}}});
+    const auto sql = [](const QString& query) { return RunRootSql(query).simplified(); };
+    const auto rows = [&](int member) {
+        return sql(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = %1").arg(member)).toInt();
+    };
+    const auto programmes = [&] {
+        return sql("SELECT ClientID, HEX(FITUnits) FROM CardioTrainings WHERE ClientID IN (1001, 1002) "
+                   "ORDER BY ClientID");
+    };
+    const int rows1001 = rows(1001);
+    const int rows1002 = rows(1002);
+    const QString programmesBefore = programmes();
+    const int lastRow = sql("SELECT MAX(idOxletTrainings) FROM OxletTrainings").toInt();
+    StartSimulator();
+    TfrmMain& f = OpenWindow();
+    Click("btSyncronizeNew");
+    ASSERT_TRUE(WaitUntil([&] { return PageName() == QLatin1String("tsTrainStatus") && !f.Busy(); }, 30000));
+    EXPECT_EQ(f.MFPID_, 1002);
+    // Member 1001 recorded them: they are hers, kept outside every programme and its credit, and
+    // nothing of them reaches member 1002.
+    EXPECT_EQ(rows(1001), rows1001 + 12);
+    EXPECT_EQ(rows(1002), rows1002);
+    EXPECT_EQ(sql(QStringLiteral("SELECT DISTINCT ClientID, TrainID, TestID, Week FROM OxletTrainings "
+                                 "WHERE idOxletTrainings > %1")
+                      .arg(lastRow)),
+              QStringLiteral("1001 0 0 0"));
+    EXPECT_EQ(programmes(), programmesBefore);
+    EXPECT_EQ(Control<QLabel>("lbAfter1")->text(), Text(888));
+    EXPECT_EQ(Control<QLabel>("lbAfter4")->text(), Text(903));
+    EXPECT_EQ(OxletMember(), 1002);
+    EXPECT_EQ(Sim().Dump("memory").toObject()["personal"].toObject()["start_date"].toString(),
+              QStringLiteral("2026-11-02"));
+    EXPECT_EQ(OxletTrainings(), 0);
 }
 
 TEST_F(CheckInTest, UnknownOxletsAndMembersAreRefusedWith863)

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QStackedWidget>
@@ -52,6 +53,79 @@ protected:
 
     // Rows the synchronisations of this test added.
     int NewRows() const { return StoredRows() - rowsBefore_; }
+
+    // Points per programme week (1 to 12) of member 1001's current programme as stored.
+    std::array<int, 12> StoredWeekPoints()
+    {
+        MemberSession stored(&dm());
+        stored.MFPID_ = 1001;
+        stored.CreateMemberObjects();
+        EXPECT_TRUE(stored.Train_->ReadFromDB());
+        std::array<int, 12> points{};
+        for (int w = 1; w <= 12; ++w)
+            points[static_cast<std::size_t>(w - 1)] = stored.Train_->PWPointsAchieved_[w];
+        return points;
+    }
+    static int LastRowId()
+    {
+        return RunRootSql("SELECT COALESCE(MAX(idOxletTrainings), 0) FROM OxletTrainings").trimmed().toInt();
+    }
+    static QString RewriteMark()
+    {
+        return RunRootSql("SELECT LEFT(IniitHardware, 1) FROM CardioTrainings WHERE ClientID = 1001 "
+                          "ORDER BY SessionID DESC LIMIT 1")
+            .trimmed();
+    }
+    // Puts the demo Oxlet's twelve trainings back onto it.
+    void RestoreDemoTrainings()
+    {
+        const QJsonObject demo = QJsonDocument::fromJson(QByteArray::fromStdString(DemoScenario())).object();
+        const QJsonArray trainings = demo["oxlet"].toObject()["trainings"].toArray();
+        Sim().Command("trainings " + QJsonDocument(trainings).toJson(QJsonDocument::Compact).toStdString());
+    }
+
+    // The programme's start moved to start: the Oxlet holds the old start day and twelve
+    // trainings of 16 Nov to 12 Dec. weeks: the Week of each new row, oldest first; credited:
+    // the points each programme week gains.
+    void ChangedStart(const QString& start, const QString& weeks, const std::array<int, 12>& credited, int pointsText)
+    {
+        RunRootSql(QStringLiteral("UPDATE CardioTrainings SET TrainBegDate = '%1' WHERE ClientID = 1001").arg(start));
+        StartSimulator();
+        Open();
+        const std::array<int, 12> pointsBefore = StoredWeekPoints();
+        const int lastRow = LastRowId();
+        Click("btSyncronizeNew");
+        ASSERT_TRUE(WaitForPage("tsTrainStatus"));
+        // Every training stored before the Oxlet was cleared, credited only inside the programme.
+        EXPECT_EQ(NewRows(), 12);
+        EXPECT_EQ(RunRootSql(QStringLiteral("SELECT Week FROM OxletTrainings WHERE idOxletTrainings > %1 "
+                                            "ORDER BY TraindateTime")
+                                 .arg(lastRow))
+                      .simplified(),
+                  weeks);
+        std::array<int, 12> gained{};
+        const std::array<int, 12> pointsAfter = StoredWeekPoints();
+        for (std::size_t w = 0; w < 12; ++w)
+            gained[w] = pointsAfter[w] - pointsBefore[w];
+        EXPECT_EQ(gained, credited);
+        EXPECT_EQ(LabelText("lbAfter1"), Text(pointsText));
+        EXPECT_EQ(LabelText("lbAfter4"), Text(903));
+        const QJsonObject personal = Sim().Dump("memory").toObject()["personal"].toObject();
+        EXPECT_EQ(personal["start_date"].toString(), start.left(10));
+        EXPECT_EQ(OxletTrainings(), 0);
+        EXPECT_EQ(RewriteMark(), QStringLiteral("0"));
+
+        // The same trainings again on the Oxlet, which now carries the programme: none is stored
+        // or credited twice, and nothing is rewritten.
+        RestoreDemoTrainings();
+        Click("btLogoff3");
+        Click("btSyncronizeNew");
+        ASSERT_TRUE(WaitForPage("tsTrainStatus"));
+        EXPECT_EQ(NewRows(), 12);
+        EXPECT_EQ(StoredWeekPoints(), pointsAfter);
+        EXPECT_TRUE(LabelText("lbAfter4").isEmpty());
+        EXPECT_EQ(OxletTrainings(), 12);
+    }
 
     QStringList shown_;
     int rowsBefore_ = 0;
@@ -112,26 +186,16 @@ TEST_F(SynchronisationTest, TheButtonStoresAndCreditsOnceAndTheNextVisitNothing)
     EXPECT_EQ(LabelText("lbAfter1"), Text(888));
 }
 
-TEST_F(SynchronisationTest, AChangedProgrammeStartRewritesAndErasesTheOxlet)
+TEST_F(SynchronisationTest, AStartAfterEveryTrainingStoresThemAllUncreditedThenRewritesAndErases)
 {
-    RunRootSql("UPDATE CardioTrainings SET TrainBegDate = '2026-11-30 09:30:00' WHERE ClientID = 1001");
-    StartSimulator();
-    Open();
-    Click("btSyncronizeNew");
-    ASSERT_TRUE(WaitForPage("tsTrainStatus"));
-    EXPECT_EQ(LabelText("lbAfter4"), Text(903));
-    const QJsonObject personal = Sim().Dump("memory").toObject()["personal"].toObject();
-    EXPECT_EQ(personal["start_date"].toString(), QStringLiteral("2026-11-30"));
-    EXPECT_EQ(OxletTrainings(), 0);
-    // Trainings of the old programme start are not stored for the new one.
-    EXPECT_EQ(NewRows(), 0);
+    ChangedStart(QStringLiteral("2026-12-13 09:30:00"), QStringLiteral("0 0 0 0 0 0 0 0 0 0 0 0"), {}, 888);
+}
 
-    // The next visit finds the Oxlet up to date: nothing rewritten.
-    Click("btLogoff3");
-    Sim().Command("clear-frames");
-    Click("btSyncronizeNew");
-    ASSERT_TRUE(WaitForPage("tsTrainStatus"));
-    EXPECT_TRUE(LabelText("lbAfter4").isEmpty());
+TEST_F(SynchronisationTest, AStartAmongTheTrainingsCreditsOnlyThoseFromItOn)
+{
+    // 16-29 Nov lie before the start; 30 Nov-5 Dec are its week 1 (100+35, 125, 90+50 tenths),
+    // 8-12 Dec its week 2 (140, 115, 75+60).
+    ChangedStart(QStringLiteral("2026-11-30 09:30:00"), QStringLiteral("0 0 0 0 0 0 1 1 1 2 2 2"), {400, 390}, 887);
 }
 
 // Unplugs the receiver at the first receiver command after the rewrite's first block (the personal
@@ -189,7 +253,65 @@ TEST_F(SynchronisationTest, ARewriteForAChangedStartCutOffAfterItsFirstBlockIsCo
                   .trimmed(),
               QStringLiteral("0"));
     EXPECT_NE(Sim().Dump("memory").toObject().value(QStringLiteral("targets")).toArray(), cutTargets);
-    EXPECT_EQ(NewRows(), 0);
+    // The trainings were stored before anything was erased or written.
+    EXPECT_EQ(NewRows(), 12);
+}
+
+TEST_F(SynchronisationTest, ARewriteCutOffByTheRadioAfterItsFirstBlockIsNotDoneAndTheNextVisitWritesItWhole)
+{
+    RunRootSql("UPDATE CardioTrainings SET TrainBegDate = '2026-12-13 09:30:00' WHERE ClientID = 1001");
+    StartSimulator();
+    TfrmMain& f = Open();
+    const QJsonObject before = Sim().Dump("memory").toObject();
+    // The receiver takes every block; the Oxlet leaves range once the personal block landed.
+    Sim().Command("leave-range-after-blocks 1");
+    Click("btSyncronizeNew");
+    ASSERT_TRUE(WaitUntil([&] { return f.syncCnt_ >= 1 && !f.Busy(); }, 30000));
+    const QJsonObject cut = Sim().Dump("memory").toObject();
+    ASSERT_EQ(cut["personal"].toObject()["start_date"].toString(), QStringLiteral("2026-12-13"));
+    ASSERT_EQ(cut["targets"].toArray(), before["targets"].toArray());
+    // Not reported as done: no 903, the mark stays for the next visit.
+    EXPECT_NE(LabelText("lbAfter4"), Text(903));
+    EXPECT_FALSE(f.LastSync_.rewritten);
+    EXPECT_EQ(RewriteMark(), QStringLiteral("1"));
+    EXPECT_TRUE(f.Train_->ToRewrite(1));
+    // The trainings were stored before the Oxlet was touched.
+    EXPECT_EQ(NewRows(), 12);
+
+    // The next visit, in range, writes the whole programme and clears the mark: the station's own
+    // retry, or the member pressing the button again once the station gave up.
+    Sim().Command("clear-frames");
+    Sim().Command("range in");
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (f.Busy())
+                return false;
+            if (f.Train_ && !f.Train_->ToRewrite(1))
+                return true;
+            if (PageName() == QLatin1String("tsCheckin") && !f.TimerReconnect.isActive())
+                Click("btSyncronizeNew");
+            return false;
+        },
+        60000))
+        << PageName().toStdString();
+    EXPECT_EQ(RewriteMark(), QStringLiteral("0"));
+    EXPECT_GE(Sim().FramesFromStation(29), 3);
+    EXPECT_TRUE(f.LastSync_.rewritten);
+    // The Oxlet's memory holds the programme as the station computed it, block for block.
+    const QString hex = QString::fromStdString(Sim().Command("dump memory hex"));
+    auto block = [&](int address, int length) { return hex.mid(2 * address, 2 * length); };
+    auto hexOf = [](const auto& image, int length) {
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(image.data()), length).toHex().toUpper());
+    };
+    const auto personal = f.Tavo().PersonalInfo_.Encode();
+    const auto targets = f.Tavo().TargetPoints_.Encode();
+    const auto activities = f.Tavo().ActivitiesDataNew_.Encode();
+    ASSERT_TRUE(f.Tavo().bNewversion_);
+    EXPECT_EQ(block(0x00, 24), hexOf(personal, 24));
+    EXPECT_EQ(block(0x20, 48), hexOf(targets, 48));
+    EXPECT_EQ(block(0xC0, 48), hexOf(activities, 48));
+    EXPECT_NE(Sim().Dump("memory").toObject()["targets"].toArray(), before["targets"].toArray());
+    EXPECT_EQ(NewRows(), 12);
 }
 
 TEST_F(SynchronisationTest, AnEndedProgrammeIsShownInTheWarningColour)

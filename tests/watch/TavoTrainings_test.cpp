@@ -169,7 +169,7 @@ TEST_F(TavoTrainingsTest, RecordsThatAreStoredWithoutCreditOrSkipped)
         // the same start as the one before: a duplicate
         + Training(3, 4, "2014-01-28 10:00:00", 30, 700, R"([{"code": 5, "points": 80}])")
         + ","
-        // before the programme start
+        // before the programme start: stored in no programme week, nothing credited
         + Training(4, 1, "2014-01-01 10:00:00", 30, 700, R"([{"code": 5, "points": 80}])")
         + ","
         // a start at exactly midnight counts as no time
@@ -185,7 +185,7 @@ TEST_F(TavoTrainingsTest, RecordsThatAreStoredWithoutCreditOrSkipped)
     ASSERT_TRUE(tavo->PerformGetTrainingData());
     EXPECT_FALSE(tavo->PointsRegistered_);
     EXPECT_EQ(RunRootSql("SELECT Training, Week, Units1, Calories FROM OxletTrainings ORDER BY Training"),
-              "1\t13\t100\t400\n2\t4\t0\t300\n");
+              "1\t13\t100\t400\n2\t4\t0\t300\n4\t0\t80\t300\n");
     const auto stored = Stored();
     const TCardioTraindata& t = *stored->Train_;
     for (int week = 1; week <= 12; ++week) {
@@ -195,10 +195,10 @@ TEST_F(TavoTrainingsTest, RecordsThatAreStoredWithoutCreditOrSkipped)
         EXPECT_EQ(t.TimeInZone_[week], week == 4 ? 700 : 0) << week;
     }
     EXPECT_EQ(t.PointsPerPWActivities_[5], 0);
-    EXPECT_EQ(tavo->Log().Lines().count(QStringLiteral("Adding training")), 2);
-    // Records from the programme start on are logged, also those then skipped.
+    EXPECT_EQ(tavo->Log().Lines().count(QStringLiteral("Adding training")), 3);
+    // Every record is logged, also those then skipped.
     const QStringList trainingLines = tavo->Log().Lines().filter(QRegularExpression(QStringLiteral("^Training ")));
-    EXPECT_EQ(trainingLines.size(), 5);
+    EXPECT_EQ(trainingLines.size(), 6);
 }
 
 TEST_F(TavoTrainingsTest, OldOxletEnergyIsAlreadyInTenths)
@@ -223,17 +223,82 @@ TEST_F(TavoTrainingsTest, NoTrainingsAsksForNoDownload)
     EXPECT_EQ(RowCount(), 0);
 }
 
-TEST_F(TavoTrainingsTest, TrainingsOfAnotherProgrammeAreErasedNotStored)
+TEST_F(TavoTrainingsTest, TrainingsOfAnotherProgrammeAreStoredCreditedByDateThenErased)
+{
+    const std::string trainings =
+        // before the programme's start (6 Jan 2014): in none of its weeks, nothing credited
+        Training(1, 17, "2014-01-03 18:00:00", 30, 600, R"([{"code": 5, "points": 60}])")
+        + ","
+        // 14 Jan is the programme's week 2, whatever week the Oxlet counted
+        + Training(2, 19, "2014-01-14 18:30:00", 35, 1800, R"([{"code": 5, "points": 123}])")
+        + ","
+        // 8 Apr is its week 14: stored, nothing credited
+        + Training(3, 33, "2014-04-08 10:00:00", 20, 900, R"([{"code": 5, "points": 70}])");
+    const struct {
+        const char* what;
+        const char* oxletStart;
+        bool relinked;
+    } cases[] = {
+        {"another start day on the Oxlet", "2013-09-02", false},
+        // an Oxlet that carried no member number: the link makes its trainings the member's
+        {"the programme's start day on a re-linked Oxlet of no known wearer", "2014-01-06", true},
+    };
+    const QString id = QString::number(programmeId_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunRootSql("DELETE FROM OxletTrainings");
+        session_ = LoadSession();
+        const auto before = Stored();
+        SimulatedOxlet oxlet(Scenario(trainings, c.oxletStart));
+        auto tavo = Connect();
+        tavo->bRelinked_ = c.relinked;
+        ASSERT_EQ(tavo->TrainingsCount_, 3);
+        ASSERT_FALSE(tavo->CarriesProgramme());
+
+        EXPECT_TRUE(tavo->PerformGetTrainingData());
+        EXPECT_TRUE(tavo->PointsRegistered_);
+        EXPECT_EQ(RunRootSql("SELECT Training, Week, Units1, TrainID FROM OxletTrainings ORDER BY Training"),
+                  "1\t0\t60\t" + id + "\n2\t2\t123\t" + id + "\n3\t14\t70\t" + id + "\n");
+        const auto after = Stored();
+        for (int week = 1; week <= 12; ++week) {
+            const TCardioTraindata& a = *after->Train_;
+            const TCardioTraindata& b = *before->Train_;
+            EXPECT_EQ(a.PWPointsAchieved_[week] - b.PWPointsAchieved_[week], week == 2 ? 123 : 0) << week;
+            EXPECT_EQ(a.CollectedFitUnits_[week] - b.CollectedFitUnits_[week], week == 2 ? 123 : 0) << week;
+            EXPECT_EQ(a.ActWeekPoints_[5][week] - b.ActWeekPoints_[5][week], week == 2 ? 123 : 0) << week;
+            EXPECT_EQ(a.Calories_[week] - b.Calories_[week], week == 2 ? 350 : 0) << week;
+            EXPECT_EQ(a.TimeInZone_[week] - b.TimeInZone_[week], week == 2 ? 1800 : 0) << week;
+        }
+        EXPECT_EQ(after->Train_->PointsPerPWActivities_[5] - before->Train_->PointsPerPWActivities_[5], 123);
+        // Erased only after the rows were stored.
+        const QStringList log = tavo->Log().Lines();
+        ASSERT_TRUE(log.contains(QStringLiteral("Erasing trainings")));
+        EXPECT_GT(log.indexOf(QStringLiteral("Erasing trainings")), log.lastIndexOf(QStringLiteral("Adding training")));
+        // The simulated Oxlet erases only on the right guard value.
+        EXPECT_EQ(oxlet.Status()["oxlet"].toObject()["trainings"].toInt(-1), 0);
+
+        // Met again (not yet rewritten), the same trainings are stored and credited no second time.
+        oxlet.Command("trainings [" + trainings + "]");
+        ASSERT_TRUE(tavo->StopSearching());
+        ASSERT_TRUE(tavo->ConnectTOOxlet());
+        tavo->bRelinked_ = c.relinked;
+        EXPECT_TRUE(tavo->PerformGetTrainingData());
+        EXPECT_FALSE(tavo->PointsRegistered_);
+        EXPECT_EQ(RowCount(), 3);
+        EXPECT_EQ(Stored()->Train_->PWPointsAchieved_[2], after->Train_->PWPointsAchieved_[2]);
+    }
+}
+
+TEST_F(TavoTrainingsTest, AFailedStoreOfAnotherProgrammesTrainingsErasesNothing)
 {
     SimulatedOxlet oxlet(Scenario(kTwoTrainings, "2013-09-02"));
     auto tavo = Connect();
-    ASSERT_EQ(tavo->TrainingsCount_, 2);
-    EXPECT_TRUE(tavo->PerformGetTrainingData());
-    EXPECT_TRUE(tavo->Log().Contains(QStringLiteral("Erasing trainings")));
+    const int64_t connectionId = dm().cnctZVB.ConnectionId();
+    tavo->BeforeCommit = [&] { RunRootSql(QStringLiteral("KILL %1").arg(connectionId)); };
+    EXPECT_ANY_THROW(tavo->PerformGetTrainingData());
     EXPECT_EQ(RowCount(), 0);
-    EXPECT_FALSE(tavo->PointsRegistered_);
-    // The simulated Oxlet erases only on the right guard value.
-    EXPECT_EQ(oxlet.Status()["oxlet"].toObject()["trainings"].toInt(-1), 0);
+    EXPECT_FALSE(tavo->Log().Contains(QStringLiteral("Erasing trainings")));
+    EXPECT_EQ(oxlet.Status()["oxlet"].toObject()["trainings"].toInt(-1), 2);
 }
 
 TEST_F(TavoTrainingsTest, AStartTimeOfDayOnTheProgrammeIsStillTheSameProgramme)

@@ -275,6 +275,34 @@ TEST_F(TavoUploadTest, RewriteMarkIsClearedOnlyWhenTheTablesWereWritten)
     EXPECT_EQ(RunRootSql("SELECT IniitHardware FROM CardioTrainings").trimmed(), QStringLiteral("00"));
 }
 
+TEST_F(TavoUploadTest, AWriteTheOxletDidNotTakeWholeIsNotDoneAndKeepsTheRewriteMark)
+{
+    const struct {
+        const char* what;
+        const char* fault;
+        bool fullUpload;     // else the activity change's upload
+        bool targetsReached; // the last block, the target table, lands in the Oxlet
+    } cases[] = {
+        {"out of range after the first block", "leave-range-after-blocks 1", true, false},
+        {"out of range after the second block", "leave-range-after-blocks 2", true, false},
+        {"the first block lost on the radio", "fail-messages 1", true, true},
+        {"activities: out of range after the first block", "leave-range-after-blocks 1", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        session_->Train_->DevRewrites_ = QStringLiteral("10");
+        SimulatedOxlet oxlet(OxletScenario("2.9"));
+        auto tavo = ConnectedEngine(session_.get());
+        const QJsonArray targetsBefore = oxlet.Dump("memory").toObject()["targets"].toArray();
+        oxlet.Command(c.fault);
+        // The receiver takes every block; only the Oxlet's answers tell what it holds.
+        EXPECT_FALSE(c.fullUpload ? tavo->PerformWatchFullUpload() : tavo->PerformTrainUpload(false));
+        EXPECT_EQ(oxlet.FramesFromStation(29), 3);
+        EXPECT_EQ(oxlet.Dump("memory").toObject()["targets"].toArray() != targetsBefore, c.targetsReached);
+        EXPECT_EQ(session_->Train_->DevRewrites_, QStringLiteral("10"));
+    }
+}
+
 TEST_F(TavoUploadTest, UploadWithoutReceiverFails)
 {
     SimulatedOxlet oxlet(OxletScenario("2.9"));
