@@ -129,6 +129,9 @@ public:
     bool SetTargetPoints();
     bool SetActivitiesdata();
     void FillTraining();
+    // The tables FillTraining computed, written and confirmed; false, and nothing written, when
+    // a database error kept part of them from being computed.
+    bool WriteComputedTables();
     bool PerformTrainingData();
     bool PerformWatchFullUpload();
     bool PerformTrainUpload(bool bErased);
@@ -187,6 +190,9 @@ public:
     // The check-in re-linked this Oxlet to another member: whatever programme and trainings it
     // holds are the previous wearer's. Cleared at every search and by a confirmed full upload.
     bool bRelinked_ = false;
+    // False when a database error kept part of the programme's Oxlet tables from being computed:
+    // such tables are not written, or the Oxlet would be left with zones of 0 as if done.
+    bool bTablesComputed_ = true;
     // The member number a re-linked Oxlet carried: whose trainings it holds (0: none known).
     int32_t previousWearer_ = 0;
 

@@ -2,6 +2,7 @@
 // the uploads that put the member's programme onto the Oxlet.
 #include "watch/Tavo.h"
 
+#include "data/DatabaseError.h"
 #include "data/Rounding.h"
 #include "data/StationLog.h"
 #include "model/CardioTraindata.h"
@@ -176,6 +177,11 @@ bool TfrmTavo::PerformSetPersonaldata()
                 }
             }
         }
+    } catch (const EDatabaseError& e) {
+        // Without the database the factor is unknown, not 0: nothing is written this time.
+        LogWarning(lcWatch, QStringLiteral("Training factor not computed, personal data not written: %1")
+                                .arg(QString::fromLocal8Bit(e.what())));
+        return false;
     } catch (const std::exception& e) {
         LogWarning(lcWatch, QStringLiteral("Training factor not computed: %1").arg(QString::fromLocal8Bit(e.what())));
     }
@@ -213,6 +219,7 @@ bool TfrmTavo::SetActivitiesdata()
 
 void TfrmTavo::FillTraining()
 {
+    bTablesComputed_ = true;
     TargetPoints_ = {};
     ActivitiesData_ = {};
     ActivitiesDataNew_ = {};
@@ -275,6 +282,8 @@ void TfrmTavo::FillTraining()
                         session_->getIANTVo2Any(*session_->CardioTest_, *session_->Vtrel_, false) * 90.0L / hr90));
             }
         } catch (const std::exception& e) {
+            if (dynamic_cast<const EDatabaseError*>(&e))
+                bTablesComputed_ = false;
             LogWarning(lcWatch,
                        QStringLiteral("Activity factor not computed: %1").arg(QString::fromLocal8Bit(e.what())));
         }
@@ -297,6 +306,8 @@ void TfrmTavo::FillTraining()
                                         .arg(hrMin)
                                         .arg(hrMax));
         } catch (const std::exception& e) {
+            if (dynamic_cast<const EDatabaseError*>(&e))
+                bTablesComputed_ = false;
             LogWarning(
                 lcWatch,
                 QStringLiteral("Zone of activity %1 not computed: %2").arg(code).arg(QString::fromLocal8Bit(e.what())));
@@ -342,12 +353,22 @@ bool TfrmTavo::PerformTrainingData()
     return result;
 }
 
+bool TfrmTavo::WriteComputedTables()
+{
+    if (!bTablesComputed_) {
+        linkLog_.Warn(
+            QStringLiteral("Activity and target tables not computed: not written, the programme stays marked"));
+        return false;
+    }
+    return PerformTrainingData();
+}
+
 bool TfrmTavo::PerformWatchFullUpload()
 {
     bool result = false;
     if (PerformSetPersonaldata()) {
         FillTraining();
-        result = PerformTrainingData();
+        result = WriteComputedTables();
     }
     // The Oxlet now holds the checked-in member's programme, whoever wore it before.
     if (result) {
@@ -364,7 +385,7 @@ bool TfrmTavo::PerformTrainUpload(bool /*bErased*/)
     // Done only when the Oxlet confirmed the tables too: the member is told nothing else.
     if (PerformSetPersonaldata()) {
         FillTraining();
-        result = PerformTrainingData();
+        result = WriteComputedTables();
     }
     Delay(20);
     return result;

@@ -303,6 +303,29 @@ TEST_F(TavoUploadTest, AWriteTheOxletDidNotTakeWholeIsNotDoneAndKeepsTheRewriteM
     }
 }
 
+TEST_F(TavoUploadTest, TablesTheDatabaseCouldNotComputeAreNotWrittenAndStayMarked)
+{
+    session_->Train_->DevRewrites_ = QStringLiteral("10");
+    SimulatedOxlet oxlet(OxletScenario("2.9"));
+    auto tavo = ConnectedEngine(session_.get());
+    const QJsonObject before = oxlet.Dump("memory").toObject();
+    // The zones come from the coefficients table: gone, they cannot be computed (nor 0 sent).
+    RunRootSql("RENAME TABLE VO2Coeff TO VO2CoeffAway");
+    EXPECT_FALSE(tavo->PerformWatchFullUpload());
+    RunRootSql("RENAME TABLE VO2CoeffAway TO VO2Coeff");
+    const QJsonObject after = oxlet.Dump("memory").toObject();
+    EXPECT_EQ(after["activities_new"].toArray(), before["activities_new"].toArray());
+    EXPECT_EQ(after["targets"].toArray(), before["targets"].toArray());
+    EXPECT_EQ(session_->Train_->DevRewrites_, QStringLiteral("10"));
+
+    // With the table back the same upload goes through whole.
+    ASSERT_TRUE(tavo->PerformWatchFullUpload());
+    const auto zone5 = Zone(5);
+    EXPECT_EQ(oxlet.Dump("memory").toObject()["activities_new"].toArray().at(0),
+              Entry(5, 1382, 15, 360, zone5.first, zone5.second, true));
+    EXPECT_EQ(session_->Train_->DevRewrites_, QStringLiteral("00"));
+}
+
 TEST_F(TavoUploadTest, UploadWithoutReceiverFails)
 {
     SimulatedOxlet oxlet(OxletScenario("2.9"));
