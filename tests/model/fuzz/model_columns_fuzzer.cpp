@@ -61,7 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 2: {
         auto p = TCardioTraindata::CreateData(nullptr);
         DecodeActDetailsColumn(column, *p);
-        Check(EncodeActDetailsColumn(*p).size() == kActDetailsSize);
+        // The station's records, then whatever the column held beyond them, byte for byte.
+        const QByteArray written = EncodeActDetailsColumn(*p);
+        Check(written.size() == std::max<qsizetype>(kActDetailsSize, column.size()));
+        Check(written.mid(kActDetailsSize) == column.mid(kActDetailsSize));
         int32_t lo = 0, hi = 0;
         Real6 ppm;
         p->GetCustomActivity(selector, lo, hi, ppm);
