@@ -1146,6 +1146,9 @@ def run_case(index, fault, point):
         if tid is not None and kind != "unplug+plug":
             if fault == "station SIGKILL" and reached:
                 sim.ok(f"wait closed {RUN_TIMEOUT * 1000}", timeout=RUN_TIMEOUT + 5)
+                # A chunk already on its way when the port closed is logged only when its line
+                # time is over: read the log after that, or the point looks one chunk short.
+                sim.ok("wait drained 5000", timeout=10)
             held_frames = sim.frames()  # what the host had got when the fault landed
             sim.ok("release")
         code = st.wait()

@@ -554,6 +554,8 @@ void Engine::wait(const std::vector<std::string>& args, std::function<void(const
         done = [rx] { return !rx->linked(); };
     } else if (what == "idle") {
         done = [rx] { return !rx->downloadRunning(); };
+    } else if (what == "drained") {
+        done = [rx] { return rx->output().drained(); };
     } else if (what == "downloads") {
         if (args.size() < 3 || !number(args[2], 0, 1000000, n))
             return usage();

@@ -60,7 +60,11 @@ void FrameOutput::enqueue(std::vector<std::uint8_t> bytes, std::string note)
     const TimePoint start = lineFreeAt_ > now ? lineFreeAt_ : now;
     const TimePoint done = start + frameLineTime(bytes.size());
     lineFreeAt_ = done;
-    scheduler_.at(done, [this, bytes = std::move(bytes), note = std::move(note)] { deliver(bytes, note); });
+    ++onTheLine_;
+    scheduler_.at(done, [this, bytes = std::move(bytes), note = std::move(note)] {
+        --onTheLine_;
+        deliver(bytes, note);
+    });
 }
 
 std::size_t FrameOutput::release()

@@ -61,6 +61,9 @@ public:
     void hold() { held_ = true; }
     std::size_t release();
     bool held() const { return held_; }
+    // No frame is on its way along the line: every frame sent so far has been delivered (or found
+    // the port closed) and logged.
+    bool drained() const { return onTheLine_ == 0; }
 
 private:
     void enqueue(std::vector<std::uint8_t> bytes, std::string note);
@@ -74,6 +77,7 @@ private:
     unsigned baud_;
     Duration replyDelay_{};
     TimePoint lineFreeAt_{};
+    std::size_t onTheLine_ = 0;
     FrameFault drop_, corrupt_;
     bool held_ = false;
     std::vector<std::pair<std::vector<std::uint8_t>, std::string>> heldFrames_;

@@ -131,6 +131,20 @@ TEST_F(Triggers, HoldKeepsTheFramesUntilReleaseAndLosesNone)
     EXPECT_EQ(chunksOnTheLine(), 4);
 }
 
+TEST_F(Triggers, DrainedAnswersOnceTheFramesOnTheLineAreLogged)
+{
+    startLinked();
+    ASSERT_EQ(sim->command("pacing line on"), "ok");
+    ASSERT_EQ(sim->command("pacing baud 1200"), "ok"); // a 48-byte chunk takes about 0.4 s on the line
+    ASSERT_EQ(sim->command("on out 69:1>=3 1 hold"), "ok 1");
+    EXPECT_EQ(port->exchange(30, {0, 0, 0, 0, 0, 0x00, 0x23, 0xB8}).code, 30);
+    EXPECT_EQ(sim->command("wait fired 1"), "ok");
+    EXPECT_EQ(chunksOnTheLine(), 0) << "the first chunk is still on its way";
+    EXPECT_EQ(sim->command("wait drained"), "ok");
+    EXPECT_EQ(chunksOnTheLine(), 1);
+    EXPECT_EQ(sim->command("release").rfind("ok ", 0), 0u);
+}
+
 TEST_F(Triggers, BadTriggersAreRefused)
 {
     start();
