@@ -119,7 +119,7 @@ void TfrmMain::btSyncActClick()
                                            ? static_cast<uint8_t>(ActCustom_[position])
                                            : 0;
     }
-    // 4. A choice that is not stored goes nowhere: not onto the Oxlet, not into a mark.
+    // A choice that is not stored goes nowhere: not onto the Oxlet, not into a mark.
     if (!SaveProgramme()) {
         Train_->PWActivities_ = before;
         ShowActivityMessage(Translate(kTextActivitiesNotSaved), 5000);
@@ -140,7 +140,7 @@ void TfrmMain::btSyncActClick()
         LogInfo(lcUi, QStringLiteral("Oxlet not reached for the new activities; a synchronisation follows"));
         ScheduleReconnect();
     }
-    // 7. Without a link the receiver may still take the writes, but no Oxlet gets them. An
+    // Without a link the receiver may still take the writes, but no Oxlet gets them. An
     // Oxlet that answered but is not this member's gets nothing: it carries someone else's
     // programme.
     const bool members = linked && LinkedOxletIsMembers();

@@ -199,7 +199,7 @@ void TfrmMain::btDelPoints1Click()
             {rowId, MFPID_, kEnterTypeManual});
         if (removed.rowsAffected != 1)
             throw std::runtime_error("the training is no longer stored");
-        // 4. The counters the entry credited, found the way the entry found them.
+        // The counters the entry credited, found the way the entry found them.
         for (std::size_t k = 0; k < 3; ++k)
             ActivityCounters::TakeBackHandEntry(train, codes[k], week, units[k]);
         if (InsideDeletionTransaction)

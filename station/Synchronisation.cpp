@@ -194,7 +194,7 @@ void TfrmMain::Syncronize()
                         LastSync_.trainingsRead = true;
                         LastSync_.stored = Tavo_->LastDownload_.storedTrainings;
                         LastSync_.credited = Tavo_->LastDownload_.creditedPoints;
-                        // 8.2 Another programme's start day on the Oxlet, or an Oxlet re-linked
+                        // Another programme's start day on the Oxlet, or an Oxlet re-linked
                         // from another member: its trainings are stored by now, so it is
                         // rewritten and erased.
                         if (!Tavo_->CarriesProgramme()) {
@@ -432,7 +432,7 @@ void TfrmMain::CheckInByNumber(int32_t id)
             bInitial_ = false;
             RestartTimer(3);
         }
-        // 5. Only onto an Oxlet that is linked now and is this member's: a check-in by number
+        // Only onto an Oxlet that is linked now and is this member's: a check-in by number
         // links none, and whatever answered last may be someone else's.
         if (Train_ && Train_->ToRewrite(1)) {
             LastSync_.rewriteNeeded = true;

@@ -70,12 +70,6 @@ protected:
         EXPECT_EQ(PageName(), QStringLiteral("tsNewSelAct"));
         return f;
     }
-    void Choose(int a, int b, int c)
-    {
-        Control<QComboBox>("cbact1")->setCurrentIndex(a);
-        Control<QComboBox>("cbact2")->setCurrentIndex(b);
-        Control<QComboBox>("cbact3")->setCurrentIndex(c);
-    }
     QString Memory(const char* serial)
     {
         return QString::fromStdString(Sim().Command(std::string("dump memory ") + serial + " hex"));

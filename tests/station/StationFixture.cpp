@@ -4,6 +4,7 @@
 #include "demo/DemoData.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -136,6 +137,13 @@ void StationWindowTest::Click(const char* name)
     ASSERT_TRUE(button->isVisible()) << name << " is not visible";
     ASSERT_TRUE(button->isEnabled()) << name << " is not enabled";
     button->click();
+}
+
+void StationWindowTest::Choose(int a, int b, int c)
+{
+    Control<QComboBox>("cbact1")->setCurrentIndex(a);
+    Control<QComboBox>("cbact2")->setCurrentIndex(b);
+    Control<QComboBox>("cbact3")->setCurrentIndex(c);
 }
 
 QString StationWindowTest::PageName() const

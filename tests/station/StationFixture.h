@@ -69,6 +69,8 @@ protected:
     }
     // Clicks a button as a member would (it must be visible and enabled).
     void Click(const char* name);
+    // Picks the entries at these positions in the activity page's three lists.
+    void Choose(int a, int b, int c);
     QString PageName() const;
 
     // Lets events run until the condition holds or the time is up.

@@ -458,12 +458,6 @@ protected:
         EXPECT_EQ(PageName(), QStringLiteral("tsNewSelAct"));
         return f;
     }
-    void Choose(int a, int b, int c)
-    {
-        Control<QComboBox>("cbact1")->setCurrentIndex(a);
-        Control<QComboBox>("cbact2")->setCurrentIndex(b);
-        Control<QComboBox>("cbact3")->setCurrentIndex(c);
-    }
     // The activities of member 1001's programme as the database holds them.
     std::array<int, 3> StoredActivities()
     {
