@@ -199,9 +199,16 @@ bool TdmData::DataModuleCreate(const std::optional<QString>& serverArgument, con
     dmData = this;
     SettingsFileName = DefaultSettingsFileName();
     Config_ = config;
-    SetLogFolder(config.logFolder.isEmpty() ? DefaultLogFolder() : config.logFolder);
+    const QString logFolder = config.logFolder.isEmpty() ? DefaultLogFolder() : config.logFolder;
+    SetLogFolder(logFolder);
     if (!config.fileFound)
         LogWarning(lcData, QStringLiteral("station config %1 not found; defaults apply").arg(config.path));
+    for (const QString& problem : config.problems)
+        LogWarning(lcData, QStringLiteral("station config %1: %2").arg(config.path, problem));
+    LogRetentionPolicy retention;
+    retention.keepDays = config.logKeepDays;
+    retention.maxBytes = int64_t{config.logMaxMegabytes} * 1024 * 1024;
+    logRetention_.Start(logFolder, retention);
 
     cnctZVB.Disconnect();
     Server_ = ResolveServerAddress(serverArgument, config);

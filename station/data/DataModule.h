@@ -11,6 +11,7 @@
 
 #include "data/DataSet.h"
 #include "data/DbConnection.h"
+#include "data/LogRetention.h"
 #include "data/ServerAddress.h"
 #include "data/StationConfig.h"
 
@@ -76,6 +77,9 @@ public:
 
 private:
     void FailConnection(const QString& reason);
+
+    // Old log files go at start and after every midnight while the station runs.
+    LogRetention logRetention_;
 };
 
 // The process-wide data module (null before one is created and after it is destroyed).

@@ -11,6 +11,25 @@ namespace {
 
 const QString kConfigOption = QStringLiteral("--config");
 
+// A whole number within [low, high] for a key, or the default with a line in problems.
+int BoundedNumber(const TIniFile& ini, const QString& section, const QString& key, int low, int high, int fallback,
+                  QStringList& problems)
+{
+    const std::optional<QString> value = ini.Value(section, key);
+    if (!value)
+        return fallback;
+    bool ok = false;
+    const int number = value->trimmed().toInt(&ok, 10);
+    if (ok && number >= low && number <= high)
+        return number;
+    problems << QStringLiteral("[%1] %2 = \"%3\" is not a whole number from %4 to %5; %6 applies")
+                    .arg(section, key, *value)
+                    .arg(low)
+                    .arg(high)
+                    .arg(fallback);
+    return fallback;
+}
+
 } // namespace
 
 QString StationConfigPath(const QStringList& arguments)
@@ -69,6 +88,10 @@ TStationConfig LoadStationConfig(const QString& path)
         config.portalAddress = *v;
     if (auto v = ini.Value(QStringLiteral("Log"), QStringLiteral("Folder")))
         config.logFolder = *v;
+    config.logKeepDays = BoundedNumber(ini, QStringLiteral("Log"), QStringLiteral("KeepDays"), 1, 3650,
+                                       config.logKeepDays, config.problems);
+    config.logMaxMegabytes = BoundedNumber(ini, QStringLiteral("Log"), QStringLiteral("MaxMegabytes"), 1, 1000000,
+                                           config.logMaxMegabytes, config.problems);
     return config;
 }
 

@@ -7,7 +7,7 @@
 //   [Database] MasterHost, MasterPort, MasterUser (default "zvb_manager_zvb"), MasterPassword,
 //              LocalUser (default "zvb_manager"), LocalPassword
 //   [Portal]   Address
-//   [Log]      Folder
+//   [Log]      Folder, KeepDays (default 30), MaxMegabytes (default 200)
 //
 // Passwords have no default: a station without them cannot log in, and says which key is missing.
 
@@ -31,6 +31,10 @@ struct TStationConfig {
     std::optional<QString> localPassword;
     QString portalAddress;
     QString logFolder; // empty: DefaultLogFolder()
+    int logKeepDays = 30;       // daily log files older than this are removed
+    int logMaxMegabytes = 200;  // and the oldest go while the folder holds more
+    // Values of the file that were not taken, one line each (the defaults apply to them).
+    QStringList problems;
 };
 
 // The config path for these program arguments (the program name first, as
