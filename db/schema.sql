@@ -268,3 +268,19 @@ CREATE TABLE IF NOT EXISTS SchemaVersion (
   PRIMARY KEY (Version)
 ) ENGINE=InnoDB;
 INSERT IGNORE INTO SchemaVersion (Version) VALUES (1);
+
+-- Version 2: each station's heartbeat, one row per station, written by the station with its own
+-- login at start, after every visit and every 5 minutes (oxletsync --status reads it). Times
+-- other than UpdatedAt are the station's clock; UpdatedAt is the server's, so ages compare.
+CREATE TABLE IF NOT EXISTS StationHeartbeat (
+  Station          VARCHAR(64)  NOT NULL,
+  ProgramVersion   VARCHAR(32)  NOT NULL,
+  StartedAt        DATETIME     NOT NULL,
+  UpdatedAt        DATETIME     NOT NULL,
+  LastSyncAt       DATETIME     NULL,
+  LastFailureAt    DATETIME     NULL,
+  LastFailure      VARCHAR(255) NULL,
+  ReceiverPresent  TINYINT      NOT NULL DEFAULT 0,
+  PRIMARY KEY (Station)
+) ENGINE=InnoDB;
+INSERT IGNORE INTO SchemaVersion (Version) VALUES (2);

@@ -26,7 +26,11 @@ int RunInstallationCheck(const QStringList& arguments, QTextStream& out);
 // A member's visit through the real window offscreen; a numbered PNG of every screen in folder.
 int RunDemoTour(const QStringList& arguments, const QString& folder, QTextStream& out);
 
+// Every station's heartbeat row as a table, stations silent for 15 minutes marked; 1 when one is
+// silent or none has reported.
+int RunStationStatus(const QStringList& arguments, QTextStream& out);
+
 // The database schema version this station works with (table SchemaVersion of db/schema.sql).
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 } // namespace oxlet

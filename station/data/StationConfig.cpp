@@ -86,6 +86,8 @@ TStationConfig LoadStationConfig(const QString& path)
     config.localPassword = ini.Value(db, QStringLiteral("LocalPassword"));
     if (auto v = ini.Value(QStringLiteral("Portal"), QStringLiteral("Address")))
         config.portalAddress = *v;
+    if (auto v = ini.Value(QStringLiteral("Station"), QStringLiteral("Name")))
+        config.stationName = v->trimmed();
     if (auto v = ini.Value(QStringLiteral("Log"), QStringLiteral("Folder")))
         config.logFolder = *v;
     config.logKeepDays = BoundedNumber(ini, QStringLiteral("Log"), QStringLiteral("KeepDays"), 1, 3650,

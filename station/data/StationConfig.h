@@ -7,6 +7,7 @@
 //   [Database] MasterHost, MasterPort, MasterUser (default "zvb_manager_zvb"), MasterPassword,
 //              LocalUser (default "zvb_manager"), LocalPassword
 //   [Portal]   Address
+//   [Station]  Name (default: the host name), as the heartbeat and oxletsync --status show it
 //   [Log]      Folder, KeepDays (default 30), MaxMegabytes (default 200)
 //
 // Passwords have no default: a station without them cannot log in, and says which key is missing.
@@ -30,6 +31,7 @@ struct TStationConfig {
     QString localUser = QStringLiteral("zvb_manager");
     std::optional<QString> localPassword;
     QString portalAddress;
+    QString stationName; // empty: the host name
     QString logFolder; // empty: DefaultLogFolder()
     int logKeepDays = 30;       // daily log files older than this are removed
     int logMaxMegabytes = 200;  // and the oldest go while the folder holds more

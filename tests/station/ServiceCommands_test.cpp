@@ -317,9 +317,9 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
         {"old schema",
          [&] {
              writeConf(goodText, 0600);
-             RunRootSql(QStringLiteral("UPDATE SchemaVersion SET Version = 0"));
+             RunRootSql(QStringLiteral("DELETE FROM SchemaVersion WHERE Version = 2"));
          },
-         [] { RunRootSql(QStringLiteral("UPDATE SchemaVersion SET Version = 1")); },
+         [] { RunRootSql(QStringLiteral("INSERT IGNORE INTO SchemaVersion (Version) VALUES (2)")); },
          {QStringLiteral("schema version")}},
         {"case-sensitive collation",
          [&] {
