@@ -21,7 +21,8 @@ using namespace oxlet::test;
 constexpr int32_t kVantrelMember = 1001; // a demo member whose programme takes hand entries
 
 class TrainingLedgerTest : public StationDatabaseTest {
-protected:
+public:
+    // Public for the table of cases, whose steps get the fixture passed in.
     void SetUp() override
     {
         StationDatabaseTest::SetUp();
@@ -51,9 +52,10 @@ protected:
                                 .arg(member_.programmeId));
     }
 
-    // Week 2 of the programme, 18:30:00 on its second day.
+    // Week 2 of the programme, its second day, at 18:33:00 (the demo's trainings start on the
+    // hour and the half hour).
     TDateTime Day() const { return member_.start.DateOnly() + 8.0; }
-    static TDateTime Time() { return TDateTime::FromDateTime(1899, 12, 30, 18, 30, 0); }
+    static TDateTime Time() { return TDateTime::FromDateTime(1899, 12, 30, 18, 33, 0); }
 
     HandEntry Entry() const
     {
@@ -109,7 +111,7 @@ TEST_F(TrainingLedgerTest, AConnectionKilledInsideAnyWriteLeavesDatabaseAndMemor
         std::function<void(TrainingLedgerTest&)> write;
     } cases[] = {
         {"a download", [](TrainingLedgerTest&) {},
-         [](TrainingLedgerTest& t) { t.Ledger().StoreDownload({t.Download(30)}, t.Source(), nullptr); }},
+         [](TrainingLedgerTest& t) { t.Ledger().StoreDownload({t.Download(41)}, t.Source(), nullptr); }},
         {"a hand entry", [](TrainingLedgerTest&) {}, [](TrainingLedgerTest& t) { t.Ledger().StoreHandEntry(t.Entry()); }},
         {"the deletion of a hand entry",
          [](TrainingLedgerTest& t) { ASSERT_TRUE(t.Ledger().StoreHandEntry(t.Entry())); },
@@ -152,11 +154,11 @@ TEST_F(TrainingLedgerTest, AConnectionKilledInsideAnyWriteLeavesDatabaseAndMemor
 
 TEST_F(TrainingLedgerTest, ADownloadStoresAndCreditsOnlyStartsNotStoredYet)
 {
-    // A hand entry at 18:30 is a training of that start already.
+    // A hand entry at 18:33 is a training of that start already.
     ASSERT_TRUE(Ledger().StoreHandEntry(Entry()));
     const int32_t before = Programme().PWPointsAchieved_[2];
 
-    const DownloadOutcome first = Ledger().StoreDownload({Download(30), Download(45)}, Source(), nullptr);
+    const DownloadOutcome first = Ledger().StoreDownload({Download(33), Download(47)}, Source(), nullptr);
     EXPECT_TRUE(first.stored);
     EXPECT_TRUE(first.committed);
     EXPECT_EQ(first.storedTrainings, 1);
@@ -166,14 +168,14 @@ TEST_F(TrainingLedgerTest, ADownloadStoresAndCreditsOnlyStartsNotStoredYet)
     const QString stored = Stored();
 
     // The same download again adds no row and no point, in memory or on the server.
-    const DownloadOutcome again = Ledger().StoreDownload({Download(30), Download(45)}, Source(), nullptr);
+    const DownloadOutcome again = Ledger().StoreDownload({Download(33), Download(47)}, Source(), nullptr);
     EXPECT_TRUE(again.stored);
     EXPECT_EQ(again.storedTrainings, 0);
     EXPECT_EQ(again.creditedPoints, 0);
     EXPECT_FALSE(again.pointsRegistered);
     EXPECT_EQ(Stored(), stored);
     EXPECT_EQ(Programme().PWPointsAchieved_[2], before + 80);
-    EXPECT_TRUE(Ledger().IsDuplicateTraining(Day(), TDateTime::FromDateTime(1899, 12, 30, 18, 45, 0)));
+    EXPECT_TRUE(Ledger().IsDuplicateTraining(Day(), TDateTime::FromDateTime(1899, 12, 30, 18, 47, 0)));
 }
 
 } // namespace
