@@ -419,9 +419,10 @@ bool TrainingLedger::StoreHandEntry(const HandEntry& entry)
         InProgrammeTransaction(session_, train, false, BeforeProgrammeSave, BeforeCommit, [&] {
             if (!stores)
                 return true;
-            QStringList columns{QStringLiteral("ClientID"),  QStringLiteral("TrainID"),  QStringLiteral("Traindate"),
-                                QStringLiteral("TraindateTime"), QStringLiteral("TrainTime"), QStringLiteral("Training"),
-                                QStringLiteral("Week"),      QStringLiteral("EnterType"), QStringLiteral("EnteredAt")};
+            QStringList columns{
+                QStringLiteral("ClientID"),      QStringLiteral("TrainID"),   QStringLiteral("Traindate"),
+                QStringLiteral("TraindateTime"), QStringLiteral("TrainTime"), QStringLiteral("Training"),
+                QStringLiteral("Week"),          QStringLiteral("EnterType"), QStringLiteral("EnteredAt")};
             QVariantList values{session_.MFPID_,
                                 train.ID_,
                                 entry.date.ToQDate(),

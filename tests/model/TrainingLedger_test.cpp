@@ -94,10 +94,7 @@ public:
         return s;
     }
 
-    void KillTheConnection()
-    {
-        RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId()));
-    }
+    void KillTheConnection() { RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId())); }
 
     demo::DemoMember member_;
     std::unique_ptr<MemberSession> session_;
@@ -112,7 +109,8 @@ TEST_F(TrainingLedgerTest, AConnectionKilledInsideAnyWriteLeavesDatabaseAndMemor
     } cases[] = {
         {"a download", [](TrainingLedgerTest&) {},
          [](TrainingLedgerTest& t) { t.Ledger().StoreDownload({t.Download(41)}, t.Source(), nullptr); }},
-        {"a hand entry", [](TrainingLedgerTest&) {}, [](TrainingLedgerTest& t) { t.Ledger().StoreHandEntry(t.Entry()); }},
+        {"a hand entry", [](TrainingLedgerTest&) {},
+         [](TrainingLedgerTest& t) { t.Ledger().StoreHandEntry(t.Entry()); }},
         {"the deletion of a hand entry",
          [](TrainingLedgerTest& t) { ASSERT_TRUE(t.Ledger().StoreHandEntry(t.Entry())); },
          [](TrainingLedgerTest& t) {
@@ -123,8 +121,7 @@ TEST_F(TrainingLedgerTest, AConnectionKilledInsideAnyWriteLeavesDatabaseAndMemor
              t.Ledger().DeleteHandEntry(row);
          }},
         // A credit made in memory and not saved yet stays in memory, and does not reach the row.
-        {"a programme save",
-         [](TrainingLedgerTest& t) { TrainingLedger::CreditHandEntry(t.Programme(), 5, 2, 70); },
+        {"a programme save", [](TrainingLedgerTest& t) { TrainingLedger::CreditHandEntry(t.Programme(), 5, 2, 70); },
          [](TrainingLedgerTest& t) {
              if (!t.Ledger().SaveProgramme())
                  throw std::runtime_error("not saved");

@@ -144,8 +144,8 @@ TEST_F(TavoTrainingsTest, StoresEveryColumnCreditsOnceAndStoresNothingOnTheNextL
     const TDateTime stored = TDateTime::FromDate(2014, 1, 14);
     EXPECT_TRUE(session_->Ledger().IsDuplicateTraining(stored, TDateTime::FromDateTime(1899, 12, 30, 18, 30, 0)));
     EXPECT_FALSE(session_->Ledger().IsDuplicateTraining(stored, TDateTime::FromDateTime(1899, 12, 30, 18, 30, 1)));
-    EXPECT_FALSE(
-        session_->Ledger().IsDuplicateTraining(TDateTime::FromDate(2014, 1, 15), TDateTime::FromDateTime(1899, 12, 30, 18, 30, 0)));
+    EXPECT_FALSE(session_->Ledger().IsDuplicateTraining(TDateTime::FromDate(2014, 1, 15),
+                                                        TDateTime::FromDateTime(1899, 12, 30, 18, 30, 0)));
     // The query the screens read holds the stored rows.
     EXPECT_EQ(dm().qOxletTraining.RecordCount(), 2);
 
@@ -387,8 +387,8 @@ TEST_F(TavoTrainingsTest, TheDownloadCreditRuleCountsByWeekAndActivity)
     };
     for (const Case& c : cases) {
         session_->CreateMemberObjects();
-        const bool credited = TrainingLedger::CreditDownload(*session_->Train_, c.code, c.week, c.pnt,
-                                                             !c.noCollected, !c.noOxlet);
+        const bool credited =
+            TrainingLedger::CreditDownload(*session_->Train_, c.code, c.week, c.pnt, !c.noCollected, !c.noOxlet);
         const TCardioTraindata& t = *session_->Train_;
         SCOPED_TRACE(testing::Message() << "code " << c.code << " week " << c.week);
         EXPECT_TRUE(credited);
@@ -477,7 +477,7 @@ TEST_F(TavoTrainingsTest, RowsAndTheDuplicateCheckUseTheCheckedInMember)
                       QString::number(c.checkedIn));
             ExpectCreditsOfTwoTrainings(*load()->Train_); // credited once
             EXPECT_TRUE(session_->Ledger().IsDuplicateTraining(TDateTime::FromDate(2014, 1, 14),
-                                                  TDateTime::FromDateTime(1899, 12, 30, 18, 30, 0)));
+                                                               TDateTime::FromDateTime(1899, 12, 30, 18, 30, 0)));
         } else {
             EXPECT_TRUE(tavo->Log().Contains(QStringLiteral("No member checked in: trainings not stored")));
             EXPECT_EQ(load()->Train_->PWPointsAchieved_[2], 0);
