@@ -178,7 +178,7 @@ void TfrmMain::btDelPoints1Click()
     BusyScope busy(*this);
     bool deleted = false;
     try {
-        // 5., 6. The row and the points it credited, in one transaction of the ledger.
+        // The row and the points it credited go in one transaction of the ledger.
         Ledger().DeleteHandEntry(rowId);
         deleted = true;
     } catch (const std::exception& e) {

@@ -337,7 +337,7 @@ void TfrmMain::btEnterClick()
     }
     bool stored = false;
     try {
-        // 5.-7. The row and the programme; a programme of another kind is saved unchanged.
+        // The row and the programme; a programme of another kind is saved unchanged.
         stored = Ledger().StoreHandEntry(entry);
     } catch (const std::exception& e) {
         message = Translate(kTextEntryNotStored);
