@@ -134,25 +134,25 @@ bool InProgrammeTransaction(MemberSession& session, TCardioTraindata& train, boo
 // ---------------------------------------------------------------------------------------
 // The credit rules
 
-bool TrainingLedger::CreditDownload(TCardioTraindata& p, int32_t activity, int32_t week, int32_t points,
-                                    bool toCollected, bool toOxletPoints)
+bool TrainingLedger::RegPoints(TCardioTraindata& p, int32_t pnt, int32_t code, int32_t weeknr, bool bNoCollected,
+                               bool bNoOxlet)
 {
-    if (points == 0 || activity <= 0 || !CountedWeek(week))
+    if (pnt == 0 || code <= 0 || !CountedWeek(weeknr))
         return false;
-    if (toOxletPoints)
-        p.PWPointsAchieved_[week] = static_cast<uint16_t>(p.PWPointsAchieved_[week] + points);
-    if (toCollected)
-        p.CollectedFitUnits_[week] += points;
+    if (!bNoOxlet)
+        p.PWPointsAchieved_[weeknr] = static_cast<uint16_t>(p.PWPointsAchieved_[weeknr] + pnt);
+    if (!bNoCollected)
+        p.CollectedFitUnits_[weeknr] += pnt;
     // An activity without a counter of its own (a custom identifier above 23) still counts in
     // the week totals.
-    const int32_t slot = ActivityCounters::SlotOf(activity);
+    const int32_t slot = ActivityCounters::SlotOf(code);
     if (slot == ActivityCounters::kNoSlot)
         return true;
-    p.PWActWeekPoints_[slot][week] += points;
-    p.PointsPerPWActivities_[slot] = static_cast<uint16_t>(p.PointsPerPWActivities_[slot] + points);
+    p.PWActWeekPoints_[slot][weeknr] += pnt;
+    p.PointsPerPWActivities_[slot] = static_cast<uint16_t>(p.PointsPerPWActivities_[slot] + pnt);
     if (slot - 1 >= 1 && slot - 1 <= 12)
-        p.CollectedUnitsPerActivity_[slot - 1] += points;
-    p.ActWeekPoints_[slot][week] += points;
+        p.CollectedUnitsPerActivity_[slot - 1] += pnt;
+    p.ActWeekPoints_[slot][weeknr] += pnt;
     return true;
 }
 
@@ -226,7 +226,7 @@ DownloadOutcome TrainingLedger::StoreDownload(const std::vector<DownloadedTraini
         // and the next synchronisation's duplicate check finds whatever rows were committed.
         warn(QStringLiteral("Connection lost at commit; programme read back from the database: %1").arg(What(e)));
         try {
-            OpenStoredTrainings();
+            getTrainingsOxletTable();
         } catch (const std::exception& again) {
             warn(QStringLiteral("Stored trainings not read back: %1").arg(What(again)));
         }
@@ -251,7 +251,7 @@ int TrainingLedger::StoreRows(const std::vector<DownloadedTraining>& trainings, 
             note(line, false);
     };
 
-    OpenStoredTrainings();
+    getTrainingsOxletTable();
     append(QStringLiteral("Reading %1 trainings").arg(trainings.size()));
 
     // The duplicate check of every record, answered from one query: the starts the member
@@ -337,7 +337,7 @@ int TrainingLedger::StoreRows(const std::vector<DownloadedTraining>& trainings, 
         ++added;
 
         for (std::size_t j = 0; j < 3; ++j) {
-            if (r.units[j] > 0 && CreditDownload(train, r.codes[j], week, r.units[j], !noCollected, true)) {
+            if (r.units[j] > 0 && RegPoints(train, r.units[j], r.codes[j], week, noCollected, false)) {
                 outcome.pointsRegistered = true;
                 outcome.creditedPoints += r.units[j];
             }
@@ -352,7 +352,7 @@ int TrainingLedger::StoreRows(const std::vector<DownloadedTraining>& trainings, 
     flush();
     // The member's trainings as they now stand, for the screens that read the query.
     if (added > 0)
-        OpenStoredTrainings();
+        getTrainingsOxletTable();
     outcome.storedTrainings = added;
     return added;
 }
@@ -392,7 +392,7 @@ bool TrainingLedger::IsDuplicateTraining(TDateTime date, TDateTime time)
     return found;
 }
 
-void TrainingLedger::OpenStoredTrainings()
+void TrainingLedger::getTrainingsOxletTable()
 {
     TCardioTraindata* train = session_.Train_.get();
     TDbQuery& q = session_.DataModule().qOxletTraining;
@@ -455,7 +455,7 @@ bool TrainingLedger::StoreHandEntry(const HandEntry& entry)
         throw;
     }
     if (stores)
-        OpenStoredTrainings();
+        getTrainingsOxletTable();
     return stores;
 }
 

@@ -119,14 +119,15 @@ public:
     // Whether the checked-in member has a training that started at date and time.
     bool IsDuplicateTraining(TDateTime date, TDateTime time);
     // Opens the member's stored trainings of the current programme on qOxletTraining.
-    void OpenStoredTrainings();
+    void getTrainingsOxletTable();
 
-    // The credit rules. A download credits an activity's points of a training in programme week
-    // 1..12: the week's collected total (toCollected), the Oxlet's week total (toOxletPoints), the
-    // activity's counters and its collected slot (activity - 1 for activities 2 to 13). False, and
-    // nothing changed, without points, without an activity or outside weeks 1..12.
-    static bool CreditDownload(TCardioTraindata& programme, int32_t activity, int32_t week, int32_t points,
-                               bool toCollected, bool toOxletPoints);
+    // The credit rules. A download credits the points (pnt, tenths) of one activity (code) of a
+    // training in programme week 1..12: the week's collected total (unless bNoCollected), the
+    // Oxlet's week total (unless bNoOxlet), the activity's counters and its collected slot
+    // (code - 1 for activities 2 to 13). False, and nothing changed, without points, without an
+    // activity or outside weeks 1..12.
+    static bool RegPoints(TCardioTraindata& programme, int32_t pnt, int32_t code, int32_t weeknr, bool bNoCollected,
+                          bool bNoOxlet);
     // A hand entry credits its points in programme week 1..12: RedeVev programmes with the
     // Oxlet's week total, Vantrel and REZ programmes in the collected total; both in the week's
     // collected slot and the activity's counter. Other programme kinds, other weeks and zero

@@ -363,7 +363,7 @@ TEST_F(TavoTrainingsTest, DatabaseFailureBeforeTheSaveCommitsNothingAndTheNextSy
     ExpectCreditsOfTwoTrainings(*Stored()->Train_);
 }
 
-TEST_F(TavoTrainingsTest, TheDownloadCreditRuleCountsByWeekAndActivity)
+TEST_F(TavoTrainingsTest, RegPointsCreditsByWeekAndActivity)
 {
     struct Case {
         int pnt, code, week;
@@ -388,7 +388,7 @@ TEST_F(TavoTrainingsTest, TheDownloadCreditRuleCountsByWeekAndActivity)
     for (const Case& c : cases) {
         session_->CreateMemberObjects();
         const bool credited =
-            TrainingLedger::CreditDownload(*session_->Train_, c.code, c.week, c.pnt, !c.noCollected, !c.noOxlet);
+            TrainingLedger::RegPoints(*session_->Train_, c.pnt, c.code, c.week, c.noCollected, c.noOxlet);
         const TCardioTraindata& t = *session_->Train_;
         SCOPED_TRACE(testing::Message() << "code " << c.code << " week " << c.week);
         EXPECT_TRUE(credited);
@@ -424,7 +424,7 @@ TEST_F(TavoTrainingsTest, TheDownloadCreditRuleCountsByWeekAndActivity)
     const int ignored[][3] = {{0, 5, 2}, {50, 0, 2}, {50, 5, 0}, {50, 5, 13}, {50, -1, 2}};
     for (const auto& c : ignored) {
         session_->CreateMemberObjects();
-        EXPECT_FALSE(TrainingLedger::CreditDownload(*session_->Train_, c[1], c[2], c[0], true, true))
+        EXPECT_FALSE(TrainingLedger::RegPoints(*session_->Train_, c[0], c[1], c[2], false, false))
             << c[0] << " " << c[1] << " " << c[2];
         int total = 0;
         for (int w = 1; w <= 12; ++w)
