@@ -163,21 +163,7 @@ void TfrmMain::btSyncActClick()
 
 bool TfrmMain::SaveProgramme()
 {
-    TDbConnection& connection = dm_.cnctZVB;
-    try {
-        connection.StartTransaction();
-        if (!Train_->SaveToDB())
-            throw std::runtime_error("the programme was not saved");
-        connection.Commit();
-        return true;
-    } catch (const std::exception& e) {
-        if (connection.InTransaction())
-            connection.Rollback();
-        LogError(
-            lcUi,
-            QStringLiteral("programme of member %1 not saved: %2").arg(MFPID_).arg(QString::fromLocal8Bit(e.what())));
-        return false;
-    }
+    return Ledger().SaveProgramme();
 }
 
 void TfrmMain::ShowActivityMessage(const QString& text, int milliseconds)

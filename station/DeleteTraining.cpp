@@ -2,18 +2,16 @@
 // the current programme; deleting one takes its points off the programme's counters (never
 // below 0), saves the programme and removes the row, after a yes/no question.
 //
-// The row's deletion and the programme save are one transaction: when either fails (a lost
-// connection included), nothing is committed, the counters in memory are put back and the
-// member is told. A row that is no longer there (deleted at another station meanwhile) changes
-// no counter.
-#include "HandEntryCounters.h"
+// The member's ledger deletes the row and saves the programme in one transaction: when either
+// fails (a lost connection included), nothing is committed, the counters in memory are put back
+// and the member is told. A row that is no longer there (deleted at another station meanwhile)
+// changes no counter.
 #include "HarbexHome.h"
 
 #include "DataSetTableModel.h"
 #include "data/DataModule.h"
 #include "data/StationLog.h"
 #include "data/Translations.h"
-#include "model/ActivityCounters.h"
 #include "model/CardioTraindata.h"
 
 #include <QHeaderView>
@@ -26,13 +24,11 @@
 
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
 
 namespace oxlet {
 
 namespace {
 
-constexpr int kEnterTypeManual = 2;
 constexpr int kTextQuestion = 694;
 constexpr int kTextYes = 1081;
 constexpr int kTextNo = 1082;
@@ -120,7 +116,7 @@ void TfrmMain::btDelPointsClick()
                   QStringLiteral("Where ClientID= :ClientID AND TrainID= :TrainID AND EnterType = :teMANUAL")});
         q.ParamByName(QStringLiteral("ClientID")).SetAsInteger(MFPID_);
         q.ParamByName(QStringLiteral("TrainID")).SetAsInteger(Train_ ? Train_->ID_ : 0);
-        q.ParamByName(QStringLiteral("teMANUAL")).SetAsInteger(kEnterTypeManual);
+        q.ParamByName(QStringLiteral("teMANUAL")).SetAsInteger(TrainingLedger::kEnterTypeManual);
         q.Prepare();
         q.Open();
     } catch (const std::exception& e) {
@@ -176,43 +172,16 @@ void TfrmMain::btDelPoints1Click()
         model && DBGridTrain->currentIndex().isValid())
         model->MoveDataSetTo(DBGridTrain->currentIndex().row());
 
-    TCardioTraindata& train = *Train_;
     const int32_t rowId = q.FieldByName(QStringLiteral("idOxletTrainings")).AsInteger();
     const int32_t week = q.FieldByName(QStringLiteral("Week")).AsInteger();
-    std::array<int32_t, 3> codes{};
-    std::array<int32_t, 3> units{};
-    for (std::size_t k = 0; k < 3; ++k) {
-        const QString n = QString::number(k + 1);
-        codes[k] = q.FieldByName(QStringLiteral("Code") + n).AsInteger();
-        units[k] = q.FieldByName(QStringLiteral("Units") + n).AsInteger();
-    }
 
     BusyScope busy(*this);
-    TDbConnection& connection = dm_.cnctZVB;
-    const HandEntryCounters before = HandEntryCounters::Take(train);
     bool deleted = false;
     try {
-        connection.StartTransaction();
-        // 6. (first, so that a row already gone changes nothing)
-        const TExecResult removed = connection.Execute(
-            QStringLiteral("DELETE FROM OxletTrainings WHERE idOxletTrainings = ? AND ClientID = ? AND EnterType = ?"),
-            {rowId, MFPID_, kEnterTypeManual});
-        if (removed.rowsAffected != 1)
-            throw std::runtime_error("the training is no longer stored");
-        // The counters the entry credited, found the way the entry found them.
-        for (std::size_t k = 0; k < 3; ++k)
-            ActivityCounters::TakeBackHandEntry(train, codes[k], week, units[k]);
-        if (InsideDeletionTransaction)
-            InsideDeletionTransaction();
-        // 5.
-        if (!train.SaveToDB())
-            throw std::runtime_error("the programme was not saved");
-        connection.Commit();
+        // The row and the points it credited go in one transaction of the ledger.
+        Ledger().DeleteHandEntry(rowId);
         deleted = true;
     } catch (const std::exception& e) {
-        if (connection.InTransaction())
-            connection.Rollback();
-        before.Restore(train);
         LogError(lcUi, QStringLiteral("hand entry %1 of member %2 not deleted, nothing committed: %3")
                            .arg(rowId)
                            .arg(MFPID_)

@@ -178,9 +178,6 @@ public:
     // Points in tenths for minutes of a standard activity / of a custom activity (identifier).
     int32_t VantrelPoints(int32_t code, int32_t minutes) const;
     int32_t CustomPoints(int32_t id, int32_t minutes) const;
-    // Test seam: runs inside an entry's transaction, after the row is written and before the
-    // programme is saved.
-    std::function<void()> InsideEntryTransaction;
 
     // --- deleting hand-entered points (DeleteTraining.cpp) -----------------------------------------
     void btDelPointsClick();
@@ -190,9 +187,6 @@ public:
     int AskYesNo(const QString& question);
     static constexpr int mrYes = 6;
     static constexpr int mrNo = 7;
-    // Test seam: runs inside a deletion's transaction, after the row is deleted and before the
-    // programme is saved.
-    std::function<void()> InsideDeletionTransaction;
 
     // --- activities -----------------------------------------------------------------------------
     void btChangeTrActClick();
@@ -203,7 +197,7 @@ public:
     // Fills an activity box: the empty entry, then the standard activities (Vantrel) or the
     // location's custom activities in use, whose identifiers go to ActCustom_.
     void FillActivityBox(QComboBox* box);
-    // Saves Train_ in a transaction of its own; false (logged) when it was not saved.
+    // Saves Train_ through the member's ledger; false (logged) when it was not saved.
     bool SaveProgramme();
 
     // Lets pending events run (the window repaints, timers and clicks are served).

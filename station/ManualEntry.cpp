@@ -3,14 +3,13 @@
 // activity's time becomes points; the training is stored as one row of OxletTrainings with
 // entry type 2 and its points are added to the programme.
 //
-// The row and the programme save are one transaction: when either fails (a lost connection
-// included), nothing is committed, the counters in memory are put back and the member is told.
+// The member's ledger stores the row and saves the programme in one transaction: when either
+// fails (a lost connection included), nothing is committed, the counters in memory are put back
+// and the member is told.
 //
 // Custom-activity programmes (REZ, RedeVev) store the custom activity's identifier in Code n,
-// as the Oxlet's own trainings do, and credit its counters through ActivityCounters, as a
-// download does. The deletion screen and the details screen read a custom programme's code as
+// as the Oxlet's own trainings do, and the ledger credits its counters where a download does. The deletion screen and the details screen read a custom programme's code as
 // the identifier, and a deletion takes the points off the counters the entry put them on.
-#include "HandEntryCounters.h"
 #include "HarbexHome.h"
 
 #include "data/ActivityNames.h"
@@ -20,7 +19,6 @@
 #include "data/StationLog.h"
 #include "data/TextFormat.h"
 #include "data/Translations.h"
-#include "model/ActivityCounters.h"
 #include "model/CardioTraindata.h"
 #include "widgets/NumEdit.h"
 #include "widgets/SpinButton.h"
@@ -33,13 +31,11 @@
 
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
 
 namespace oxlet {
 
 namespace {
 
-constexpr int kEnterTypeManual = 2;
 constexpr int kTextNoActivity = 1431;
 constexpr int kTextAddedRedeVev = 1330;
 constexpr int kTextAddedVantrel = 1331;
@@ -308,69 +304,42 @@ void TfrmMain::btEnterClick()
     const bool stores = vantrel || rez || redeVev;
 
     BusyScope busy(*this);
-    TDbConnection& connection = dm_.cnctZVB;
-    TDbQuery& trainings = dm_.qOxletTraining;
-    const HandEntryCounters before = HandEntryCounters::Take(train);
+    HandEntry entry;
+    entry.week = week;
+    entry.date = date;
+    entry.time = time;
+    entry.enteredAt = Now();
+    if (stores) {
+        int32_t total = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const int c = chosen[k];
+            if (c == 0)
+                continue;
+            const int32_t minutes = ActivityMinutes(static_cast<int>(k));
+            int32_t code = c;
+            int32_t points = 0;
+            if (vantrel) {
+                points = VantrelPoints(c, minutes);
+            } else {
+                // The custom activity's identifier, as the Oxlet's trainings carry it.
+                code = c < static_cast<int>(ActCustom_.size()) ? ActCustom_[static_cast<std::size_t>(c)] : 0;
+                points = CustomPoints(code, minutes);
+            }
+            entry.codes[k] = code;
+            entry.points[k] = points;
+            total += points;
+        }
+        const QString amount = NormalizeDecimalSeparator(FormatTenths(total).trimmed());
+        message = FormatText(Translate(redeVev   ? kTextAddedRedeVev
+                                       : vantrel ? kTextAddedVantrel
+                                                 : kTextAddedRez),
+                             amount);
+    }
     bool stored = false;
     try {
-        connection.StartTransaction();
-        if (stores) {
-            // 3.
-            Tavo_->getTrainingsOxletTable();
-            // 5., 6.
-            trainings.Append();
-            trainings.FieldByName(QStringLiteral("ClientID")).SetAsInteger(MFPID_);
-            trainings.FieldByName(QStringLiteral("TrainID")).SetAsInteger(train.ID_);
-            trainings.FieldByName(QStringLiteral("Traindate")).SetAsDate(date);
-            trainings.FieldByName(QStringLiteral("TraindateTime")).SetAsDateTime(date + time.Value());
-            trainings.FieldByName(QStringLiteral("TrainTime")).SetAsTime(time);
-            trainings.FieldByName(QStringLiteral("Training")).SetAsInteger(0);
-            trainings.FieldByName(QStringLiteral("Week")).SetAsInteger(week);
-            int32_t total = 0;
-            for (std::size_t k = 0; k < 3; ++k) {
-                const int c = chosen[k];
-                if (c == 0)
-                    continue;
-                const int32_t minutes = ActivityMinutes(static_cast<int>(k));
-                int32_t code = c;
-                int32_t points = 0;
-                if (vantrel) {
-                    points = VantrelPoints(c, minutes);
-                } else {
-                    // The custom activity's identifier, as the Oxlet's trainings carry it.
-                    code = c < static_cast<int>(ActCustom_.size()) ? ActCustom_[static_cast<std::size_t>(c)] : 0;
-                    points = CustomPoints(code, minutes);
-                }
-                total += points;
-                const QString n = QString::number(k + 1);
-                trainings.FieldByName(QStringLiteral("Code") + n).SetAsInteger(code);
-                trainings.FieldByName(QStringLiteral("Units") + n).SetAsInteger(points);
-                const QString amount = NormalizeDecimalSeparator(FormatTenths(total).trimmed());
-                message = FormatText(Translate(redeVev   ? kTextAddedRedeVev
-                                               : vantrel ? kTextAddedVantrel
-                                                         : kTextAddedRez),
-                                     amount);
-                // A week beyond the twelve counted weeks keeps its row but has no counters.
-                ActivityCounters::CreditHandEntry(train, code, week, points);
-            }
-            trainings.FieldByName(QStringLiteral("EnterType")).SetAsInteger(kEnterTypeManual);
-            trainings.FieldByName(QStringLiteral("EnteredAt")).SetAsDateTime(Now());
-            trainings.Post();
-            if (InsideEntryTransaction)
-                InsideEntryTransaction();
-        }
-        // 7. A programme of another kind is saved unchanged.
-        if (!train.SaveToDB())
-            throw std::runtime_error("the programme was not saved");
-        connection.Commit();
-        stored = stores;
+        // The row and the programme; a programme of another kind is saved unchanged.
+        stored = Ledger().StoreHandEntry(entry);
     } catch (const std::exception& e) {
-        if (connection.InTransaction())
-            connection.Rollback();
-        before.Restore(train);
-        // The query may hold the row that was never committed.
-        trainings.Cancel();
-        trainings.Close();
         message = Translate(kTextEntryNotStored);
         LogError(lcUi, QStringLiteral("manual entry of member %1 (week %2) not stored, nothing committed: %3")
                            .arg(MFPID_)

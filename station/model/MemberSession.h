@@ -6,6 +6,7 @@
 #include "data/DateTime.h"
 #include "model/CardioTestData.h"
 #include "model/CardioTraindata.h"
+#include "model/TrainingLedger.h"
 #include "model/VantrelData.h"
 
 #include <QString>
@@ -43,6 +44,9 @@ public:
     // the 6-byte real (throws Real6Overflow on absurd inputs).
     long double getIANTVo2Any(const TCardioTestData& test, const TVantrelData& model, bool flag) const;
 
+    // Every write of the member's trainings and credits goes through the ledger.
+    TrainingLedger& Ledger() { return ledger_; }
+
     int32_t MFPID_ = 0;
     QString FullName_;
     TDateTime BirthDate_;
@@ -54,6 +58,7 @@ public:
 private:
     TdmData* dm_;
     std::function<TDateTime()> clock_;
+    TrainingLedger ledger_{*this};
 };
 
 } // namespace oxlet

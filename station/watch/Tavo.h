@@ -28,7 +28,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -103,13 +102,12 @@ public:
 
     // --- trainings --------------------------------------------------------------------------
     void GetTrainingData();
+    // Downloads the trainings and hands them to the member's ledger, which stores the new ones
+    // and credits them (LastDownload_, PointsRegistered_); an Oxlet of another programme is then
+    // erased. Throws when the ledger could not store them (nothing committed, nothing erased).
     bool PerformGetTrainingData();
     void EraseTrainingData();
     bool PerformEraseTrainingData();
-    void RegPoints(int32_t pnt, int32_t code, int32_t weeknr, bool bNoCollected, bool bNoOxlet);
-    bool IsDuplicateTraining(TDateTime date, TDateTime time);
-    // Opens the member's stored trainings of the current programme on qOxletTraining.
-    void getTrainingsOxletTable();
     // Whether the linked Oxlet holds the member's current programme: it shows the programme's
     // start day and was not re-linked from another member. Its trainings are otherwise stored,
     // credited only within the current programme's weeks, and then erased.
@@ -144,11 +142,6 @@ public:
     const LinkLog& Log() const { return linkLog_; }
     LinkLog& Log() { return linkLog_; }
 
-    // Test seam: runs after a download's rows are written and before the programme is saved,
-    // inside the download's transaction.
-    std::function<void()> BeforeProgrammeSave;
-    // Test seam: runs just before the download's own transaction is committed.
-    std::function<void()> BeforeCommit;
     // The station clock used for the Oxlet's clock and "EnteredAt" (default: local now).
     std::function<TDateTime()> Clock;
 
@@ -262,9 +255,6 @@ private:
 
     // Training download helpers (TavoTrainings.cpp).
     bool WaitForDownload();
-    int StoreAndCreditTrainings(bool ownProgramme, int32_t owner);
-    // Starts (whole seconds since 30 Dec 1899) of the member's stored trainings.
-    std::set<int64_t> StoredTrainingStarts(int32_t clientId);
 
     MemberSession* session_ = nullptr;
     TavoTiming timing_;
@@ -273,7 +263,6 @@ private:
     QElapsedTimer lastDownloadNews_;
     TavoObserver* observer_ = nullptr;
     uint32_t lastDownloadSize_ = 0;
-    int creditedTenths_ = 0; // what RegPoints credited since the download's storing began
     // Block writes the receiver took since BeginBlockWrites, with the bytes written.
     std::vector<std::pair<watch::BlockAddress, std::vector<uint8_t>>> writtenBlocks_;
     bool blockWriteFailed_ = false; // a failure came back while no reply was awaited

@@ -348,7 +348,7 @@ bool TfrmTavo::PerformTrainingData()
     // unconfirmed write leaves it so the next synchronisation writes them again.
     if (train && result && train->ToRewrite(1)) {
         train->ResetRewrite(1);
-        train->SaveToDB();
+        session_->Ledger().SaveProgramme();
     }
     return result;
 }

@@ -658,7 +658,7 @@ TEST_F(ManualEntryTest, AConnectionKilledDuringAnEntryKeepsNeitherRowNorCredit)
 {
     TfrmMain& f = EntryPage(1002);
     const Counters before = Counters::Of(*f.Train_);
-    f.InsideEntryTransaction = [this] { RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId())); };
+    f.Ledger().BeforeProgrammeSave = [this] { RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId())); };
     FillActivity(1, 4, 0, 30);
     Click("btEnter");
     EXPECT_EQ(Message(), Text(1720));
@@ -666,7 +666,7 @@ TEST_F(ManualEntryTest, AConnectionKilledDuringAnEntryKeepsNeitherRowNorCredit)
     EXPECT_EQ(Counters::Of(*f.Train_), before);
     EXPECT_EQ(StoredCounters(), before);
     // The activities stay chosen; the next try stores the entry once.
-    f.InsideEntryTransaction = nullptr;
+    f.Ledger().BeforeProgrammeSave = nullptr;
     EXPECT_EQ(Box("ComboBox1")->currentIndex(), 4);
     Click("btEnter");
     EXPECT_EQ(Message(), FormatText(Text(1332), QStringLiteral("36.0")));
@@ -686,7 +686,7 @@ TEST_F(ManualEntryTest, AConnectionKilledDuringADeletionKeepsRowAndCredit)
     Click("btEnter");
     ASSERT_EQ(ManualRows(1001), 1);
     const Counters entered = Counters::Of(*f.Train_);
-    f.InsideDeletionTransaction = [this] { RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId())); };
+    f.Ledger().BeforeProgrammeSave = [this] { RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId())); };
     DeleteRow(0);
     EXPECT_EQ(ManualRows(1001), 1);
     EXPECT_EQ(Counters::Of(*f.Train_), entered);
@@ -698,7 +698,7 @@ TEST_F(ManualEntryTest, AConnectionKilledDuringADeletionKeepsRowAndCredit)
     EXPECT_EQ(Control<QTableView>("DBGridTrain")->model()->rowCount(), 1);
 
     // The next try deletes it.
-    f.InsideDeletionTransaction = nullptr;
+    f.Ledger().BeforeProgrammeSave = nullptr;
     AnswerQuestion("btYes");
     Click("btDelPoints1");
     EXPECT_EQ(ManualRows(1001), 0);

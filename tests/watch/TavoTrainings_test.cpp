@@ -4,6 +4,7 @@
 
 #include "model/CardioTraindata.h"
 #include "model/MemberSession.h"
+#include "model/TrainingLedger.h"
 #include "TcpCutter.h"
 #include "support/TestDatabase.h"
 
@@ -141,10 +142,10 @@ TEST_F(TavoTrainingsTest, StoresEveryColumnCreditsOnceAndStoresNothingOnTheNextL
     EXPECT_TRUE(tavo->Log().Contains(QStringLiteral("Reading 2 trainings")));
     EXPECT_EQ(tavo->Log().Lines().count(QStringLiteral("Adding training")), 2);
     const TDateTime stored = TDateTime::FromDate(2014, 1, 14);
-    EXPECT_TRUE(tavo->IsDuplicateTraining(stored, TDateTime::FromDateTime(1899, 12, 30, 18, 30, 0)));
-    EXPECT_FALSE(tavo->IsDuplicateTraining(stored, TDateTime::FromDateTime(1899, 12, 30, 18, 30, 1)));
-    EXPECT_FALSE(
-        tavo->IsDuplicateTraining(TDateTime::FromDate(2014, 1, 15), TDateTime::FromDateTime(1899, 12, 30, 18, 30, 0)));
+    EXPECT_TRUE(session_->Ledger().IsDuplicateTraining(stored, TDateTime::FromDateTime(1899, 12, 30, 18, 30, 0)));
+    EXPECT_FALSE(session_->Ledger().IsDuplicateTraining(stored, TDateTime::FromDateTime(1899, 12, 30, 18, 30, 1)));
+    EXPECT_FALSE(session_->Ledger().IsDuplicateTraining(TDateTime::FromDate(2014, 1, 15),
+                                                        TDateTime::FromDateTime(1899, 12, 30, 18, 30, 0)));
     // The query the screens read holds the stored rows.
     EXPECT_EQ(dm().qOxletTraining.RecordCount(), 2);
 
@@ -294,7 +295,7 @@ TEST_F(TavoTrainingsTest, AFailedStoreOfAnotherProgrammesTrainingsErasesNothing)
     SimulatedOxlet oxlet(Scenario(kTwoTrainings, "2013-09-02"));
     auto tavo = Connect();
     const int64_t connectionId = dm().cnctZVB.ConnectionId();
-    tavo->BeforeCommit = [&] { RunRootSql(QStringLiteral("KILL %1").arg(connectionId)); };
+    session_->Ledger().BeforeCommit = [&] { RunRootSql(QStringLiteral("KILL %1").arg(connectionId)); };
     EXPECT_ANY_THROW(tavo->PerformGetTrainingData());
     EXPECT_EQ(RowCount(), 0);
     EXPECT_FALSE(tavo->Log().Contains(QStringLiteral("Erasing trainings")));
@@ -341,7 +342,7 @@ TEST_F(TavoTrainingsTest, DatabaseFailureBeforeTheSaveCommitsNothingAndTheNextSy
     const int64_t connectionId = dm().cnctZVB.ConnectionId();
     ASSERT_GT(connectionId, 0);
     bool killed = false;
-    tavo->BeforeProgrammeSave = [&] {
+    session_->Ledger().BeforeProgrammeSave = [&] {
         // The rows are written; now the server drops the station's connection.
         RunRootSql(QStringLiteral("KILL %1").arg(connectionId));
         killed = true;
@@ -353,7 +354,7 @@ TEST_F(TavoTrainingsTest, DatabaseFailureBeforeTheSaveCommitsNothingAndTheNextSy
     EXPECT_EQ(session_->Train_->PWPointsAchieved_[2], 0); // the credit in memory is undone too
     EXPECT_EQ(Stored()->Train_->PWPointsAchieved_[2], 0);
 
-    tavo->BeforeProgrammeSave = nullptr;
+    session_->Ledger().BeforeProgrammeSave = nullptr;
     ASSERT_TRUE(tavo->StopSearching());
     ASSERT_TRUE(tavo->ConnectTOOxlet());
     ASSERT_TRUE(tavo->PerformGetTrainingData());
@@ -386,11 +387,11 @@ TEST_F(TavoTrainingsTest, RegPointsCreditsByWeekAndActivity)
     };
     for (const Case& c : cases) {
         session_->CreateMemberObjects();
-        TfrmTavo tavo(session_.get());
-        tavo.RegPoints(c.pnt, c.code, c.week, c.noCollected, c.noOxlet);
+        const bool credited =
+            TrainingLedger::RegPoints(*session_->Train_, c.pnt, c.code, c.week, c.noCollected, c.noOxlet);
         const TCardioTraindata& t = *session_->Train_;
         SCOPED_TRACE(testing::Message() << "code " << c.code << " week " << c.week);
-        EXPECT_TRUE(tavo.PointsRegistered_);
+        EXPECT_TRUE(credited);
         EXPECT_EQ(t.PWPointsAchieved_[c.week], c.pwWeek);
         EXPECT_EQ(t.CollectedFitUnits_[c.week], c.fitUnits);
         // Every per-activity counter, summed: only the activity's own slot holds anything.
@@ -423,9 +424,8 @@ TEST_F(TavoTrainingsTest, RegPointsCreditsByWeekAndActivity)
     const int ignored[][3] = {{0, 5, 2}, {50, 0, 2}, {50, 5, 0}, {50, 5, 13}, {50, -1, 2}};
     for (const auto& c : ignored) {
         session_->CreateMemberObjects();
-        TfrmTavo tavo(session_.get());
-        tavo.RegPoints(c[0], c[1], c[2], false, false);
-        EXPECT_FALSE(tavo.PointsRegistered_) << c[0] << " " << c[1] << " " << c[2];
+        EXPECT_FALSE(TrainingLedger::RegPoints(*session_->Train_, c[0], c[1], c[2], false, false))
+            << c[0] << " " << c[1] << " " << c[2];
         int total = 0;
         for (int w = 1; w <= 12; ++w)
             total += session_->Train_->PWPointsAchieved_[w] + session_->Train_->CollectedFitUnits_[w];
@@ -476,8 +476,8 @@ TEST_F(TavoTrainingsTest, RowsAndTheDuplicateCheckUseTheCheckedInMember)
             EXPECT_EQ(RunRootSql("SELECT DISTINCT ClientID FROM OxletTrainings").trimmed(),
                       QString::number(c.checkedIn));
             ExpectCreditsOfTwoTrainings(*load()->Train_); // credited once
-            EXPECT_TRUE(tavo->IsDuplicateTraining(TDateTime::FromDate(2014, 1, 14),
-                                                  TDateTime::FromDateTime(1899, 12, 30, 18, 30, 0)));
+            EXPECT_TRUE(session_->Ledger().IsDuplicateTraining(TDateTime::FromDate(2014, 1, 14),
+                                                               TDateTime::FromDateTime(1899, 12, 30, 18, 30, 0)));
         } else {
             EXPECT_TRUE(tavo->Log().Contains(QStringLiteral("No member checked in: trainings not stored")));
             EXPECT_EQ(load()->Train_->PWPointsAchieved_[2], 0);
@@ -537,7 +537,7 @@ TEST_F(TavoTrainingsTest, ConnectionLostAtCommitReadsTheProgrammeBackAndCreditsO
 
     SimulatedOxlet oxlet(Scenario(kTwoTrainings));
     auto tavo = Connect();
-    tavo->BeforeCommit = [&] { relay.CutAfterNextReply(); };
+    session_->Ledger().BeforeCommit = [&] { relay.CutAfterNextReply(); };
     EXPECT_ANY_THROW(tavo->PerformGetTrainingData());
     ASSERT_EQ(relay.Cuts(), 1);
     // The server committed the rows and the credit ...
@@ -550,7 +550,7 @@ TEST_F(TavoTrainingsTest, ConnectionLostAtCommitReadsTheProgrammeBackAndCreditsO
     ExpectCreditsOfTwoTrainings(*Stored()->Train_);
 
     // The next synchronisation finds the rows and credits nothing twice.
-    tavo->BeforeCommit = nullptr;
+    session_->Ledger().BeforeCommit = nullptr;
     ASSERT_TRUE(tavo->StopSearching());
     ASSERT_TRUE(tavo->ConnectTOOxlet());
     ASSERT_TRUE(tavo->PerformGetTrainingData());

@@ -3,7 +3,7 @@
 #include "data/DataModule.h"
 #include "data/DataSet.h"
 #include "data/Rounding.h"
-#include "model/ActivityCounters.h"
+#include "model/TrainingLedger.h"
 #include "model/CardioTestColumns.h"
 #include "model/CardioTraindata.h"
 #include "model/MemberSession.h"
@@ -272,7 +272,7 @@ void WriteHistory(TdmData& dm, int32_t member, int32_t serial, TCardioTraindata&
             q.ParamByName(QStringLiteral("oxlet")).SetAsInteger(serial);
             q.ExecSQL();
             // Credited the way the watch engine credits a downloaded training.
-            ActivityCounters::CreditDownload(p, code, w, units, !custom, true);
+            TrainingLedger::RegPoints(p, units, code, w, custom, false);
             p.Calories_[w] += calories;
             p.TimeInZone_[w] += inZone;
         }
