@@ -125,10 +125,10 @@ TEST_F(TrainingStatusTest, WeekDaysNamesByIsoDay)
     Member(1001);
     // 14 December 2026 is a Monday.
     for (int d = 0; d < 7; ++d)
-        EXPECT_EQ(TfrmMain::IsoDayOfWeek(StationNow().DateOnly() + d), d + 1);
+        EXPECT_EQ(IsoDayOfWeek(StationNow().DateOnly() + d), d + 1);
     const int texts[8] = {0, 443, 444, 445, 446, 447, 448, 442};
     for (int day = 1; day <= 7; ++day)
-        EXPECT_EQ(TfrmMain::WeekdayName(day), Text(texts[day]));
+        EXPECT_EQ(WeekdayName(day), Text(texts[day]));
 }
 
 TEST_F(TrainingStatusTest, MarkerAndColumnsThroughTheProgramme)
@@ -247,7 +247,7 @@ TEST_F(TrainingStatusTest, Screens)
                 WorkLanguage = QLatin1String(language);
                 f.SelectLanguageItem();
                 f.SetCaptions();
-                f.lbTrainStatusCheckin->setText(f.FullName_);
+                f.StatusScreen().SetGreeting(f.FullName_);
                 f.btShowTrStatusClick();
                 const QString name = QStringLiteral("tsTrainStatus-%1-%2-%3")
                                          .arg(QLatin1String(m.kind), QLatin1String(when.when),
