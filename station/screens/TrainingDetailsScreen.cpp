@@ -76,8 +76,10 @@ void TrainingDetailsScreen::Clear()
 void TrainingDetailsScreen::SetCaptions()
 {
     static const int titles[16] = {244, 490, 491, 492, 485, 489, 493, 494, 495, 496, 497, 227, 498, 479, 499, 500};
-    for (int i = 0; i < 16 && i < c_.sgCardioresultsLines->columnCount(); ++i)
-        c_.sgCardioresultsLines->setHeaderData(i, Qt::Horizontal, Translate(titles[i]));
+    QStringList texts;
+    for (int id : titles)
+        texts << Translate(id);
+    c_.sgCardioresultsLines->SetTitles(texts);
     c_.lb20->setText(Translate(896));
     c_.btMainmenue->setText(Translate(902));
 }

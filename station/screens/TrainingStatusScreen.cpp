@@ -121,8 +121,7 @@ void TrainingStatusScreen::SetCaptions()
     for (int week = 1; week <= 12; ++week)
         titles << QString::number(week);
     titles << Translate(482) << Translate(483);
-    for (int i = 0; i < titles.size() && i < summary_->columnCount(); ++i)
-        summary_->setHeaderData(i, Qt::Horizontal, titles.at(i));
+    summary_->SetTitles(titles);
 
     c_.lbTotals->setText(Translate(481));
     c_.lbStdate->setText(Translate(233));
