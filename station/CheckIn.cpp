@@ -9,6 +9,7 @@
 #include "model/CardioTestData.h"
 #include "model/CardioTraindata.h"
 #include "model/VantrelData.h"
+#include "screens/TrainingStatusScreen.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -201,14 +202,14 @@ bool TfrmMain::LoadPhoto(int32_t id)
         LogWarning(lcUi, QStringLiteral("photo of member %1 is not a picture this station can read").arg(id));
         return false;
     }
-    imPhoto->setPixmap(picture);
+    StatusScreen().SetPhoto(picture);
     imPhoto1->setPixmap(picture);
     return true;
 }
 
 void TfrmMain::ShowPhotos(bool shown)
 {
-    imPhoto->setVisible(shown);
+    StatusScreen().ShowPhoto(shown);
     imPhoto1->setVisible(shown);
 }
 

@@ -67,7 +67,6 @@ void TfrmMain::ConnectDeletionHandlers()
             });
     connect(model, &QAbstractItemModel::modelReset, this, &TfrmMain::SelectDeletionRow);
 
-    connect(btDelPoints, &QPushButton::clicked, this, &TfrmMain::btDelPointsClick);
     connect(btDelPoints1, &QPushButton::clicked, this, &TfrmMain::btDelPoints1Click);
 
     lbDelMessage_ = tsDelTraining->findChild<QLabel*>(QStringLiteral("lbDelMessage"));

@@ -8,6 +8,7 @@
 
 #include "data/DataModule.h"
 #include "data/StationLog.h"
+#include "screens/TrainingStatusScreen.h"
 #include "widgets/SpinButton.h"
 
 #include <QApplication>
@@ -165,7 +166,7 @@ int RunDemoTour(const QStringList& arguments, const QString& folder, QTextStream
 
     // 3. The training status.
     tour.Shot(QStringLiteral("status"), QStringLiteral("the member's training status"));
-    if (window.ActivePage() != window.tsTrainStatus) {
+    if (window.ActivePage() != window.StatusScreen().Page()) {
         const TSyncReport& r = window.LastSync_;
         return tour.Fail(QStringLiteral("synchronisation"),
                          QStringLiteral("the window shows page %1 instead of the training status (%2)")

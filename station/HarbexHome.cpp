@@ -10,8 +10,11 @@
 #include "model/PersonalActivities.h"
 #include "model/TextTables.h"
 #include "model/VantrelData.h"
+#include "model/WeeklySummaryFields.h"
 #include "pages/PageKit.h"
 #include "pages/Pages.h"
+#include "screens/TrainingDetailsScreen.h"
+#include "screens/TrainingStatusScreen.h"
 #include "widgets/NumEdit.h"
 
 #include <QApplication>
@@ -36,8 +39,6 @@
 namespace oxlet {
 
 namespace {
-
-TfrmMain* gMainWindow = nullptr;
 
 constexpr int kWindowWidth = 1018;
 constexpr int kWindowHeight = 662;
@@ -112,11 +113,6 @@ QString MemberFullName(const QString& name, const QString& interjection, const Q
     return name + QLatin1Char(' ') + particle + lastName;
 }
 
-TfrmMain* TfrmMain::Instance()
-{
-    return gMainWindow;
-}
-
 TfrmMain::TfrmMain(TdmData& dm, const TfrmMainOptions& options, QWidget* parent)
     : QWidget(parent), MemberSession(&dm), dm_(dm), timing_(options.timing), screenHeight_(options.screenHeight)
 {
@@ -131,8 +127,6 @@ TfrmMain::TfrmMain(TdmData& dm, const TfrmMainOptions& options, QWidget* parent)
 TfrmMain::~TfrmMain()
 {
     FormDestroy();
-    if (gMainWindow == this)
-        gMainWindow = nullptr;
 }
 
 void TfrmMain::BuildWindow()
@@ -152,7 +146,24 @@ void TfrmMain::BuildWindow()
     PC = new QStackedWidget(this);
     PC->setObjectName(QStringLiteral("PC"));
     PC->setGeometry(0, kHeaderHeight, kWindowWidth, kWindowHeight - kHeaderHeight);
-    pages::BuildAllPages(*this);
+    // The pages in their order in PC; the status and details screens build their own.
+    pages::BuildSetComPage(PC, *this);
+    pages::BuildLoginPage(PC, *this);
+    pages::BuildConnectedPage(PC, *this);
+    pages::BuildPersInfoPage(PC, *this);
+    pages::BuildInfoPage(PC, *this);
+    pages::BuildSelActPage(PC, *this);
+    pages::BuildCheckinPage(PC, *this);
+    pages::BuildWebPage(PC, *this);
+    pages::BuildToConnectPage(PC, *this);
+    pages::BuildAfterLoginPage(PC, *this);
+    statusScreen_ = new TrainingStatusScreen(dm_, PC, this);
+    detailsScreen_ = new TrainingDetailsScreen(dm_, PC, this);
+    pages::BuildNewSelActPage(PC, *this);
+    pages::BuildConnectingPage(PC, *this);
+    pages::BuildDelTrainingPage(PC, *this);
+    pages::BuildAddmanPage(PC, *this);
+    pages::BuildConnFailPage(PC, *this);
 
     TimerDongle.setInterval(timing_.dongleMs);
     TimerRestart.setInterval(timing_.restartStartMs);
@@ -189,24 +200,44 @@ void TfrmMain::ConnectHandlers()
     connect(btLinkNewOxlet, &QPushButton::clicked, this, &TfrmMain::btLinkNewOxletClick);
     connect(Button2, &QPushButton::clicked, this, &TfrmMain::Button2Click);
     connect(btShowTrStatus, &QPushButton::clicked, this, &TfrmMain::btShowTrStatusClick);
-    for (QPushButton* menu :
-         {btMainmenue, btMainMenuenew1, btmainmenuenew2, btMainmenueNew4, btmainMenue3, btMainmenue2})
+    for (QPushButton* menu : {btMainMenuenew1, btmainmenuenew2, btMainmenueNew4, btmainMenue3, btMainmenue2})
         connect(menu, &QPushButton::clicked, this, &TfrmMain::btMainmenueClick);
-    for (QPushButton* change : {btChangeTrAct, btTrainActNew})
-        connect(change, &QPushButton::clicked, this, &TfrmMain::btChangeTrActClick);
+    connect(btChangeTrAct, &QPushButton::clicked, this, &TfrmMain::btChangeTrActClick);
     for (QPushButton* load : {btSyncAct1, btSyncAct})
         connect(load, &QPushButton::clicked, this, &TfrmMain::btSyncActClick);
     connect(btChangeAct, &QPushButton::clicked, this, &TfrmMain::btChangeActClick);
-    ConnectStatusHandlers();
-    ConnectDetailsHandlers();
+
+    // The status and details screens ask; the window's handlers answer and switch pages.
+    TrainingStatusScreen& status = *statusScreen_;
+    connect(&status, &TrainingStatusScreen::DetailsAsked, this, &TfrmMain::btTrainingDetailsClick);
+    connect(&status, &TrainingStatusScreen::ActivitiesAsked, this, &TfrmMain::btChangeTrActClick);
+    connect(&status, &TrainingStatusScreen::AddPointsAsked, this, &TfrmMain::btAddPointsClick);
+    connect(&status, &TrainingStatusScreen::DeletePointsAsked, this, &TfrmMain::btDelPointsClick);
+    connect(detailsScreen_, &TrainingDetailsScreen::MainMenuAsked, this, &TfrmMain::btMainmenueClick);
+    SetPageShownStep(status.Page(), [this] { statusScreen_->Shown(Train_.get()); });
     ConnectManualEntryHandlers();
     ConnectDeletionHandlers();
 }
 
+void TfrmMain::AttachProgrammeFields()
+{
+    fieldsHolder_ = std::make_shared<TfrmMain*>(this);
+    const std::weak_ptr<TfrmMain*> holder = fieldsHolder_;
+    oxlet::AttachProgrammeFields(
+        dm_,
+        [holder]() -> const TCardioTraindata* {
+            const auto form = holder.lock();
+            return form ? (*form)->Train_.get() : nullptr;
+        },
+        [holder](int column, const TColor& colour) {
+            if (const auto form = holder.lock())
+                (*form)->StatusScreen().SetColumnColour(column, colour);
+        });
+}
+
 void TfrmMain::FormCreate()
 {
-    // 1. The window is reachable from the model from here on.
-    gMainWindow = this;
+    // 1. No check-in, first screen or reconnection is under way yet.
     bLoggingIn_ = false;
     bInitial_ = false;
     bReconnect_ = false;
@@ -231,15 +262,15 @@ void TfrmMain::FormCreate()
                              : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().height()
                                                                 : kSmallScreenHeight;
     if (screenHeight < kSmallScreenHeight)
-        dbgTrainsum1->setFont(pages::ArialFont(10));
+        statusScreen_->Controls().dbgTrainsum1->setFont(pages::ArialFont(10));
 
     // 4. Header and warning colours from their sample pixels.
     repaint();
     ApplyColours();
 
     // 5. Every page shows the check-in page's background.
-    for (QLabel* background :
-         {Image2, Image7, Image8, image10, Image11, Image12, Image19, Image22, Image23, Image25, Image26})
+    for (QLabel* background : {Image2, Image7, Image8, image10, Image11, Image12, Image19,
+                               statusScreen_->Controls().Image22, detailsScreen_->Controls().Image23, Image25, Image26})
         background->setPixmap(Image4->pixmap());
 
     // 6. Control arrays.
@@ -278,7 +309,7 @@ void TfrmMain::FormCreate()
         Tavo_->SetTiming(*tavoTiming_);
     connect(Tavo_.get(), &TfrmTavo::LinkStateChanged, this, &TfrmMain::OnLinkStateChanged);
     dm_.tCustAct.SetOnCalcFields(tCustActCalcFields);
-    AttachProgrammeFields(dm_);
+    AttachProgrammeFields();
     tAct_ = TTxtTable::Open(QStringLiteral("A.hbx"), QStringLiteral(";"), true);
     tActNames_ = TTxtTable::Open(QStringLiteral("AN.hbx"), QStringLiteral(","), true);
     tcaps_ = TTxtTable::Open(QStringLiteral("Str.hbx"), QStringLiteral(";"), true);
@@ -358,6 +389,8 @@ void TfrmMain::FormClose()
 
 void TfrmMain::FormDestroy()
 {
+    // The datasets' calculated fields no longer reach this window.
+    fieldsHolder_.reset();
     // Freeing never stops the shutdown.
     try {
         TTxtTable::DestroyTable(tAct_);

@@ -11,8 +11,9 @@
 // synchronisation, load or dialog so that a timer or a close request waits for its end.
 //
 // The handlers live in one file per concern: HarbexHome.cpp (start-up, receiver, window
-// events), ScreenFlow.cpp (page controller, timers, captions, language), CheckIn.cpp (member
-// check-in).
+// events), ScreenFlow.cpp (page controller, timers, captions, language, the status and details
+// screens' handlers), CheckIn.cpp (member check-in). The status and details screens are objects
+// of their own (screens/); the window owns them and switches to their pages.
 
 // moc needs none of these and cannot parse the C++20 library headers they pull in.
 #ifndef Q_MOC_RUN
@@ -41,6 +42,8 @@ namespace oxlet {
 class TdmData;
 class TTxtTable;
 class TpersonalActivities;
+class TrainingDetailsScreen;
+class TrainingStatusScreen;
 
 // Periods of the main window's timers and waits, in milliseconds; tests scale them down.
 struct TStationTiming {
@@ -70,9 +73,6 @@ public:
     // Builds the window and runs FormCreate (receiver search included).
     explicit TfrmMain(TdmData& dm, const TfrmMainOptions& options = {}, QWidget* parent = nullptr);
     ~TfrmMain() override;
-
-    // The main window while one exists.
-    static TfrmMain* Instance();
 
     // --- start-up and receiver ----------------------------------------------------------------
     void FormCreate();
@@ -129,34 +129,12 @@ public:
     // What the last synchronisation or check-in by number came to.
     TSyncReport LastSync_;
 
-    // --- training status (TrainingStatus.cpp) -----------------------------------------------------
+    // --- training status and details (ScreenFlow.cpp; the screens in screens/) ---------------------
     void btShowTrStatusClick();
     void btMainmenueClick();
-    // The page-shown step of tsTrainStatus: the unit caption in the member's language.
-    void TrainStatusShown();
-    // ISO day of the week of a date, Monday 1 to Sunday 7; the translated name of such a day.
-    static int IsoDayOfWeek(TDateTime date);
-    static QString WeekdayName(int isoDay);
-    // Attaches the calculated fields of the weekly summary, the custom activities' points and
-    // the deletion list to the data module's datasets; they read the main window's programme.
-    static void AttachProgrammeFields(TdmData& dm);
-    // The colour a column of dbgTrainsum1 is painted in (window background for a WindowBackground
-    // colour); the SubTotal column's is set by the weekly summary's line 5.
-    void SetTrainSumColumnColour(int column, const TColor& colour);
-    QColor TrainSumColumnColour(int column) const;
-    // The grid model over tTrainSum1.
-    class TDataSetTableModel* TrainSumModel_ = nullptr;
-    // Background of each column of dbgTrainsum1 (invalid: the grid's own).
-    std::array<QColor, 15> TrainSumColours_{};
-
-    // --- training details (TrainingDetails.cpp) ----------------------------------------------------
     void btTrainingDetailsClick();
-    // Background of a cell of sgCardioresults, rows counted with the header as row 0 (invalid for
-    // the header: it keeps its colour).
-    QColor sgCardioresultsGetCellColor(int row, int column) const;
-    // Ordinal of the training (1 = newest) each grid row belongs to, indexed by grid row (the
-    // header is row 0); as long as the grid has rows.
-    std::vector<int32_t> Trainings_;
+    TrainingStatusScreen& StatusScreen() const { return *statusScreen_; }
+    TrainingDetailsScreen& DetailsScreen() const { return *detailsScreen_; }
 
     // --- manual training entry (ManualEntry.cpp) ---------------------------------------------------
     void btAddPointsClick();
@@ -266,8 +244,7 @@ public:
     std::array<TNumEdit*, 3> EdTimeHr_{};
     std::array<TNumEdit*, 3> EdTimeMin_{};
 
-    // Column titles of the data-aware grids, applied to their models when these are set.
-    QStringList TrainSumTitles_;
+    // Column titles of the deletion grid, applied to its model when that is set.
     QStringList DelGridTitles_;
 
     QTimer TimerDongle;
@@ -287,14 +264,10 @@ protected:
 private:
     void BuildWindow();
     // Each screen's file wires its own controls.
-    void ConnectStatusHandlers();
-    void ConnectDetailsHandlers();
     void ConnectManualEntryHandlers();
     void ConnectDeletionHandlers();
-    // --- training status and details: helpers ---
-    void ShowTrainStatusValues(int32_t week);
-    void FillTrainingDetails(bool rez);
-    void ClearTrainingDetails();
+    // Hooks the data module's calculated fields to this window's programme and status screen.
+    void AttachProgrammeFields();
     // What a check-in by Oxlet and by number begin with: no member, no greeting, no buttons.
     void PrepareCheckIn();
     // A fresh database connection, with the translated texts opened again.
@@ -337,6 +310,12 @@ private:
     std::optional<int> screenHeight_;
     std::optional<TavoTiming> tavoTiming_;
     std::unique_ptr<TfrmTavo> Tavo_;
+    // Children of the window, built in BuildWindow.
+    TrainingStatusScreen* statusScreen_ = nullptr;
+    TrainingDetailsScreen* detailsScreen_ = nullptr;
+    // While it lives, the datasets' calculated fields reach this window (a newer window's hook
+    // is left alone when this one goes).
+    std::shared_ptr<TfrmMain*> fieldsHolder_;
     std::map<QWidget*, std::function<void()>> pageShownSteps_;
     int busyDepth_ = 0;
     bool bCloseRequested_ = false;

@@ -71,7 +71,6 @@ QString What(const std::exception& e)
 
 void TfrmMain::ConnectManualEntryHandlers()
 {
-    connect(btAddPoints, &QPushButton::clicked, this, &TfrmMain::btAddPointsClick);
     connect(btEnter, &QPushButton::clicked, this, &TfrmMain::btEnterClick);
     for (QLineEdit* edit : std::initializer_list<QLineEdit*>{edweek, edtrtimehr, edtrtimemin, NumEdit1, NumEdit2,
                                                              NumEdit3, NumEdit4, NumEdit5, NumEdit6})

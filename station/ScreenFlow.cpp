@@ -1,11 +1,14 @@
 // TfrmMain: the page controller, the end of a visit, the timers of the screens, the captions in
-// the chosen language and the close and log-off buttons.
+// the chosen language, the close and log-off buttons, and the handlers that show the status and
+// details screens.
 #include "HarbexHome.h"
 
 #include "data/DataModule.h"
 #include "data/Settings.h"
 #include "data/StationLog.h"
 #include "data/Translations.h"
+#include "screens/TrainingDetailsScreen.h"
+#include "screens/TrainingStatusScreen.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -13,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableView>
 #include <QTableView>
 #include <QTextCursor>
 
@@ -188,8 +190,6 @@ void TfrmMain::SetCaptions()
         b->setText(close);
     btCloseim->setText(Blanks(12) + close);
     btEnter->setText(Blanks(10) + Translate(188));
-    btAddPoints->setText(Translate(1326));
-    btDelPoints->setText(Translate(502));
     btDelPoints1->setText(Translate(502));
     DelGridTitles_ = {Translate(490), Translate(244), Translate(245)};
     ApplyTitles(DBGridTrain->model(), DelGridTitles_);
@@ -223,30 +223,9 @@ void TfrmMain::SetCaptions()
     btVNX1->setText(Translate(372));
     btShowTrStatus->setText(Translate(890));
     btChangeTrAct->setText(Translate(891));
-    btTrainActNew->setText(Translate(891));
-
-    TrainSumTitles_ = {Translate(484)};
-    for (int week = 1; week <= 12; ++week)
-        TrainSumTitles_ << QString::number(week);
-    TrainSumTitles_ << Translate(482) << Translate(483);
-    ApplyTitles(dbgTrainsum1->model(), TrainSumTitles_);
-
+    statusScreen_->SetCaptions();
     OxletInstructions();
-    lbTotals->setText(Translate(481));
-    lbStdate->setText(Translate(233));
-    lbWeek->setText(Translate(892));
-    lbFittUnits->setText(Translate(689));
-    lbWeekTargets->setText(Translate(893));
-    lbAchieved->setText(Translate(894));
-    btTrainingDetails->setText(Translate(895));
-    btTrainDetNew->setText(Translate(895));
-
-    static const int detailTitles[16] = {244, 490, 491, 492, 485, 489, 493, 494,
-                                         495, 496, 497, 227, 498, 479, 499, 500};
-    QStringList headers;
-    for (int id : detailTitles)
-        headers << Translate(id);
-    ApplyTitles(sgCardioresults->model(), headers);
+    detailsScreen_->SetCaptions();
 
     lbSelAct1->setText(Translate(897));
     lbOxletActivities->setText(Translate(454));
@@ -257,9 +236,8 @@ void TfrmMain::SetCaptions()
             l->setText(activity + QStringLiteral(" %1").arg(i + 1));
     lbBelow->setText(Translate(898));
     btSyncAct1->setText(Blanks(9) + Translate(899));
-    lb20->setText(Translate(896));
     const QString mainMenu = Translate(902);
-    for (QPushButton* b : {btMainmenue, btMainMenuenew1, btmainmenuenew2, btMainmenueNew4, btmainMenue3, btMainmenue2})
+    for (QPushButton* b : {btMainMenuenew1, btmainmenuenew2, btMainmenueNew4, btmainMenue3, btMainmenue2})
         b->setText(mainMenu);
     lbinConnecting->setText(Translate(1556));
     lbhr->setText(Translate(1268));
@@ -362,6 +340,31 @@ void TfrmMain::btStartClick()
     if (Tavo_->bFoundOnce_)
         Tavo_->StopSearching();
     RestartApp();
+}
+
+void TfrmMain::btShowTrStatusClick()
+{
+    statusScreen_->Refresh(Train_.get(), Today());
+    RestartTimer(60);
+    ShowPage(statusScreen_->Page());
+    PCChange();
+    statusScreen_->HoldGrid();
+    RestartTimer(60);
+}
+
+void TfrmMain::btMainmenueClick()
+{
+    btShowTrStatusClick();
+    RestartTimer(60);
+    PCChange();
+}
+
+void TfrmMain::btTrainingDetailsClick()
+{
+    detailsScreen_->Refresh(Train_.get(), MFPID_);
+    ShowPage(detailsScreen_->Page());
+    RestartTimer(60);
+    PCChange();
 }
 
 void TfrmMain::edweekClick()

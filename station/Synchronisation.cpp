@@ -10,6 +10,7 @@
 #include "data/TextFormat.h"
 #include "data/Translations.h"
 #include "model/CardioTraindata.h"
+#include "screens/TrainingStatusScreen.h"
 
 #include <QInputDialog>
 #include <QLabel>
@@ -263,7 +264,7 @@ void TfrmMain::ShowVisitStart(int32_t memberId)
     // 8.4
     const QString greeting = LbCheckin->text();
     lbAfterCheckin1->setText(greeting);
-    lbTrainStatusCheckin->setText(greeting);
+    StatusScreen().SetGreeting(greeting);
     lbcheckinselact->setText(greeting);
     LetPendingMessagesRun();
     // 8.5

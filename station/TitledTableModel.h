@@ -29,6 +29,13 @@ public:
         return true;
     }
 
+    // The titles of the first columns, one per text; texts beyond the columns are left out.
+    void SetTitles(const QStringList& titles)
+    {
+        for (int i = 0; i < titles.size() && i < columnCount(); ++i)
+            setHeaderData(i, Qt::Horizontal, titles.at(i));
+    }
+
 private:
     QStringList titles_;
 };

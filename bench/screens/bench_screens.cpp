@@ -16,6 +16,7 @@
 #include "data/StationConfig.h"
 #include "data/StationLog.h"
 #include "demo/DemoData.h"
+#include "screens/TrainingDetailsScreen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -87,6 +88,12 @@ void CheckIn(TfrmMain& f, int member)
     f.bInitial_ = false;
 }
 
+// Lines of the details grid.
+int DetailsRows(TfrmMain& f)
+{
+    return f.DetailsScreen().Controls().sgCardioresults->model()->rowCount();
+}
+
 int Run(int argc, char** argv)
 {
     QTemporaryDir work;
@@ -122,24 +129,21 @@ int Run(int argc, char** argv)
     CheckIn(f, vantrel.member);
     AddTrainings(dm, vantrel.member, vantrel.programmeId, 1, 1000, 1, 4);
     const double details1000 = Measure(f, [&] { f.btTrainingDetailsClick(); });
-    if (f.sgCardioresults->model()->rowCount() != 3000)
-        throw std::runtime_error("details grid has " + std::to_string(f.sgCardioresults->model()->rowCount())
-                                 + " rows");
+    if (DetailsRows(f) != 3000)
+        throw std::runtime_error("details grid has " + std::to_string(DetailsRows(f)) + " rows");
 
     AddTrainings(dm, vantrel.member, vantrel.programmeId, 1001, 10000, 1, 4);
     const double status = Measure(f, [&] { f.btShowTrStatusClick(); });
     const double details = Measure(f, [&] { f.btTrainingDetailsClick(); });
-    if (f.sgCardioresults->model()->rowCount() != 30000)
-        throw std::runtime_error("details grid has " + std::to_string(f.sgCardioresults->model()->rowCount())
-                                 + " rows");
+    if (DetailsRows(f) != 30000)
+        throw std::runtime_error("details grid has " + std::to_string(DetailsRows(f)) + " rows");
 
     CheckIn(f, rez.member);
     AddTrainings(dm, rez.member, rez.programmeId, 1, 10000, 20, 21);
     const double statusRez = Measure(f, [&] { f.btShowTrStatusClick(); });
     const double detailsRez = Measure(f, [&] { f.btTrainingDetailsClick(); });
-    if (f.sgCardioresults->model()->rowCount() != 30000)
-        throw std::runtime_error("REZ details grid has " + std::to_string(f.sgCardioresults->model()->rowCount())
-                                 + " rows");
+    if (DetailsRows(f) != 30000)
+        throw std::runtime_error("REZ details grid has " + std::to_string(DetailsRows(f)) + " rows");
 
     std::printf("figure status_ms %.1f\n", status);
     std::printf("figure status_ms_rez %.1f\n", statusRez);

@@ -15,6 +15,7 @@
 #include "data/DataModule.h"
 #include "data/StationConfig.h"
 #include "data/StationLog.h"
+#include "screens/TrainingStatusScreen.h"
 #include "demo/DemoData.h"
 #include "watch/TavoObserver.h"
 
@@ -119,7 +120,7 @@ double RunCase(const char* name, const QJsonObject& scenario, const bench::Priva
     qint64 statusMs = -1;
     QElapsedTimer wall;
     QObject::connect(form.PC, &QStackedWidget::currentChanged, &form, [&](int) {
-        if (form.PC->currentWidget() == form.tsTrainStatus && !statusShown) {
+        if (form.PC->currentWidget() == form.StatusScreen().Page() && !statusShown) {
             statusShown = true;
             statusMs = wall.elapsed();
         }

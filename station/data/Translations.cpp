@@ -1,7 +1,10 @@
 #include "data/Translations.h"
 
 #include "data/DataModule.h"
+#include "data/DateTime.h"
 #include "data/Settings.h"
+
+#include <QDate>
 
 namespace oxlet {
 
@@ -95,6 +98,20 @@ QString TranslateNative(int id)
     } catch (const EDatabaseError&) {
         return NotFound(id);
     }
+}
+
+int IsoDayOfWeek(const TDateTime& date)
+{
+    return date.ToQDate().dayOfWeek();
+}
+
+QString WeekdayName(int isoDay)
+{
+    // Text ids of the weekday names by ISO day (Monday 1 .. Sunday 7).
+    static constexpr int kWeekdayTexts[8] = {0, 443, 444, 445, 446, 447, 448, 442};
+    if (isoDay < 1 || isoDay > 7)
+        return {};
+    return Translate(kWeekdayTexts[isoDay]);
 }
 
 } // namespace oxlet

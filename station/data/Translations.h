@@ -10,6 +10,8 @@
 
 namespace oxlet {
 
+class TDateTime;
+
 // Index 6 repeats "Polish", as the language list of the screens does.
 inline constexpr std::array<const char*, 7> kLanguageNames = {"English", "German",  "Dutch", "French",
                                                               "Polish",  "Italian", "Polish"};
@@ -20,6 +22,11 @@ QString Translate(int id);
 QString TranslateNative(int id);
 // kLanguageNames[NativeLanguage_]; empty for an index outside the table.
 QString NativeLanguageName();
+
+// ISO day of the week of a date, Monday 1 to Sunday 7; the translated name of such a day (empty
+// outside 1 to 7).
+int IsoDayOfWeek(const TDateTime& date);
+QString WeekdayName(int isoDay);
 
 // The member's native-language index belongs to the main window. It binds its field here;
 // until then (and after UnbindNativeLanguage) a holder of this module with value 0 is read.

@@ -1,6 +1,7 @@
 #include "model/WeeklySummaryFields.h"
 
 #include "data/ActivityNames.h"
+#include "data/DataModule.h"
 #include "data/DataSet.h"
 #include "data/Formatting.h"
 #include "data/Translations.h"
@@ -354,6 +355,31 @@ void qDelOxletCalcFields(TDbDataSet& row, const TCardioTraindata* train, TDbData
     }
     Set(row, QStringLiteral("ActName"), name);
     Set(row, QStringLiteral("UnitsStr"), NormalizeDecimalSeparator(FormatRounded(units / 10.0L, 5, 1)));
+}
+
+void AttachProgrammeFields(TdmData& dm, std::function<const TCardioTraindata*()> programme,
+                           TColumnColourSink columnColour)
+{
+    // Without a programme source every handler sees no programme, as when no visit is held.
+    auto current = [programme = std::move(programme)]() -> const TCardioTraindata* {
+        return programme ? programme() : nullptr;
+    };
+    dm.tTrainSum1.SetOnCalcFields([current, columnColour = std::move(columnColour)](TDbDataSet& row) {
+        tTrainSum1CalcFields(row, current(), columnColour);
+    });
+    dm.tPersAct1.SetOnCalcFields([current](TDbDataSet& row) { tPersAct1CalcFields(row, current()); });
+    dm.qDelOxlet.SetOnCalcFields(
+        [current, &dm](TDbDataSet& row) { qDelOxletCalcFields(row, current(), dm.tPersAct1); });
+}
+
+void OpenActivitiesInUse(TdmData& dm, int32_t location)
+{
+    if (!dm.tCustAct.Active())
+        dm.tCustAct.Open();
+    dm.tPersAct1.SetFilter(QStringLiteral("InUse=1 ANd Location=%1").arg(location));
+    dm.tPersAct1.SetFiltered(true);
+    dm.tPersAct1.Close();
+    dm.tPersAct1.Open();
 }
 
 } // namespace oxlet

@@ -4,11 +4,8 @@
 // (tPersAct1) and the list of trainings offered for deletion (qDelOxlet). They read the visit's
 // programme and write display texts only; nothing goes back into the programme.
 //
-// The data module's datasets are attached by the main window, which hands in its programme:
-//
-//   dm.tTrainSum1.SetOnCalcFields([this](TDbDataSet& row) {
-//       tTrainSum1CalcFields(row, Train_.get(), [this](int column, const TColor& c) { ... });
-//   });
+// AttachProgrammeFields hooks them to the data module's datasets; the visit's holder hands in
+// how to reach its programme and where the weekly summary's column colours go.
 //
 // Numbers are written by FormatRounded (a point as decimal mark, halves away from zero); the
 // fields the member reads in his locale's notation pass through NormalizeDecimalSeparator.
@@ -22,6 +19,7 @@
 namespace oxlet {
 
 class TDbDataSet;
+class TdmData;
 
 // x with d decimals after a point whatever the locale, rounded to d decimals with halves away
 // from zero, right-aligned with blanks to at least w characters (a longer text is not cut).
@@ -54,5 +52,15 @@ void tPersAct1CalcFields(TDbDataSet& row, const TCardioTraindata* train);
 // A stored training's activity name (Vantrel: the standard name of Code1; otherwise the name
 // of the persAct1 row with ID = Code1) and its units Units1 with one decimal, localised.
 void qDelOxletCalcFields(TDbDataSet& row, const TCardioTraindata* train, TDbDataSet& persAct1);
+
+// Attaches the three calculated fields above to tTrainSum1, tPersAct1 and qDelOxlet. programme
+// returns the visit's programme or none; columnColour receives line 5's column colour. Attaching
+// again with neither leaves the datasets reading no programme (their holder is gone).
+void AttachProgrammeFields(TdmData& dm, std::function<const TCardioTraindata*()> programme = {},
+                           TColumnColourSink columnColour = {});
+
+// Opens tPersAct1 on the location's custom activities in use (a number of the programme, never
+// text someone typed), with the custom activities table it reads beside it.
+void OpenActivitiesInUse(TdmData& dm, int32_t location);
 
 } // namespace oxlet

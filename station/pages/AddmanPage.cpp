@@ -1,6 +1,6 @@
 // tsAddman: a training entered by hand: week, day, start time and up to three activities.
 #include "pages/PageKit.h"
-#include "pages/Pages.h"
+#include "pages/AddmanPage.h"
 #include "widgets/NumEdit.h"
 #include "widgets/SpinButton.h"
 
@@ -34,9 +34,9 @@ TSpinButton* Spin(QWidget* page, const char* name, const QRect& r, int tag = 0)
 }
 } // namespace
 
-void BuildAddmanPage(TfrmMainControls& c)
+void BuildAddmanPage(QStackedWidget* pc, AddmanControls& c)
 {
-    QWidget* page = c.tsAddman = AddPage(c.PC, "tsAddman");
+    QWidget* page = c.tsAddman = AddPage(pc, "tsAddman");
     c.Image26 = Background(page, "Image26");
     c.lbInstrAdd = TextBlock(page, "lbInstrAdd", QRect(24, 10, 680, 50), 16);
 

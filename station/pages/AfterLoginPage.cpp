@@ -1,6 +1,6 @@
 // tsAfterLogin: the summary after a check-in. Its labels are filled by every synchronisation.
 #include "pages/PageKit.h"
-#include "pages/Pages.h"
+#include "pages/AfterLoginPage.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -8,9 +8,9 @@
 
 namespace oxlet::pages {
 
-void BuildAfterLoginPage(TfrmMainControls& c)
+void BuildAfterLoginPage(QStackedWidget* pc, AfterLoginControls& c)
 {
-    QWidget* page = c.tsAfterLogin = AddPage(c.PC, "tsAfterLogin");
+    QWidget* page = c.tsAfterLogin = AddPage(pc, "tsAfterLogin");
     Background(page, "imAfterLoginBackground");
     c.imPhoto1 = Picture(page, "imPhoto1", QRect(40, 40, 180, 220), QString());
     c.imPhoto1->setScaledContents(true);

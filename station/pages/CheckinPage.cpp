@@ -1,6 +1,6 @@
 // tsCheckin: the idle page with the synchronisation button and the greeting after check-in.
 #include "pages/PageKit.h"
-#include "pages/Pages.h"
+#include "pages/CheckinPage.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -8,9 +8,9 @@
 
 namespace oxlet::pages {
 
-void BuildCheckinPage(TfrmMainControls& c)
+void BuildCheckinPage(QStackedWidget* pc, CheckinControls& c)
 {
-    QWidget* page = c.tsCheckin = AddPage(c.PC, "tsCheckin");
+    QWidget* page = c.tsCheckin = AddPage(pc, "tsCheckin");
     c.Image4 = Background(page, "Image4");
     c.imOxlet = Picture(page, "imOxlet", QRect(60, 60, 260, 300), picture::kOxlet);
     c.imNoOxlet = Picture(page, "imNoOxlet", QRect(60, 60, 260, 300), picture::kNoOxlet);

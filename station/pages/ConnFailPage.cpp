@@ -1,6 +1,6 @@
 // tsConnFail: the Oxlet could not be synchronised after three attempts.
 #include "pages/PageKit.h"
-#include "pages/Pages.h"
+#include "pages/ConnFailPage.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -8,9 +8,9 @@
 
 namespace oxlet::pages {
 
-void BuildConnFailPage(TfrmMainControls& c)
+void BuildConnFailPage(QStackedWidget* pc, ConnFailControls& c)
 {
-    QWidget* page = c.tsConnFail = AddPage(c.PC, "tsConnFail");
+    QWidget* page = c.tsConnFail = AddPage(pc, "tsConnFail");
     Background(page, "imConnFailBackground");
     c.imConnFail = Picture(page, "imConnFail", QRect(60, 60, 260, 300), picture::kNoOxlet);
     c.lbFail = TextBlock(page, "lbFail", QRect(360, 60, 620, 90), 20);

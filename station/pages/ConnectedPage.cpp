@@ -1,6 +1,6 @@
 // tsConnected: connected to the online service; the member links his Oxlet from here.
 #include "pages/PageKit.h"
-#include "pages/Pages.h"
+#include "pages/ConnectedPage.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -8,9 +8,9 @@
 
 namespace oxlet::pages {
 
-void BuildConnectedPage(TfrmMainControls& c)
+void BuildConnectedPage(QStackedWidget* pc, ConnectedControls& c)
 {
-    QWidget* page = c.tsConnected = AddPage(c.PC, "tsConnected");
+    QWidget* page = c.tsConnected = AddPage(pc, "tsConnected");
     c.Image8 = Background(page, "Image8");
     c.lbConnectedInfo =
         TextBlock(page, "lbConnectedInfo", QRect(120, 60, 778, 60), 14,

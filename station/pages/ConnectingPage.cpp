@@ -1,15 +1,15 @@
 // tsConnecting: shown while the Oxlet is linked, read and written.
 #include "pages/PageKit.h"
-#include "pages/Pages.h"
+#include "pages/ConnectingPage.h"
 
 #include <QLabel>
 #include <QStackedWidget>
 
 namespace oxlet::pages {
 
-void BuildConnectingPage(TfrmMainControls& c)
+void BuildConnectingPage(QStackedWidget* pc, ConnectingControls& c)
 {
-    QWidget* page = c.tsConnecting = AddPage(c.PC, "tsConnecting");
+    QWidget* page = c.tsConnecting = AddPage(pc, "tsConnecting");
     Background(page, "imConnectingBackground");
     c.imConnecting = Picture(page, "imConnecting", QRect(60, 60, 260, 300), picture::kOxlet);
     c.lbinConnecting = TextBlock(page, "lbinConnecting", QRect(360, 60, 620, 90), 20);

@@ -1,6 +1,6 @@
 // tsDelTraining: the trainings the member entered by hand, to delete one.
 #include "pages/PageKit.h"
-#include "pages/Pages.h"
+#include "pages/DelTrainingPage.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -10,9 +10,9 @@
 
 namespace oxlet::pages {
 
-void BuildDelTrainingPage(TfrmMainControls& c)
+void BuildDelTrainingPage(QStackedWidget* pc, DelTrainingControls& c)
 {
-    QWidget* page = c.tsDelTraining = AddPage(c.PC, "tsDelTraining");
+    QWidget* page = c.tsDelTraining = AddPage(pc, "tsDelTraining");
     Background(page, "imDelTrainingBackground");
     c.lbCheckinDelTr = TextBlock(page, "lbCheckinDelTr", QRect(24, 10, 960, 40), 16);
     c.DBGridTrain = new QTableView(page);

@@ -1,6 +1,6 @@
 // The header panel: logo, language chooser, version, log-off and close.
 #include "pages/PageKit.h"
-#include "pages/Pages.h"
+#include "pages/HeaderPanel.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -8,7 +8,7 @@
 
 namespace oxlet::pages {
 
-void BuildHeaderPanel(TfrmMainControls& c, QWidget* window)
+void BuildHeaderPanel(HeaderControls& c, QWidget* window)
 {
     auto* panel = new QWidget(window);
     panel->setObjectName(QStringLiteral("Panel1"));

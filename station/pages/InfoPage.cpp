@@ -1,6 +1,6 @@
 // tsInfo: the member's heart-rate zones and the intensity memo.
 #include "pages/PageKit.h"
-#include "pages/Pages.h"
+#include "pages/InfoPage.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -21,9 +21,9 @@ QPlainTextEdit* Memo(QWidget* page, const QString& name, const QRect& r)
 }
 } // namespace
 
-void BuildInfoPage(TfrmMainControls& c)
+void BuildInfoPage(QStackedWidget* pc, InfoControls& c)
 {
-    QWidget* page = c.tsInfo = AddPage(c.PC, "tsInfo");
+    QWidget* page = c.tsInfo = AddPage(pc, "tsInfo");
     c.Image11 = Background(page, "Image11");
     c.MemoInt = Memo(page, QStringLiteral("MemoInt"), QRect(24, 40, 200, 130));
     c.lbtr1 = Label(page, "lbtr1", QRect(240, 20, 180, 24), 12);

@@ -1,6 +1,6 @@
 // tsLogin: the online login (member id and birthday).
 #include "pages/PageKit.h"
-#include "pages/Pages.h"
+#include "pages/LoginPage.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -20,9 +20,9 @@ QLineEdit* Edit(QWidget* page, const char* name, const QRect& r)
 }
 } // namespace
 
-void BuildLoginPage(TfrmMainControls& c)
+void BuildLoginPage(QStackedWidget* pc, LoginControls& c)
 {
-    QWidget* page = c.tsLogin = AddPage(c.PC, "tsLogin");
+    QWidget* page = c.tsLogin = AddPage(pc, "tsLogin");
     c.Image7 = Background(page, "Image7");
     c.lbSPID = Label(page, "lbSPID", QRect(200, 120, 260, 36), 14, QStringLiteral("Vantrel Online ID"));
     c.edVnx = Edit(page, "edVnx", QRect(470, 120, 240, 36));

@@ -1,6 +1,6 @@
 // tsNewSelAct: the three activities the Oxlet offers.
 #include "pages/PageKit.h"
-#include "pages/Pages.h"
+#include "pages/NewSelActPage.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -9,9 +9,9 @@
 
 namespace oxlet::pages {
 
-void BuildNewSelActPage(TfrmMainControls& c)
+void BuildNewSelActPage(QStackedWidget* pc, NewSelActControls& c)
 {
-    QWidget* page = c.tsNewSelAct = AddPage(c.PC, "tsNewSelAct");
+    QWidget* page = c.tsNewSelAct = AddPage(pc, "tsNewSelAct");
     c.Image25 = Background(page, "Image25");
     c.lbSelAct1 = TextBlock(page, "lbSelAct1", QRect(60, 20, 900, 40), 16);
     c.lbOxletActivities = Label(page, "lbOxletActivities", QRect(60, 80, 600, 30), 13);

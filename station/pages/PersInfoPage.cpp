@@ -1,6 +1,6 @@
 // tsPersInfo: the serial number of the found Oxlet and the question to link it.
 #include "pages/PageKit.h"
-#include "pages/Pages.h"
+#include "pages/PersInfoPage.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -8,9 +8,9 @@
 
 namespace oxlet::pages {
 
-void BuildPersInfoPage(TfrmMainControls& c)
+void BuildPersInfoPage(QStackedWidget* pc, PersInfoControls& c)
 {
-    QWidget* page = c.tsPersInfo = AddPage(c.PC, "tsPersInfo");
+    QWidget* page = c.tsPersInfo = AddPage(pc, "tsPersInfo");
     c.image10 = Background(page, "image10");
     c.lbSerNo = Label(page, "lbSerNo", QRect(120, 80, 778, 40), 18);
     c.lbLinkQuestion = TextBlock(page, "lbLinkQuestion", QRect(120, 140, 778, 60), 14,

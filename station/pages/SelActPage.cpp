@@ -1,6 +1,6 @@
 // tsSelAct: the older activity choice; its load button does nothing.
 #include "pages/PageKit.h"
-#include "pages/Pages.h"
+#include "pages/SelActPage.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -8,9 +8,9 @@
 
 namespace oxlet::pages {
 
-void BuildSelActPage(TfrmMainControls& c)
+void BuildSelActPage(QStackedWidget* pc, SelActControls& c)
 {
-    QWidget* page = c.tsSelAct = AddPage(c.PC, "tsSelAct");
+    QWidget* page = c.tsSelAct = AddPage(pc, "tsSelAct");
     c.Image12 = Background(page, "Image12");
     c.lbTrainingselect = TextBlock(page, "lbTrainingselect", QRect(120, 80, 778, 60), 14);
     c.btLoadOxlet = Button(page, "btLoadOxlet", QRect(120, 180, 260, 52), QStringLiteral("Load Oxlet"));

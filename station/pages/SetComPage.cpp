@@ -1,6 +1,6 @@
 // tsSetCom: shown while the station looks for its receiver.
 #include "pages/PageKit.h"
-#include "pages/Pages.h"
+#include "pages/SetComPage.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -8,9 +8,9 @@
 
 namespace oxlet::pages {
 
-void BuildSetComPage(TfrmMainControls& c)
+void BuildSetComPage(QStackedWidget* pc, SetComControls& c)
 {
-    QWidget* page = c.tsSetCom = AddPage(c.PC, "tsSetCom");
+    QWidget* page = c.tsSetCom = AddPage(pc, "tsSetCom");
     c.Image2 = Background(page, "Image2");
     c.imReceiver = Picture(page, "imReceiver", QRect(394, 70, 230, 230), picture::kReceiver);
     c.lbDetect = TextBlock(page, "lbDetect", QRect(120, 330, 778, 110), 18);

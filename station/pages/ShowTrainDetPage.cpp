@@ -1,6 +1,6 @@
 // tsShowTrainDet: every stored training of the programme, newest first.
 #include "pages/PageKit.h"
-#include "pages/Pages.h"
+#include "pages/ShowTrainDetPage.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -52,9 +52,9 @@ protected:
 
 } // namespace
 
-void BuildShowTrainDetPage(TfrmMainControls& c)
+void BuildShowTrainDetPage(QStackedWidget* pc, ShowTrainDetControls& c)
 {
-    QWidget* page = c.tsShowTrainDet = AddPage(c.PC, "tsShowTrainDet");
+    QWidget* page = c.tsShowTrainDet = AddPage(pc, "tsShowTrainDet");
     c.Image23 = Background(page, "Image23");
     c.lb20 = Label(page, "lb20", QRect(24, 10, 700, 34), 16);
     c.lbTraindet = Label(page, "lbTraindet", QRect(730, 10, 260, 34), 12);

@@ -1,6 +1,6 @@
 // tsToConnect: the Oxlet did not answer; how to put it into sync mode.
 #include "pages/PageKit.h"
-#include "pages/Pages.h"
+#include "pages/ToConnectPage.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -8,9 +8,9 @@
 
 namespace oxlet::pages {
 
-void BuildToConnectPage(TfrmMainControls& c)
+void BuildToConnectPage(QStackedWidget* pc, ToConnectControls& c)
 {
-    QWidget* page = c.tsToConnect = AddPage(c.PC, "tsToConnect");
+    QWidget* page = c.tsToConnect = AddPage(pc, "tsToConnect");
     Background(page, "imToConnectBackground");
     c.lbToConnect = TextBlock(page, "lbToConnect", QRect(120, 50, 778, 60), 18,
                               QStringLiteral("To connect your Oxlet please put it into Sync mode first"));

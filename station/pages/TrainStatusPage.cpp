@@ -1,6 +1,6 @@
 // tsTrainStatus: the member's week, target and achievement, and the weekly summary grid.
 #include "pages/PageKit.h"
-#include "pages/Pages.h"
+#include "pages/TrainStatusPage.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -10,9 +10,9 @@
 
 namespace oxlet::pages {
 
-void BuildTrainStatusPage(TfrmMainControls& c)
+void BuildTrainStatusPage(QStackedWidget* pc, TrainStatusControls& c)
 {
-    QWidget* page = c.tsTrainStatus = AddPage(c.PC, "tsTrainStatus");
+    QWidget* page = c.tsTrainStatus = AddPage(pc, "tsTrainStatus");
     c.Image22 = Background(page, "Image22");
     c.lbTrainStatusCheckin = TextBlock(page, "lbTrainStatusCheckin", QRect(24, 10, 820, 40), 16);
     c.imPhoto = Picture(page, "imPhoto", QRect(894, 10, 100, 120), QString());

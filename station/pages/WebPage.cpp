@@ -1,6 +1,6 @@
 // tswebp: the member portal button.
 #include "pages/PageKit.h"
-#include "pages/Pages.h"
+#include "pages/WebPage.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -8,9 +8,9 @@
 
 namespace oxlet::pages {
 
-void BuildWebPage(TfrmMainControls& c)
+void BuildWebPage(QStackedWidget* pc, WebControls& c)
 {
-    QWidget* page = c.tswebp = AddPage(c.PC, "tswebp");
+    QWidget* page = c.tswebp = AddPage(pc, "tswebp");
     c.Image19 = Background(page, "Image19");
     c.btVNX1 = Button(page, "btVNX1", QRect(379, 260, 260, 56));
     c.tswebp->setProperty("tabVisible", false);

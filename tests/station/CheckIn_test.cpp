@@ -72,7 +72,7 @@ TEST_F(CheckInTest, TheOxletChecksInItsMemberAndStoresItsVersions)
               QStringLiteral("3.1\t2.9"));
     EXPECT_EQ(RunRootSql("SELECT beltSerialNr FROM gadgets WHERE idgadgets = 1001").trimmed(), QStringLiteral("4242"));
     // The photo of the demo member is shown.
-    EXPECT_TRUE(Control<QLabel>("imPhoto")->isVisibleTo(f.tsTrainStatus));
+    EXPECT_TRUE(Control<QLabel>("imPhoto")->isVisibleTo(f.StatusScreen().Page()));
     f.ShowPage(f.tsCheckin);
     Grab(QStringLiteral("tsCheckin-greeting-nl"));
 }
@@ -223,7 +223,7 @@ TEST_F(CheckInTest, PhotosShowOnlyForAReadablePicture)
         SCOPED_TRACE(c.what);
         RunRootSql(QString::fromLatin1(c.sql));
         ASSERT_TRUE(f.LoadMemberByID(1001));
-        EXPECT_EQ(Control<QLabel>("imPhoto")->isVisibleTo(f.tsTrainStatus), c.shown);
+        EXPECT_EQ(Control<QLabel>("imPhoto")->isVisibleTo(f.StatusScreen().Page()), c.shown);
         EXPECT_EQ(Control<QLabel>("imPhoto1")->isVisibleTo(f.tsAfterLogin), c.shown);
     }
     QFile log(CurrentLogFile());

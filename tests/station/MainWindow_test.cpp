@@ -180,7 +180,7 @@ TEST_F(MainWindowTest, LogOffReturnsToTheIdlePageAndDisconnects)
     TfrmMain& f = OpenWindow();
     ASSERT_TRUE(f.LoadMemberByID(1001));
     f.bInitial_ = false;
-    f.ShowPage(f.tsTrainStatus);
+    f.ShowPage(f.StatusScreen().Page());
     f.PCChange();
     EXPECT_TRUE(dm().cnctZVB.Connected());
     EXPECT_TRUE(Control<QWidget>("btLogoff3")->isVisible());
@@ -220,7 +220,7 @@ TEST_F(MainWindowTest, AVisitLeftAloneEndsWhenItsRestartDelayExpires)
     TfrmMain& f = OpenWindow();
     ASSERT_TRUE(f.LoadMemberByID(1001));
     f.bInitial_ = false;
-    f.ShowPage(f.tsTrainStatus);
+    f.ShowPage(f.StatusScreen().Page());
     f.PCChange();
     f.RestartTimer(60); // 60 s scaled down in these tests
     ASSERT_TRUE(WaitUntil([&] { return PageName() == QLatin1String("tsCheckin"); }, 10000));
@@ -234,7 +234,7 @@ TEST_F(MainWindowTest, TheRestartDelayLeavesABusyStationAlone)
     StartSimulator();
     TfrmMain& f = OpenWindow();
     f.bInitial_ = false;
-    f.ShowPage(f.tsTrainStatus);
+    f.ShowPage(f.StatusScreen().Page());
     {
         TfrmMain::BusyScope busy(f);
         f.TimerRestartTimer();

@@ -116,8 +116,8 @@ TEST_F(TrainingDetailsTest, VantrelTrainingsNewestFirstWithActivitiesSourcesAndC
                                window, kMoneyGreen, kMoneyGreen, kMoneyGreen};
     for (int row = 1; row <= 9; ++row)
         for (int column : {1, 12, 16})
-            EXPECT_EQ(f.sgCardioresultsGetCellColor(row, column), expected[row - 1]) << "row " << row;
-    EXPECT_FALSE(f.sgCardioresultsGetCellColor(0, 1).isValid()); // the header keeps its own
+            EXPECT_EQ(f.DetailsScreen().sgCardioresultsGetCellColor(row, column), expected[row - 1]) << "row " << row;
+    EXPECT_FALSE(f.DetailsScreen().sgCardioresultsGetCellColor(0, 1).isValid()); // the header keeps its own
     EXPECT_EQ(Grid()->selectionMode(), QAbstractItemView::NoSelection);
     Grab(QStringLiteral("tsShowTrainDet-vantrel-nl"));
     WorkLanguage = QStringLiteral("English");
@@ -190,13 +190,13 @@ TEST_F(TrainingDetailsTest, ThreeHundredTrainingsFillTheGrid)
     RunRootSql(sql);
     f.btTrainingDetailsClick();
     ASSERT_EQ(Rows(), 900);
-    ASSERT_GE(f.Trainings_.size(), 901u);
-    EXPECT_EQ(f.Trainings_[1], 1);
-    EXPECT_EQ(f.Trainings_[900], 300);
+    ASSERT_GE(f.DetailsScreen().Trainings().size(), 901u);
+    EXPECT_EQ(f.DetailsScreen().Trainings()[1], 1);
+    EXPECT_EQ(f.DetailsScreen().Trainings()[900], 300);
     EXPECT_EQ(Cell(898, 5), "  3.0");
     EXPECT_EQ(Cell(900, 13), "  2.0");
-    EXPECT_EQ(f.sgCardioresultsGetCellColor(898, 1), kMoneyGreen);
-    EXPECT_EQ(f.sgCardioresultsGetCellColor(895, 1), Grid()->palette().color(QPalette::Base));
+    EXPECT_EQ(f.DetailsScreen().sgCardioresultsGetCellColor(898, 1), kMoneyGreen);
+    EXPECT_EQ(f.DetailsScreen().sgCardioresultsGetCellColor(895, 1), Grid()->palette().color(QPalette::Base));
     // The newest training is at the top, visible.
     EXPECT_EQ(Grid()->rowAt(0), 0);
 }

@@ -125,10 +125,10 @@ TEST_F(TrainingStatusTest, WeekDaysNamesByIsoDay)
     Member(1001);
     // 14 December 2026 is a Monday.
     for (int d = 0; d < 7; ++d)
-        EXPECT_EQ(TfrmMain::IsoDayOfWeek(StationNow().DateOnly() + d), d + 1);
+        EXPECT_EQ(IsoDayOfWeek(StationNow().DateOnly() + d), d + 1);
     const int texts[8] = {0, 443, 444, 445, 446, 447, 448, 442};
     for (int day = 1; day <= 7; ++day)
-        EXPECT_EQ(TfrmMain::WeekdayName(day), Text(texts[day]));
+        EXPECT_EQ(WeekdayName(day), Text(texts[day]));
 }
 
 TEST_F(TrainingStatusTest, MarkerAndColumnsThroughTheProgramme)
@@ -207,6 +207,32 @@ TEST_F(TrainingStatusTest, WeeklySummaryGridShowsTheSevenLinesWithTheSubTotalCol
     EXPECT_EQ(model->rowCount(), 7);
 }
 
+// The weekly summary's calculated fields reach the window that holds the visit: an older window
+// that goes after a newer one was built leaves the newer one's hook alone, and once no window is
+// left the summary reads no programme.
+TEST_F(TrainingStatusTest, SummaryFieldsFollowTheWindowThatLives)
+{
+    StartSimulator();
+    OpenWindow();
+    OpenWindow(); // the first window goes once the second is built
+    TfrmMain& f = Member(1004);
+    const int w = f.Train_->week();
+    for (int i = 1; i <= 12; ++i)
+        SetWeek(*f.Train_, i, 0, 0, 10, 0, 0);
+    f.Train_->CollectedFitUnits_[1] = 7 * 10 * w;
+    f.btShowTrStatusClick();
+    QAbstractItemModel* model = Control<QTableView>("dbgTrainsum1")->model();
+    EXPECT_EQ(model->index(0, 13).data().toString(), QStringLiteral("%1").arg(10 * w, 5));
+    EXPECT_EQ(ColumnColour(13), QColor(255, 196, 136));
+
+    CloseWindow();
+    dm().tTrainSum1.Close();
+    dm().tTrainSum1.Open();
+    ASSERT_FALSE(dm().tTrainSum1.Eof());
+    EXPECT_TRUE(dm().tTrainSum1.FieldByName("SubTotal").AsString().trimmed().isEmpty());
+    dm().tTrainSum1.Close();
+}
+
 TEST_F(TrainingStatusTest, MainMenuButtonsLeadBackToTheStatusScreen)
 {
     TfrmMain& f = Member(1001);
@@ -247,7 +273,7 @@ TEST_F(TrainingStatusTest, Screens)
                 WorkLanguage = QLatin1String(language);
                 f.SelectLanguageItem();
                 f.SetCaptions();
-                f.lbTrainStatusCheckin->setText(f.FullName_);
+                f.StatusScreen().SetGreeting(f.FullName_);
                 f.btShowTrStatusClick();
                 const QString name = QStringLiteral("tsTrainStatus-%1-%2-%3")
                                          .arg(QLatin1String(m.kind), QLatin1String(when.when),

@@ -1,0 +1,71 @@
+#include "model/StoredTrainings.h"
+
+#include "data/DbConnection.h"
+#include "model/CustomActivityFields.h"
+
+namespace oxlet {
+
+std::vector<TStoredTraining> ReadProgrammeTrainings(TDbConnection& db, int32_t clientId, int32_t trainId)
+{
+    // One query of the shown columns only: a member may have thousands of trainings.
+    const TResultSet result = db.Select(
+        QStringLiteral("SELECT Week, Traindate, TrainTime, TimeLo, TimeIn, TimeHi, HRAverage, HRmax, Calories, "
+                       "Units1, Units2, Units3, Code1, Code2, Code3, EnterType, Oxlet, EnteredAt "
+                       "FROM OxletTrainings WHERE ClientID = ? AND TrainID = ? "
+                       "ORDER BY TraindateTime DESC, idOxletTrainings DESC"),
+        {clientId, trainId});
+    enum Field {
+        fWeek,
+        fDate,
+        fTime,
+        fLo,
+        fIn,
+        fHi,
+        fHRAvg,
+        fHRMax,
+        fCal,
+        fUnits1,
+        fUnits2,
+        fUnits3,
+        fCode1,
+        fCode2,
+        fCode3,
+        fType,
+        fOxlet,
+        fAt
+    };
+
+    std::vector<TStoredTraining> trainings;
+    trainings.reserve(result.rows.size());
+    for (const QVector<QVariant>& row : result.rows) {
+        auto integer = [&](Field field) { return row.at(field).toInt(); };
+        TStoredTraining t;
+        t.week = row.at(fWeek);
+        t.date = row.at(fDate);
+        t.time = row.at(fTime);
+        t.timeLo = integer(fLo);
+        t.timeIn = integer(fIn);
+        t.timeHi = integer(fHi);
+        t.hrAverage = row.at(fHRAvg);
+        t.hrMax = row.at(fHRMax);
+        t.calories = integer(fCal);
+        t.units = {integer(fUnits1), integer(fUnits2), integer(fUnits3)};
+        t.codes = {integer(fCode1), integer(fCode2), integer(fCode3)};
+        t.enterType = integer(fType);
+        t.oxlet = row.at(fOxlet);
+        t.enteredAt = row.at(fAt);
+        trainings.push_back(std::move(t));
+    }
+    return trainings;
+}
+
+QString LocationActivityName(TDbConnection& db, int32_t location, int32_t id)
+{
+    const TResultSet custom =
+        db.Select(QStringLiteral("SELECT ActName FROM customactivities WHERE Location = ? AND ID = ?"), {location, id});
+    if (custom.rows.empty())
+        return {};
+    return CustomActivityName(id, custom.rows.front().value(0).toString());
+}
+
+} // namespace oxlet

@@ -1,0 +1,34 @@
+#pragma once
+// The stored trainings of a member's programme as the training details screen lists them, and
+// the name of a location's custom activity. Reads only; writes go through the programme store.
+
+#include <QString>
+#include <QVariant>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace oxlet {
+
+class TDbConnection;
+
+// One row of OxletTrainings, in the columns the details screen shows.
+struct TStoredTraining {
+    QVariant week, date, time, hrAverage, hrMax, oxlet, enteredAt; // as the database gives them
+    int32_t timeLo = 0, timeIn = 0, timeHi = 0;                    // seconds
+    int32_t calories = 0;                                          // tenths of a kilocalorie
+    int32_t enterType = 0;
+    std::array<int32_t, 3> units{}; // tenths of a point per activity
+    std::array<int32_t, 3> codes{}; // activity code (standard) or identifier (custom)
+};
+
+// The member's trainings of one programme, newest first; of two with the same start the one
+// stored later comes first. Throws as the connection does.
+std::vector<TStoredTraining> ReadProgrammeTrainings(TDbConnection& db, int32_t clientId, int32_t trainId);
+
+// The shown name of the custom activity with this identifier at the location (read by
+// identifier, not through a table whose filter another screen set); empty when there is none.
+QString LocationActivityName(TDbConnection& db, int32_t location, int32_t id);
+
+} // namespace oxlet

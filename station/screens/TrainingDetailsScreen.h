@@ -1,0 +1,63 @@
+#pragma once
+// The training details screen (page tsShowTrainDet): every stored training of the member's
+// current programme, newest first, one line per training and one per activity that earned points
+// in it. The rows of one training share a background, alternating from training to training.
+//
+// It owns its page's controls and wires its button to its signal; the trainings come from the
+// model layer (StoredTrainings).
+
+// moc needs none of these and cannot parse the C++20 library headers they pull in.
+#ifndef Q_MOC_RUN
+#include "model/CardioTraindata.h"
+#include "pages/ShowTrainDetPage.h"
+#endif
+
+#include <QColor>
+#include <QObject>
+
+#include <cstdint>
+#include <vector>
+
+class QStackedWidget;
+
+namespace oxlet {
+
+class TdmData;
+
+class TrainingDetailsScreen : public QObject {
+    Q_OBJECT
+
+public:
+    // Builds the page as the next page of pc.
+    TrainingDetailsScreen(TdmData& dm, QStackedWidget* pc, QObject* parent = nullptr);
+
+    pages::ShowTrainDetControls& Controls() { return c_; }
+    const pages::ShowTrainDetControls& Controls() const { return c_; }
+    QWidget* Page() const { return c_.tsShowTrainDet; }
+
+    // The lines of the member's trainings of this programme (Vantrel and REZ programmes; any
+    // other or none leaves the grid empty). A failed read is logged and leaves it empty.
+    void Refresh(const TCardioTraindata* programme, int32_t memberId);
+    // The header and one empty line.
+    void Clear();
+    void SetCaptions();
+
+    // Background of a cell of the grid, rows counted with the header as row 0 (invalid for the
+    // header: it keeps its colour).
+    QColor sgCardioresultsGetCellColor(int row, int column) const;
+    // Ordinal of the training (1 = newest) each grid row belongs to, indexed by grid row (the
+    // header is row 0); as long as the grid has rows.
+    const std::vector<int32_t>& Trainings() const { return trainings_; }
+
+signals:
+    void MainMenuAsked();
+
+private:
+    void Fill(const TCardioTraindata& t, int32_t memberId, bool rez);
+
+    TdmData& dm_;
+    pages::ShowTrainDetControls c_;
+    std::vector<int32_t> trainings_;
+};
+
+} // namespace oxlet

@@ -1,0 +1,257 @@
+#include "screens/TrainingStatusScreen.h"
+
+#include "DataSetTableModel.h"
+#include "data/DataModule.h"
+#include "data/Formatting.h"
+#include "data/StationLog.h"
+#include "data/Translations.h"
+#include "model/WeeklySummaryFields.h"
+
+#include <QDate>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTableView>
+
+namespace oxlet {
+
+namespace {
+
+constexpr int kNameWidth = 170;
+constexpr int kWeekWidth = 48;
+constexpr int kSubTotalWidth = 65;
+constexpr int kTotalsWidth = 63;
+constexpr int kTrainSumRowHeight = 36;
+
+QStringList TrainSumFields()
+{
+    QStringList fields{QStringLiteral("Name")};
+    for (int week = 1; week <= 12; ++week)
+        fields << (week <= 10 ? QStringLiteral("W%1").arg(week) : QStringLiteral("w%1").arg(week));
+    fields << QStringLiteral("SubTotal") << QStringLiteral("Totals");
+    return fields;
+}
+
+} // namespace
+
+TrainingStatusScreen::TrainingStatusScreen(TdmData& dm, QStackedWidget* pc, QObject* parent) : QObject(parent), dm_(dm)
+{
+    pages::BuildTrainStatusPage(pc, c_);
+
+    summary_ = new TDataSetTableModel(dm_.tTrainSum1, TrainSumFields(), this);
+    summary_->SetRoleProvider([this](int /*row*/, int column, int role) -> QVariant {
+        switch (role) {
+        case Qt::BackgroundRole: {
+            const QColor colour = ColumnColour(column);
+            return colour.isValid() ? QVariant(colour) : QVariant();
+        }
+        case Qt::TextAlignmentRole:
+            // Numbers line up on their right edge; the line names read from the left.
+            return column == 0 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                               : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return {};
+        }
+    });
+    QTableView* grid = c_.dbgTrainsum1;
+    grid->setModel(summary_);
+    QHeaderView* header = grid->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->resizeSection(0, kNameWidth);
+    for (int column = 1; column <= 12; ++column)
+        header->resizeSection(column, kWeekWidth);
+    header->resizeSection(kSubTotalColumn, kSubTotalWidth);
+    header->resizeSection(kSubTotalColumn + 1, kTotalsWidth);
+    header->setDefaultAlignment(Qt::AlignCenter);
+    header->setFixedHeight(28);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(kTrainSumRowHeight);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setTextElideMode(Qt::ElideNone);
+
+    for (QPushButton* details : {c_.btTrainDetNew, c_.btTrainingDetails})
+        connect(details, &QPushButton::clicked, this, &TrainingStatusScreen::DetailsAsked);
+    connect(c_.btTrainActNew, &QPushButton::clicked, this, &TrainingStatusScreen::ActivitiesAsked);
+    connect(c_.btAddPoints, &QPushButton::clicked, this, &TrainingStatusScreen::AddPointsAsked);
+    connect(c_.btDelPoints, &QPushButton::clicked, this, &TrainingStatusScreen::DeletePointsAsked);
+}
+
+void TrainingStatusScreen::SetColumnColour(int column, const TColor& colour)
+{
+    if (column < 0 || column >= kColumns)
+        return;
+    columnColours_[static_cast<std::size_t>(column)] = colour.WindowBackground
+                                                           ? c_.dbgTrainsum1->palette().color(QPalette::Base)
+                                                           : QColor(colour.R, colour.G, colour.B);
+    c_.dbgTrainsum1->viewport()->update();
+}
+
+QColor TrainingStatusScreen::ColumnColour(int column) const
+{
+    if (column < 0 || column >= kColumns)
+        return {};
+    return columnColours_[static_cast<std::size_t>(column)];
+}
+
+void TrainingStatusScreen::SetGreeting(const QString& text)
+{
+    c_.lbTrainStatusCheckin->setText(text);
+}
+
+void TrainingStatusScreen::SetPhoto(const QPixmap& picture)
+{
+    c_.imPhoto->setPixmap(picture);
+}
+
+void TrainingStatusScreen::ShowPhoto(bool shown)
+{
+    c_.imPhoto->setVisible(shown);
+}
+
+void TrainingStatusScreen::SetCaptions()
+{
+    c_.btAddPoints->setText(Translate(1326));
+    c_.btDelPoints->setText(Translate(502));
+    c_.btTrainActNew->setText(Translate(891));
+
+    QStringList titles{Translate(484)};
+    for (int week = 1; week <= 12; ++week)
+        titles << QString::number(week);
+    titles << Translate(482) << Translate(483);
+    summary_->SetTitles(titles);
+
+    c_.lbTotals->setText(Translate(481));
+    c_.lbStdate->setText(Translate(233));
+    c_.lbWeek->setText(Translate(892));
+    c_.lbFittUnits->setText(Translate(689));
+    c_.lbWeekTargets->setText(Translate(893));
+    c_.lbAchieved->setText(Translate(894));
+    c_.btTrainingDetails->setText(Translate(895));
+    c_.btTrainDetNew->setText(Translate(895));
+}
+
+void TrainingStatusScreen::Shown(const TCardioTraindata* programme)
+{
+    if (!programme)
+        return;
+    if (programme->ISVantrelTraining()) {
+        c_.lbFittUnits->setText(TranslateNative(689));
+    } else if (programme->ISTMVTraining()) {
+        c_.lbFittUnits->setText(QStringLiteral("REZ"));
+        if (!dm_.tCustAct.Active())
+            dm_.tCustAct.Open();
+    } else if (programme->IsInRedeVevTraining()) {
+        c_.lbFittUnits->setText(TranslateNative(1316));
+        if (!dm_.tCustAct.Active())
+            dm_.tCustAct.Open();
+    }
+}
+
+void TrainingStatusScreen::Refresh(const TCardioTraindata* programme, TDateTime today)
+{
+    // The weekly summary afresh, its grid following it while it is rebuilt.
+    columnColours_.fill(QColor());
+    dm_.tTrainSum1.Close();
+    if (programme) {
+        try {
+            dm_.tTrainSum1.Open();
+        } catch (const std::exception& e) {
+            LogError(lcUi, QStringLiteral("weekly summary not opened: %1").arg(QString::fromLocal8Bit(e.what())));
+        }
+    }
+    summary_->SetFollowing(true);
+
+    if (programme)
+        ShowValues(*programme, programme->week(), today);
+}
+
+void TrainingStatusScreen::HoldGrid()
+{
+    summary_->SetFollowing(false);
+}
+
+void TrainingStatusScreen::ShowValues(const TCardioTraindata& t, int32_t w, TDateTime today)
+{
+    // The marker over the current week; from week 13 on the values are those of week 12.
+    if (w > 12) {
+        c_.imWeek->hide();
+        w = 12;
+    } else {
+        const int left = (w - 1) * c_.dbgTrainsum1->horizontalHeader()->defaultSectionSize() + c_.lbweekpos->x();
+        c_.imWeek->move(left, c_.imWeek->y());
+        c_.imWeek->show();
+    }
+
+    // Weeks still to come in the window's background, the others by their progress.
+    for (int i = 1; i <= 12; ++i)
+        SetColumnColour(i, i > w ? TColor::clWindowBackground() : t.getprogressColor(i));
+
+    // Start date and its weekday.
+    c_.lbVStDate->setText(QLocale().toString(t.TrainBegdate_.ToQDate(), QLocale::ShortFormat) + QLatin1Char(' ')
+                          + WeekdayName(IsoDayOfWeek(t.TrainBegdate_)));
+
+    // The week and its target: units (Vantrel) or scheduled minutes (custom programmes; an
+    // RedeVev programme counts half of them).
+    const int32_t collected = t.CollectedFitUnits_[w];
+    const int32_t fitTarget = t.FITTUnits_[w];
+    const int32_t minutes = t.SheduleMinutes(w);
+    c_.lbVWeek->setText(QString::number(w));
+    if (t.ISVantrelTraining())
+        c_.lbvWeektargets->setText(QString::number(fitTarget));
+    else if (t.ISTMVTraining())
+        c_.lbvWeektargets->setText(QString::number(minutes));
+    else if (t.IsInRedeVevTraining())
+        c_.lbvWeektargets->setText(QString::number(minutes / 2));
+    else
+        c_.lbvWeektargets->clear(); // no target of this kind: nothing of an earlier visit stays
+
+    // An ended programme has no current week and no target.
+    if (t.HasEnded(today)) {
+        c_.lbVWeek->setText(Translate(909));
+        c_.lbvWeektargets->clear();
+    }
+
+    // What was achieved, and the percentage of the target.
+    QString achieved = FormatTenths(collected);
+    QString percentage = QStringLiteral("0");
+    if (t.ISVantrelTraining()) {
+        if (fitTarget > 0)
+            percentage = FormatRounded(static_cast<long double>(collected) / fitTarget * 10.0L, 5, 1);
+    } else if (t.ISTMVTraining()) {
+        if (minutes != 0) {
+            const int32_t sum = collected + t.PWPointsAchieved_[w];
+            achieved = FormatTenths(sum);
+            percentage = FormatRounded(static_cast<long double>(sum) / minutes * 10.0L, 5, 1);
+        }
+    } else if (t.IsInRedeVevTraining()) {
+        if (minutes != 0) {
+            const int32_t sum = collected + t.PWPointsAchieved_[w];
+            achieved = FormatTenths(sum);
+            if (minutes / 2 != 0)
+                percentage = FormatRounded(static_cast<long double>(sum) / (minutes / 2) * 10.0L, 5, 1);
+        }
+    }
+
+    // The unit caption; custom programmes list the location's activities in use.
+    if (t.ISVantrelTraining()) {
+        c_.lbFittUnits->setText(Translate(689));
+    } else if (t.ISTMVTraining() || t.IsInRedeVevTraining()) {
+        c_.lbFittUnits->setText(t.ISTMVTraining() ? QStringLiteral("REZ") : Translate(1316));
+        try {
+            OpenActivitiesInUse(dm_, t.Location_);
+        } catch (const std::exception& e) {
+            LogError(lcUi, QStringLiteral("custom activities not opened: %1").arg(QString::fromLocal8Bit(e.what())));
+        }
+    }
+
+    // Achievement and percentage, without leading blanks.
+    QString text = achieved + QStringLiteral(" (") + percentage + QStringLiteral("%)");
+    while (text.startsWith(QLatin1Char(' ')))
+        text.remove(0, 1);
+    c_.lbVAchieved->setText(text);
+}
+
+} // namespace oxlet
