@@ -100,9 +100,9 @@ void TfrmMain::btDelPointsClick()
 {
     // 1. Column titles; the points column is named after the programme's unit.
     QStringList titles = DelGridTitles_;
-    if (Train_ && Train_->IsInRedeVevTraining())
+    if (Member().Train_ && Member().Train_->IsInRedeVevTraining())
         titles << Translate(1385);
-    else if (Train_ && Train_->ISVantrelTraining())
+    else if (Member().Train_ && Member().Train_->ISVantrelTraining())
         titles << Translate(689);
     else
         titles << QStringLiteral("REZ");
@@ -118,13 +118,13 @@ void TfrmMain::btDelPointsClick()
         q.Close();
         q.SetSQL({QStringLiteral("Select * FROM OxletTrainings"),
                   QStringLiteral("Where ClientID= :ClientID AND TrainID= :TrainID AND EnterType = :teMANUAL")});
-        q.ParamByName(QStringLiteral("ClientID")).SetAsInteger(MFPID_);
-        q.ParamByName(QStringLiteral("TrainID")).SetAsInteger(Train_ ? Train_->ID_ : 0);
+        q.ParamByName(QStringLiteral("ClientID")).SetAsInteger(Member().MFPID_);
+        q.ParamByName(QStringLiteral("TrainID")).SetAsInteger(Member().Train_ ? Member().Train_->ID_ : 0);
         q.ParamByName(QStringLiteral("teMANUAL")).SetAsInteger(kEnterTypeManual);
         q.Prepare();
         q.Open();
     } catch (const std::exception& e) {
-        LogError(lcUi, QStringLiteral("hand-entered trainings of member %1 not read: %2").arg(MFPID_).arg(What(e)));
+        LogError(lcUi, QStringLiteral("hand-entered trainings of member %1 not read: %2").arg(Member().MFPID_).arg(What(e)));
     }
     ReloadDeletionGrid();
 
@@ -169,14 +169,14 @@ void TfrmMain::btDelPoints1Click()
         return;
     // 3.
     TDbQuery& q = dm_.qDelOxlet;
-    if (!Train_ || !q.Active() || q.IsEmpty())
+    if (!Member().Train_ || !q.Active() || q.IsEmpty())
         return;
     // The row the member chose in the grid.
     if (auto* model = qobject_cast<TDataSetTableModel*>(DBGridTrain->model());
         model && DBGridTrain->currentIndex().isValid())
         model->MoveDataSetTo(DBGridTrain->currentIndex().row());
 
-    TCardioTraindata& train = *Train_;
+    TCardioTraindata& train = *Member().Train_;
     const int32_t rowId = q.FieldByName(QStringLiteral("idOxletTrainings")).AsInteger();
     const int32_t week = q.FieldByName(QStringLiteral("Week")).AsInteger();
     std::array<int32_t, 3> codes{};
@@ -196,7 +196,7 @@ void TfrmMain::btDelPoints1Click()
         // 6. (first, so that a row already gone changes nothing)
         const TExecResult removed = connection.Execute(
             QStringLiteral("DELETE FROM OxletTrainings WHERE idOxletTrainings = ? AND ClientID = ? AND EnterType = ?"),
-            {rowId, MFPID_, kEnterTypeManual});
+            {rowId, Member().MFPID_, kEnterTypeManual});
         if (removed.rowsAffected != 1)
             throw std::runtime_error("the training is no longer stored");
         // The counters the entry credited, found the way the entry found them.
@@ -215,19 +215,19 @@ void TfrmMain::btDelPoints1Click()
         before.Restore(train);
         LogError(lcUi, QStringLiteral("hand entry %1 of member %2 not deleted, nothing committed: %3")
                            .arg(rowId)
-                           .arg(MFPID_)
+                           .arg(Member().MFPID_)
                            .arg(What(e)));
         ShowDeletionMessage(Translate(kTextNotDeleted));
     }
     if (deleted)
-        LogInfo(lcUi, QStringLiteral("member %1 deleted hand entry %2 of week %3").arg(MFPID_).arg(rowId).arg(week));
+        LogInfo(lcUi, QStringLiteral("member %1 deleted hand entry %2 of week %3").arg(Member().MFPID_).arg(rowId).arg(week));
 
     // The grid shows what is stored now.
     try {
         q.Refresh();
     } catch (const std::exception& e) {
         LogError(lcUi,
-                 QStringLiteral("hand-entered trainings of member %1 not read again: %2").arg(MFPID_).arg(What(e)));
+                 QStringLiteral("hand-entered trainings of member %1 not read again: %2").arg(Member().MFPID_).arg(What(e)));
     }
     ReloadDeletionGrid();
 }

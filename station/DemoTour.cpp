@@ -166,15 +166,15 @@ int RunDemoTour(const QStringList& arguments, const QString& folder, QTextStream
     // 3. The training status.
     tour.Shot(QStringLiteral("status"), QStringLiteral("the member's training status"));
     if (window.ActivePage() != window.tsTrainStatus) {
-        const TSyncReport& r = window.LastSync_;
+        const TSyncReport& r = window.LastSync();
         return tour.Fail(QStringLiteral("synchronisation"),
                          QStringLiteral("the window shows page %1 instead of the training status (%2)")
                              .arg(tour.Page(), r.Succeeded() ? QStringLiteral("no failure reported")
                                                              : r.failedStep + QStringLiteral(": ") + r.failure));
     }
     tour.Say(QStringLiteral("member %1 checked in, %2 trainings stored")
-                 .arg(window.LastSync_.memberId)
-                 .arg(window.LastSync_.stored));
+                 .arg(window.LastSync().memberId)
+                 .arg(window.LastSync().stored));
 
     // 4. The details, and back.
     if (tour.Press("btTrainDetNew")) {

@@ -37,8 +37,6 @@ namespace oxlet {
 
 namespace {
 
-TfrmMain* gMainWindow = nullptr;
-
 constexpr int kWindowWidth = 1018;
 constexpr int kWindowHeight = 662;
 constexpr int kHeaderHeight = 71;
@@ -104,35 +102,17 @@ TStationTiming TStationTiming::Scaled(double factor) const
     return t;
 }
 
-QString MemberFullName(const QString& name, const QString& interjection, const QString& lastName)
-{
-    QString particle = interjection + QLatin1Char(' ');
-    while (particle.startsWith(QLatin1Char(' ')))
-        particle.remove(0, 1);
-    return name + QLatin1Char(' ') + particle + lastName;
-}
-
-TfrmMain* TfrmMain::Instance()
-{
-    return gMainWindow;
-}
-
 TfrmMain::TfrmMain(TdmData& dm, const TfrmMainOptions& options, QWidget* parent)
-    : QWidget(parent), MemberSession(&dm), dm_(dm), timing_(options.timing), screenHeight_(options.screenHeight)
+    : QWidget(parent), dm_(dm), timing_(options.timing), screenHeight_(options.screenHeight),
+      visit_(std::make_unique<Visit>(dm, VisitOptions{options.tavoTiming, options.clock}))
 {
-    if (options.clock)
-        SetClock(options.clock);
     BuildWindow();
-    // The engine is created in FormCreate; its periods must be known before it searches.
-    tavoTiming_ = options.tavoTiming;
     FormCreate();
 }
 
 TfrmMain::~TfrmMain()
 {
     FormDestroy();
-    if (gMainWindow == this)
-        gMainWindow = nullptr;
 }
 
 void TfrmMain::BuildWindow()
@@ -205,15 +185,11 @@ void TfrmMain::ConnectHandlers()
 
 void TfrmMain::FormCreate()
 {
-    // 1. The window is reachable from the model from here on.
-    gMainWindow = this;
-    bLoggingIn_ = false;
+    // Nothing pending from before.
     bInitial_ = false;
-    bReconnect_ = false;
-    BindNativeLanguage(&NativeLanguage_);
-    BindDeflectionSpeed([this]() -> long double { return Vtrel_ ? Vtrel_->DeflSpeed() : 0.0L; });
+    visit_->SetReconnectDue(false);
 
-    // 2. Data and log folders. The log folder comes from the station config (the data module
+    // Data and log folders. The log folder comes from the station config (the data module
     // set it); the data folder lies beside the installed program.
     DataFolder_ = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/oxletsync"))
                   + QLatin1Char('/');
@@ -221,7 +197,7 @@ void TfrmMain::FormCreate()
     if (!QDir().mkpath(LogFolder_))
         LogWarning(lcUi, QStringLiteral("log folder %1 could not be created").arg(LogFolder_));
 
-    // 3. Fonts.
+    // Fonts.
     LbCheckin->setFont(pages::ArialFont(16));
     for (QLabel* l : {lbInstr1, lbInstr2})
         l->setFont(pages::ArialFont(14));
@@ -233,16 +209,16 @@ void TfrmMain::FormCreate()
     if (screenHeight < kSmallScreenHeight)
         dbgTrainsum1->setFont(pages::ArialFont(10));
 
-    // 4. Header and warning colours from their sample pixels.
+    // Header and warning colours from their sample pixels.
     repaint();
     ApplyColours();
 
-    // 5. Every page shows the check-in page's background.
+    // Every page shows the check-in page's background.
     for (QLabel* background :
          {Image2, Image7, Image8, image10, Image11, Image12, Image19, Image22, Image23, Image25, Image26})
         background->setPixmap(Image4->pixmap());
 
-    // 6. Control arrays.
+    // Control arrays.
     cbAct_ = {cbact1, cbact2, cbact3};
     cbActAdd_ = {ComboBox1, ComboBox2, ComboBox3};
     EdTimeHr_ = {NumEdit1, NumEdit3, NumEdit5};
@@ -254,46 +230,43 @@ void TfrmMain::FormCreate()
     Panel1->setGeometry(0, 0, width(), kHeaderHeight);
     repaint();
 
-    // 7. The receiver page until a receiver is found.
+    // The receiver page until a receiver is found.
     ShowPage(tsSetCom);
     bNoDongle_ = true;
     bSearchDongle_ = false;
     bInit_ = true;
 
-    // 8. Local settings.
+    // Local settings.
     ComPort_ = ReadSettingInteger(QStringLiteral("Settings"), QStringLiteral("Comport"), 1);
     WorkLanguage = ReadSettingString(QStringLiteral("Settings"), QStringLiteral("Language"), QStringLiteral("Dutch"));
 
-    // 9.
+    // Empty link fields and no member yet.
     for (QLineEdit* edit : {edVnx, edDay, edMonth, edyear})
         edit->setText(QStringLiteral(" "));
-    CardioTest_.reset();
-    Train_.reset();
-    Vtrel_.reset();
+    Member().CardioTest_.reset();
+    Member().Train_.reset();
+    Member().Vtrel_.reset();
     LetPendingMessagesRun();
 
-    // 10. The engine, the text-table handles and the activity holder.
-    Tavo_ = std::make_unique<TfrmTavo>(this);
-    if (tavoTiming_)
-        Tavo_->SetTiming(*tavoTiming_);
-    connect(Tavo_.get(), &TfrmTavo::LinkStateChanged, this, &TfrmMain::OnLinkStateChanged);
+    // The visit's signals, the text-table handles and the activity holder.
+    ConnectVisit();
     dm_.tCustAct.SetOnCalcFields(tCustActCalcFields);
-    AttachProgrammeFields(dm_);
+    AttachProgrammeFields();
     tAct_ = TTxtTable::Open(QStringLiteral("A.hbx"), QStringLiteral(";"), true);
     tActNames_ = TTxtTable::Open(QStringLiteral("AN.hbx"), QStringLiteral(","), true);
     tcaps_ = TTxtTable::Open(QStringLiteral("Str.hbx"), QStringLiteral(";"), true);
     Activities_.reset(TpersonalActivities::CreateActivities());
 
-    // 11. The language chooser lists the first five languages by their own names.
+    // The language chooser lists the first five languages by their own names.
     cbLang->clear();
     cbLang->addItems({QStringLiteral("English"), QStringLiteral("Deutsch"), QStringLiteral("Nederlands"),
                       QString::fromUtf8("Français"), QStringLiteral("Polski")});
 
-    // 12.
+    // Captions in the chosen language.
     SelectLanguageItem();
     SetCaptions();
 
-    // 13.
+    // The receiver, looked for now and by TimerDongle until found.
     TimerDongle.start();
     TimerRestart.start();
     if (FindReceiver()) {
@@ -301,7 +274,7 @@ void TfrmMain::FormCreate()
         RestartApp();
     }
 
-    // 14.
+    // Start-up done.
     bInit_ = false;
     LogInfo(lcUi, QStringLiteral("station window created (%1)")
                       .arg(bNoDongle_ ? QStringLiteral("no receiver yet") : QStringLiteral("receiver ready")));
@@ -364,9 +337,9 @@ void TfrmMain::FormDestroy()
         TTxtTable::DestroyTable(tActNames_);
         TTxtTable::DestroyTable(tcaps_);
         tAct_ = tActNames_ = tcaps_ = nullptr;
-        CardioTest_.reset();
-        Train_.reset();
-        Vtrel_.reset();
+        Member().CardioTest_.reset();
+        Member().Train_.reset();
+        Member().Vtrel_.reset();
         Activities_.reset();
     } catch (...) {
     }
@@ -374,17 +347,16 @@ void TfrmMain::FormDestroy()
     TimerRestart.stop();
     TimerReconnect.stop();
     TimerPoints.stop();
-    // The engine stops every channel and closes the receiver.
-    Tavo_.reset();
-    BindDeflectionSpeed({});
-    UnbindNativeLanguage();
+    // The engine stops every channel and closes the receiver (the member session is gone too).
+    DetachProgrammeFields();
+    visit_.reset();
 }
 
 bool TfrmMain::FindReceiver()
 {
     lbDetect->setText(Translate(861));
     lbDetect->repaint();
-    if (Tavo_->DetectReceiver()) {
+    if (Tavo().DetectReceiver()) {
         WriteSettingInteger(QStringLiteral("Settings"), QStringLiteral("Comport"), ComPort_);
         bNoDongle_ = false;
         bSearchDongle_ = false;
@@ -466,8 +438,8 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     if (Busy()) {
         // A synchronisation or a load is running further up the stack: end it first.
         bCloseRequested_ = true;
-        if (Tavo_)
-            Tavo_->StopSearching();
+        if (visit_)
+            Tavo().StopSearching();
         event->ignore();
         return;
     }

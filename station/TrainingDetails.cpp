@@ -85,9 +85,9 @@ void TfrmMain::btTrainingDetailsClick()
     }
 
     // 2. to 4.
-    if (Train_ && (Train_->ISVantrelTraining() || Train_->ISTMVTraining())) {
+    if (Member().Train_ && (Member().Train_->ISVantrelTraining() || Member().Train_->ISTMVTraining())) {
         try {
-            FillTrainingDetails(Train_->ISTMVTraining());
+            FillTrainingDetails(Member().Train_->ISTMVTraining());
         } catch (const std::exception& e) {
             LogError(lcUi, QStringLiteral("training details not read: %1").arg(QString::fromLocal8Bit(e.what())));
             ClearTrainingDetails();
@@ -106,7 +106,7 @@ void TfrmMain::btTrainingDetailsClick()
 
 void TfrmMain::FillTrainingDetails(bool rez)
 {
-    const TCardioTraindata& t = *Train_;
+    const TCardioTraindata& t = *Member().Train_;
 
     // The member's trainings of the current programme, newest first, in one query of the
     // columns the grid shows. The visit's member number: a member checked in by number has no
@@ -116,7 +116,7 @@ void TfrmMain::FillTrainingDetails(bool rez)
                        "Units1, Units2, Units3, Code1, Code2, Code3, EnterType, Oxlet, EnteredAt "
                        "FROM OxletTrainings WHERE ClientID = ? AND TrainID = ? "
                        "ORDER BY TraindateTime DESC, idOxletTrainings DESC"),
-        {MFPID_, t.ID_});
+        {Member().MFPID_, t.ID_});
     enum Field {
         fWeek,
         fDate,

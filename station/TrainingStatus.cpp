@@ -41,25 +41,30 @@ QStringList TrainSumFields()
 
 } // namespace
 
-void TfrmMain::AttachProgrammeFields(TdmData& dm)
+void TfrmMain::AttachProgrammeFields()
 {
-    // The handlers reach the programme through the main window while one exists.
-    dm.tTrainSum1.SetOnCalcFields([](TDbDataSet& row) {
-        TfrmMain* form = Instance();
-        if (!form)
-            return;
-        tTrainSum1CalcFields(row, form->Train_.get(), [form](int column, const TColor& colour) {
-            form->SetTrainSumColumnColour(column, colour);
-        });
+    // The handlers read this visit's programme; the window outlives its datasets' use.
+    TdmData& dm = dm_;
+    dm.tTrainSum1.SetOnCalcFields([this](TDbDataSet& row) {
+        tTrainSum1CalcFields(row, visit_ ? Member().Train_.get() : nullptr,
+                             [this](int column, const TColor& colour) { SetTrainSumColumnColour(column, colour); });
     });
-    dm.tPersAct1.SetOnCalcFields([](TDbDataSet& row) {
-        if (TfrmMain* form = Instance())
-            tPersAct1CalcFields(row, form->Train_.get());
+    dm.tPersAct1.SetOnCalcFields([this](TDbDataSet& row) {
+        if (visit_)
+            tPersAct1CalcFields(row, Member().Train_.get());
     });
-    dm.qDelOxlet.SetOnCalcFields([&dm](TDbDataSet& row) {
-        TfrmMain* form = Instance();
-        qDelOxletCalcFields(row, form ? form->Train_.get() : nullptr, dm.tPersAct1);
+    dm.qDelOxlet.SetOnCalcFields([this, &dm](TDbDataSet& row) {
+        qDelOxletCalcFields(row, visit_ ? Member().Train_.get() : nullptr, dm.tPersAct1);
     });
+}
+
+void TfrmMain::DetachProgrammeFields()
+{
+    // The data module outlives the window: its handlers then work without a programme.
+    TdmData& dm = dm_;
+    dm.tTrainSum1.SetOnCalcFields([](TDbDataSet&) {});
+    dm.tPersAct1.SetOnCalcFields([](TDbDataSet&) {});
+    dm.qDelOxlet.SetOnCalcFields([&dm](TDbDataSet& row) { qDelOxletCalcFields(row, nullptr, dm.tPersAct1); });
 }
 
 void TfrmMain::ConnectStatusHandlers()
@@ -128,15 +133,15 @@ QString TfrmMain::WeekdayName(int isoDay)
 
 void TfrmMain::TrainStatusShown()
 {
-    if (!Train_)
+    if (!Member().Train_)
         return;
-    if (Train_->ISVantrelTraining()) {
+    if (Member().Train_->ISVantrelTraining()) {
         lbFittUnits->setText(TranslateNative(689));
-    } else if (Train_->ISTMVTraining()) {
+    } else if (Member().Train_->ISTMVTraining()) {
         lbFittUnits->setText(QStringLiteral("REZ"));
         if (!dm_.tCustAct.Active())
             dm_.tCustAct.Open();
-    } else if (Train_->IsInRedeVevTraining()) {
+    } else if (Member().Train_->IsInRedeVevTraining()) {
         lbFittUnits->setText(TranslateNative(1316));
         if (!dm_.tCustAct.Active())
             dm_.tCustAct.Open();
@@ -148,7 +153,7 @@ void TfrmMain::btShowTrStatusClick()
     // 1. The weekly summary afresh, its grid following it while it is rebuilt.
     TrainSumColours_.fill(QColor());
     dm_.tTrainSum1.Close();
-    if (Train_) {
+    if (Member().Train_) {
         try {
             dm_.tTrainSum1.Open();
         } catch (const std::exception& e) {
@@ -158,8 +163,8 @@ void TfrmMain::btShowTrStatusClick()
     TrainSumModel_->SetFollowing(true);
     RestartTimer(60);
 
-    if (Train_)
-        ShowTrainStatusValues(Train_->week());
+    if (Member().Train_)
+        ShowTrainStatusValues(Member().Train_->week());
 
     // 11.
     ShowPage(tsTrainStatus);
@@ -170,7 +175,7 @@ void TfrmMain::btShowTrStatusClick()
 
 void TfrmMain::ShowTrainStatusValues(int32_t w)
 {
-    const TCardioTraindata& t = *Train_;
+    const TCardioTraindata& t = *Member().Train_;
 
     // 2. The marker over the current week; from week 13 on the values are those of week 12.
     if (w > 12) {
@@ -206,7 +211,7 @@ void TfrmMain::ShowTrainStatusValues(int32_t w)
         lbvWeektargets->clear(); // no target of this kind: nothing of an earlier visit stays
 
     // 7.
-    if (t.HasEnded(Today())) {
+    if (t.HasEnded(Member().Today())) {
         lbVWeek->setText(Translate(909));
         lbvWeektargets->clear();
     }

@@ -64,7 +64,7 @@ protected:
         TfrmMain& f = OpenWindow(options);
         Click("btSyncronizeNew");
         EXPECT_TRUE(WaitUntil([&] { return PageName() == QLatin1String("tsTrainStatus") && !f.Busy(); }, 30000));
-        EXPECT_EQ(f.MFPID_, 1001);
+        EXPECT_EQ(f.Member().MFPID_, 1001);
         EXPECT_EQ(f.Tavo().SN_, 7300451);
         Click("btTrainActNew");
         EXPECT_EQ(PageName(), QStringLiteral("tsNewSelAct"));
@@ -131,18 +131,18 @@ TEST_F(ActivityLoadTest, ARewriteAfterACheckInByNumberSkipsAnOxletThatIsNotTheMe
     f.Button2Click();
     ASSERT_TRUE(WaitUntil([&] { return !f.Busy(); }, 30000));
 
-    EXPECT_EQ(f.MFPID_, 1002);
+    EXPECT_EQ(f.Member().MFPID_, 1002);
     EXPECT_EQ(f.Tavo().SN_, 7300451);
     EXPECT_EQ(Sim().FramesFromStation(kBlockWrite), writesBefore);
     EXPECT_EQ(Memory("7300451"), ownBefore);
-    EXPECT_TRUE(f.Train_->ToRewrite(1)); // still waiting for member 1002's own Oxlet
+    EXPECT_TRUE(f.Member().Train_->ToRewrite(1)); // still waiting for member 1002's own Oxlet
     EXPECT_EQ(RewriteMark(1002), QStringLiteral("1"));
 }
 
 TEST_F(ActivityLoadTest, AChoiceThatCannotBeSavedIsShownAsAFailureAndWrittenNowhere)
 {
     TfrmMain& f = OnActivitiesPage();
-    const auto activitiesBefore = f.Train_->PWActivities_;
+    const auto activitiesBefore = f.Member().Train_->PWActivities_;
     const QString storedBefore = StoredProgramme(1001);
     const QString ownBefore = Memory("7300451");
     const int writesBefore = Sim().FramesFromStation(kBlockWrite);
@@ -157,8 +157,8 @@ TEST_F(ActivityLoadTest, AChoiceThatCannotBeSavedIsShownAsAFailureAndWrittenNowh
     EXPECT_EQ(LabelText("lbcheckinselact"), Text(1730));
     EXPECT_EQ(Sim().FramesFromStation(kBlockWrite), writesBefore);
     EXPECT_EQ(Memory("7300451"), ownBefore);
-    EXPECT_EQ(f.Train_->PWActivities_, activitiesBefore);
-    EXPECT_NE(f.modeOxlet_, 2); // no later load of the unsaved choice either
+    EXPECT_EQ(f.Member().Train_->PWActivities_, activitiesBefore);
+    EXPECT_NE(f.CurrentVisit().Next(), NextAttempt::LoadActivities); // no later load of the unsaved choice either
     EXPECT_EQ(StoredProgramme(1001), storedBefore);
     Grab(QStringLiteral("tsNewSelAct-not-saved-nl"));
 }
