@@ -66,8 +66,8 @@ void TfrmMain::btChangeTrActClick()
     for (int k = 0; k < 3; ++k) {
         FillActivityBox(cbAct_[k]);
         const uint8_t chosen = Member().Train_->PWActivities_[k];
-        const int position =
-            Member().Train_->ISVantrelTraining() ? (chosen <= kStandardActivities ? chosen : 0) : CustomActivityIndex(chosen);
+        const int position = Member().Train_->ISVantrelTraining() ? (chosen <= kStandardActivities ? chosen : 0)
+                                                                  : CustomActivityIndex(chosen);
         cbAct_[k]->setCurrentIndex(position);
     }
     RestartTimer(58);
@@ -116,8 +116,8 @@ void TfrmMain::btSyncActClick()
             Member().Train_->PWActivities_[k] = static_cast<uint8_t>(position);
         else
             Member().Train_->PWActivities_[k] = position > 0 && position < static_cast<int>(ActCustom_.size())
-                                           ? static_cast<uint8_t>(ActCustom_[position])
-                                           : 0;
+                                                    ? static_cast<uint8_t>(ActCustom_[position])
+                                                    : 0;
     }
     // A choice that is not stored goes nowhere: not onto the Oxlet, not into a mark.
     if (!SaveProgramme()) {

@@ -38,8 +38,8 @@ void TfrmMain::ShowPhoto(const QByteArray& image)
         return;
     QPixmap picture;
     if (!picture.loadFromData(image)) {
-        LogWarning(lcUi, QStringLiteral("photo of member %1 is not a picture this station can read")
-                             .arg(Member().MFPID_));
+        LogWarning(lcUi,
+                   QStringLiteral("photo of member %1 is not a picture this station can read").arg(Member().MFPID_));
         return;
     }
     imPhoto->setPixmap(picture);

@@ -124,7 +124,8 @@ void TfrmMain::btDelPointsClick()
         q.Prepare();
         q.Open();
     } catch (const std::exception& e) {
-        LogError(lcUi, QStringLiteral("hand-entered trainings of member %1 not read: %2").arg(Member().MFPID_).arg(What(e)));
+        LogError(lcUi,
+                 QStringLiteral("hand-entered trainings of member %1 not read: %2").arg(Member().MFPID_).arg(What(e)));
     }
     ReloadDeletionGrid();
 
@@ -220,14 +221,16 @@ void TfrmMain::btDelPoints1Click()
         ShowDeletionMessage(Translate(kTextNotDeleted));
     }
     if (deleted)
-        LogInfo(lcUi, QStringLiteral("member %1 deleted hand entry %2 of week %3").arg(Member().MFPID_).arg(rowId).arg(week));
+        LogInfo(lcUi,
+                QStringLiteral("member %1 deleted hand entry %2 of week %3").arg(Member().MFPID_).arg(rowId).arg(week));
 
     // The grid shows what is stored now.
     try {
         q.Refresh();
     } catch (const std::exception& e) {
-        LogError(lcUi,
-                 QStringLiteral("hand-entered trainings of member %1 not read again: %2").arg(Member().MFPID_).arg(What(e)));
+        LogError(
+            lcUi,
+            QStringLiteral("hand-entered trainings of member %1 not read again: %2").arg(Member().MFPID_).arg(What(e)));
     }
     ReloadDeletionGrid();
 }

@@ -154,7 +154,7 @@ int RunDemoTour(const QStringList& arguments, const QString& folder, QTextStream
     // 2. The button; the Oxlet is linked and read (pictured while its trainings come in).
     bool readingShot = false;
     QObject::connect(&window.Tavo(), &TfrmTavo::LinkStateChanged, &window, [&] {
-        if (!readingShot && window.ActivePage() == window.tsConnecting && window.Tavo().m_fDownload_) {
+        if (!readingShot && window.ActivePage() == window.tsConnecting && window.Tavo().Downloading()) {
             readingShot = true;
             tour.Shot(QStringLiteral("reading"), QStringLiteral("Oxlet linked, its trainings being read"), false);
         }

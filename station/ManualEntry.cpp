@@ -110,7 +110,8 @@ void TfrmMain::btAddPointsClick()
     MinWeek_ = 1;
     MaxWeek_ = 1;
     if (Member().Train_)
-        MaxWeek_ = std::max(1, Member().Train_->weeks_ < Member().Train_->week() ? Member().Train_->weeks_ : Member().Train_->week());
+        MaxWeek_ = std::max(1, Member().Train_->weeks_ < Member().Train_->week() ? Member().Train_->weeks_
+                                                                                 : Member().Train_->week());
     // A new entry starts on the last day of the week, whatever was picked before.
     DayListWeek_ = 0;
     edweek->setText(TwoDigits(MaxWeek_));

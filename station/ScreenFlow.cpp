@@ -75,7 +75,7 @@ void TfrmMain::PCChange()
 
     // The link page shows the Oxlet's serial number.
     if (page == tsPersInfo)
-        lbSerNo->setText(QString::number(Tavo().SN_));
+        lbSerNo->setText(QString::number(Tavo().SN()));
 
     // The next connection attempt 7 s from now.
     if (page == tsToConnect || visit_->ReconnectDue()) {
@@ -327,7 +327,7 @@ void TfrmMain::btCloseClick()
         Tavo().StopSearching();
         return;
     }
-    if (Tavo().bFoundOnce_)
+    if (Tavo().FoundOnce())
         Tavo().StopSearching();
     close();
 }
@@ -345,7 +345,7 @@ void TfrmMain::btStartClick()
         Tavo().StopSearching();
         return;
     }
-    if (Tavo().bFoundOnce_)
+    if (Tavo().FoundOnce())
         Tavo().StopSearching();
     RestartApp();
 }

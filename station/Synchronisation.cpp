@@ -171,7 +171,7 @@ void TfrmMain::ShowVisitStart(int32_t memberId)
     lbcheckinselact->setText(greeting);
     LetPendingMessagesRun();
     // Whether points were credited, and what next.
-    lbAfter1->setText(Translate(Tavo().PointsRegistered_ ? 887 : 888));
+    lbAfter1->setText(Translate(Tavo().PointsRegistered() ? 887 : 888));
     lbAfter2->setText(Translate(889));
     lbAfter3->setText(Translate(883));
     // The training status screen.
@@ -262,7 +262,7 @@ void TfrmMain::btConnectOxletClick()
         RestartTimer(0);
         visit_->SetReconnectDue(true);
     } else {
-        if (Tavo().OnlineID_ != 0)
+        if (Tavo().OnlineID() != 0)
             lbAnother->show();
         RestartTimer(0);
     }

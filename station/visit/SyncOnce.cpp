@@ -73,8 +73,8 @@ int RunSyncOnce(const QStringList& arguments, std::optional<int32_t> member, QTe
             // A receiver that did not answer its set-up (just plugged in, or still settling after
             // the previous program closed it) gets two more chances, as the kiosk looks for it
             // again by itself.
-            for (int retry = 0; retry < 2 && !visit.Report().receiverReady
-                                && visit.Report().failedStep == QLatin1String("receiver");
+            for (int retry = 0;
+                 retry < 2 && !visit.Report().receiverReady && visit.Report().failedStep == QLatin1String("receiver");
                  ++retry) {
                 LogInfo(lcService, QStringLiteral("receiver not ready; looking again in a second"));
                 for (int step = 0; step < 10; ++step) {
@@ -89,8 +89,8 @@ int RunSyncOnce(const QStringList& arguments, std::optional<int32_t> member, QTe
         const MemberSession& session = visit.Member();
 
         if (report.receiverReady)
-            out << "receiver:  " << QString::fromLocal8Bit(tavo.USBDeviceInfo_.DevDescr) << " on "
-                << QString::fromLocal8Bit(tavo.USBDeviceInfo_.PortName) << '\n';
+            out << "receiver:  " << QString::fromLocal8Bit(tavo.USBDeviceInfo().DevDescr) << " on "
+                << QString::fromLocal8Bit(tavo.USBDeviceInfo().PortName) << '\n';
         else if (!member)
             out << "receiver:  FAILED no receiver found\n";
         else
@@ -138,7 +138,7 @@ int RunSyncOnce(const QStringList& arguments, std::optional<int32_t> member, QTe
         code = report.Succeeded() ? 0 : 1;
 
         // Ends the Oxlet link; the visit's end closes the receiver, as the kiosk's close does.
-        if (tavo.bFoundOnce_)
+        if (tavo.FoundOnce())
             visit.Tavo().StopSearching();
     }
     return code;

@@ -42,9 +42,9 @@ Visit::Visit(TdmData& dm, const VisitOptions& options, QObject* parent)
         tavo_->SetTiming(*options.tavoTiming);
     // The download's progress, as the engine hears of it.
     connect(tavo_.get(), &TfrmTavo::LinkStateChanged, this, [this] {
-        if (!tavo_->m_fDownload_)
+        if (!tavo_->Downloading())
             return;
-        const int announced = tavo_->TrainingsCount_;
+        const int announced = tavo_->TrainingsCount();
         const int received = std::min(announced, tavo_->DownloadedTrainings());
         emit DownloadProgress(
             FormatText(Translate(kTextReading), QStringLiteral("%1/%2").arg(received).arg(announced)));
@@ -63,8 +63,7 @@ void Visit::Reset()
 {
     synchronising_ = false;
     reconnectDue_ = false;
-    tavo_->OnlineID_ = 0;
-    tavo_->MFPID_ = 0;
+    tavo_->ForgetMember();
 }
 
 bool Visit::BeginSynchronisation()
@@ -112,7 +111,7 @@ void Visit::ReportNoReceiver()
 void Visit::BeginCheckIn()
 {
     member_.MFPID_ = 0;
-    tavo_->OnlineID_ = 0;
+    tavo_->ClearOnlineID();
 }
 
 void Visit::ScheduleRetry()
@@ -163,11 +162,11 @@ void Visit::SynchroniseOnce()
                 ScheduleRetry();
         } else if (!Stopping()) {
             // The member the Oxlet names.
-            member_.MFPID_ = tavo.MFPID_;
+            member_.MFPID_ = tavo.MFPID();
             report_.oxletLinked = true;
-            report_.oxletSerial = tavo.SN_;
-            report_.oxletMember = tavo.MFPID_;
-            report_.trainingsOnOxlet = tavo.TrainingsCount_;
+            report_.oxletSerial = tavo.SN();
+            report_.oxletMember = tavo.MFPID();
+            report_.trainingsOnOxlet = tavo.TrainingsCount();
             emit OxletLinked();
             emit Progress(VisitPhase::LoadingMember, Translate(kTextLoadingMember));
             if (!CheckInByOxlet()) {
@@ -180,20 +179,21 @@ void Visit::SynchroniseOnce()
                 report_.checkedIn = true;
                 report_.memberId = member_.MFPID_;
                 emit CheckedIn();
-                const bool current = tavo.SN_ > 0 && programme && programme->TrainBegdate_.Value() > 0;
+                const bool current = tavo.SN() > 0 && programme && programme->TrainBegdate_.Value() > 0;
                 if (!current)
                     report_.Fail(QStringLiteral("member"), QStringLiteral("the member's programme has no start date"));
 
                 // Trainings, programme and the status screen.
                 if (current && !Stopping()) {
                     emit Progress(VisitPhase::Reading, FormatText(Translate(kTextReading),
-                                                                  QStringLiteral("0/%1").arg(tavo.TrainingsCount_)));
+                                                                  QStringLiteral("0/%1").arg(tavo.TrainingsCount())));
                     if (!tavo.PerformGetTrainingData()) {
                         ++failedAttempts_;
                         LogInfo(lcUi, QStringLiteral("trainings of Oxlet %1 not read (attempt %2)")
-                                          .arg(tavo.SN_)
+                                          .arg(tavo.SN())
                                           .arg(failedAttempts_));
-                        report_.Fail(QStringLiteral("trainings"), QStringLiteral("the Oxlet's trainings were not read"));
+                        report_.Fail(QStringLiteral("trainings"),
+                                     QStringLiteral("the Oxlet's trainings were not read"));
                         if (!Stopping()) {
                             reconnectDue_ = true;
                             next_ = NextAttempt::Synchronise;
@@ -201,8 +201,8 @@ void Visit::SynchroniseOnce()
                         emit TrainingsNotRead();
                     } else if (!Stopping()) {
                         report_.trainingsRead = true;
-                        report_.stored = tavo.LastDownload_.storedTrainings;
-                        report_.credited = tavo.LastDownload_.creditedPoints;
+                        report_.stored = tavo.LastDownload().storedTrainings;
+                        report_.credited = tavo.LastDownload().creditedPoints;
                         // Another programme's start day on the Oxlet, or an Oxlet re-linked
                         // from another member: its trainings are stored by now, so it is
                         // rewritten and erased.
@@ -221,19 +221,19 @@ void Visit::SynchroniseOnce()
                                 tavo.PerformEraseTrainingData();
                                 emit OxletRewritten();
                                 LogInfo(lcUi, QStringLiteral("Oxlet %1 rewritten with programme %2")
-                                                  .arg(tavo.SN_)
+                                                  .arg(tavo.SN())
                                                   .arg(programme->ID_));
                             } else {
                                 ++failedAttempts_;
                                 LogWarning(lcUi, QStringLiteral("Oxlet %1 not rewritten (attempt %2)")
-                                                     .arg(tavo.SN_)
+                                                     .arg(tavo.SN())
                                                      .arg(failedAttempts_));
                                 report_.Fail(QStringLiteral("rewrite"),
                                              QStringLiteral("the programme was not written to the Oxlet"));
                                 ScheduleRetry();
                             }
                         }
-                        emit MemberReady(tavo.MFPID_);
+                        emit MemberReady(tavo.MFPID());
                     }
                 }
             }
@@ -266,7 +266,8 @@ bool Visit::CheckInByNumber(int32_t id, bool receiverReady)
             report_.checkedIn = true;
             emit MemberReady(id);
         } else {
-            report_.Fail(QStringLiteral("member"), QStringLiteral("member %1 not found or without a programme").arg(id));
+            report_.Fail(QStringLiteral("member"),
+                         QStringLiteral("member %1 not found or without a programme").arg(id));
             emit CheckInFailed();
         }
         // Only onto an Oxlet that is linked now and is this member's: a check-in by number
@@ -301,8 +302,8 @@ ActivityUpload Visit::UploadActivities()
     // synchronisation writes it (a synchronisation rewrites only a marked programme).
     MarkForRewrite();
     SaveProgramme();
-    LogInfo(lcUi,
-            QStringLiteral("activities of member %1 not loaded; the programme is marked for the Oxlet").arg(member_.MFPID_));
+    LogInfo(lcUi, QStringLiteral("activities of member %1 not loaded; the programme is marked for the Oxlet")
+                      .arg(member_.MFPID_));
     return !linked ? ActivityUpload::NoOxlet : !members ? ActivityUpload::NotMembers : ActivityUpload::NotConfirmed;
 }
 

@@ -60,16 +60,16 @@ bool Visit::CheckInByOxlet()
     SetCheckInText(QString());
     TfrmTavo& tavo = *tavo_;
 
-    const int32_t oxletMember = tavo.MFPID_;
+    const int32_t oxletMember = tavo.MFPID();
     TDbQuery& q = dm_.qExecOxlet;
     q.Close();
     q.SetSQL(
         {QStringLiteral("select * from gadgets"), QStringLiteral("Where SerialNr = :serialNr AND Status = :gdLinked")});
-    q.ParamByName(QStringLiteral("serialNr")).SetAsInteger(tavo.SN_);
+    q.ParamByName(QStringLiteral("serialNr")).SetAsInteger(tavo.SN());
     q.ParamByName(QStringLiteral("gdLinked")).SetAsInteger(kLinked);
     q.Open();
     if (q.IsEmpty()) {
-        LogInfo(lcUi, QStringLiteral("Oxlet %1 is not linked to a member").arg(tavo.SN_));
+        LogInfo(lcUi, QStringLiteral("Oxlet %1 is not linked to a member").arg(tavo.SN()));
         SetCheckInText(Translate(kTextNotLinked));
         return false;
     }
@@ -87,17 +87,17 @@ bool Visit::CheckInByOxlet()
     if (clientId == oxletMember) {
         // The versions and the chest belt of this Oxlet, as it reports them now.
         QString sql = QStringLiteral("UPDATE gadgets SET hardwareVersion = ?, SoftwareVersion = ?");
-        QVariantList values{VersionText(tavo.hardwareversion_), VersionText(tavo.softwareversion_)};
-        if (tavo.beltID_ > 0) {
+        QVariantList values{VersionText(tavo.HardwareVersion()), VersionText(tavo.SoftwareVersion())};
+        if (tavo.BeltID() > 0) {
             sql += QStringLiteral(", beltSerialNr = ?");
-            values << tavo.beltID_;
+            values << tavo.BeltID();
         }
         sql += QStringLiteral(" WHERE idgadgets = ?");
         values << gadgetId;
         dm_.cnctZVB.Execute(sql, values);
     } else if (linkType == 0) {
         LogInfo(lcUi, QStringLiteral("Oxlet %1 carries member %2 but is linked to member %3 only for that member")
-                          .arg(tavo.SN_)
+                          .arg(tavo.SN())
                           .arg(oxletMember)
                           .arg(clientId));
         SetCheckInText(Translate(kTextNotLinked));
@@ -107,7 +107,7 @@ bool Visit::CheckInByOxlet()
     if (!OpenClient(clientId)) {
         LogWarning(
             lcUi,
-            QStringLiteral("Oxlet %1 is linked to member %2, who is not in Clients").arg(tavo.SN_).arg(clientId));
+            QStringLiteral("Oxlet %1 is linked to member %2, who is not in Clients").arg(tavo.SN()).arg(clientId));
         SetCheckInText(Translate(kTextNotLinked));
         return false;
     }
@@ -116,7 +116,7 @@ bool Visit::CheckInByOxlet()
     // The link row decides who wears this Oxlet.
     const bool otherMember = clientId != oxletMember;
     if (otherMember)
-        tavo.MFPID_ = clientId;
+        tavo.SetOxletMember(clientId);
     member_.MFPID_ = clientId;
 
     if (!LoadPhotoAndProgramme(clientId))
@@ -126,14 +126,13 @@ bool Visit::CheckInByOxlet()
         // The Oxlet now belongs to this member: his programme goes onto it and its trainings off
         // it, but only after the synchronisation has stored them as the previous wearer's.
         LogInfo(lcUi, QStringLiteral("Oxlet %1 to be re-initialised for member %2 (it carried member %3)")
-                          .arg(tavo.SN_)
+                          .arg(tavo.SN())
                           .arg(clientId)
                           .arg(oxletMember));
-        tavo.bRelinked_ = true;
-        tavo.previousWearer_ = oxletMember;
+        tavo.MarkRelinked(oxletMember);
     }
     SetCheckInText(FormatText(Translate(kTextGreeting), member_.FullName_));
-    LogInfo(lcUi, QStringLiteral("member %1 checked in with Oxlet %2").arg(clientId).arg(tavo.SN_));
+    LogInfo(lcUi, QStringLiteral("member %1 checked in with Oxlet %2").arg(clientId).arg(tavo.SN()));
     return true;
 }
 
@@ -141,7 +140,7 @@ bool Visit::LinkedOxletIsMembers()
 {
     const TfrmTavo& tavo = *tavo_;
     const int32_t member = member_.MFPID_;
-    if (tavo.channelStatus_ != ChannelStatus::Linked || tavo.SN_ <= 0) {
+    if (tavo.LinkStatus() != ChannelStatus::Linked || tavo.SN() <= 0) {
         LogWarning(lcUi, QStringLiteral("no Oxlet linked: nothing written for member %1").arg(member));
         return false;
     }
@@ -150,16 +149,16 @@ bool Visit::LinkedOxletIsMembers()
     try {
         const TResultSet rows = dm_.cnctZVB.Select(
             QStringLiteral("SELECT COUNT(*) FROM gadgets WHERE SerialNr = ? AND ClientID = ? AND Status = ?"),
-            {tavo.SN_, member, kLinked});
+            {tavo.SN(), member, kLinked});
         if (!rows.rows.empty() && rows.rows.front().value(0).toLongLong() > 0)
             return true;
     } catch (const std::exception& e) {
         LogError(lcUi,
-                 QStringLiteral("owner of Oxlet %1 not read: %2").arg(tavo.SN_).arg(QString::fromLocal8Bit(e.what())));
+                 QStringLiteral("owner of Oxlet %1 not read: %2").arg(tavo.SN()).arg(QString::fromLocal8Bit(e.what())));
         return false;
     }
     LogWarning(lcUi,
-               QStringLiteral("Oxlet %1 is not linked to member %2: nothing written to it").arg(tavo.SN_).arg(member));
+               QStringLiteral("Oxlet %1 is not linked to member %2: nothing written to it").arg(tavo.SN()).arg(member));
     return false;
 }
 
@@ -224,7 +223,7 @@ bool Visit::LoadPhotoAndProgramme(int32_t id)
         LogInfo(lcUi, QStringLiteral("member %1 has no training programme").arg(id));
         emit MemberNotLoaded();
         SetCheckInText(FormatText(Translate(kTextNoProgramme), member_.FullName_));
-        if (tavo.bFoundOnce_)
+        if (tavo.FoundOnce())
             tavo.StopSearching();
         return false;
     }
@@ -254,7 +253,7 @@ bool Visit::LoadPhotoAndProgramme(int32_t id)
                                                  : QStringLiteral("the heart-rate model of test %1").arg(testId)));
         emit MemberNotLoaded();
         SetCheckInText(FormatText(Translate(kTextNoProgramme), member_.FullName_));
-        if (tavo.bFoundOnce_)
+        if (tavo.FoundOnce())
             tavo.StopSearching();
         return false;
     }

@@ -30,8 +30,8 @@ protected:
         StartSimulator(scenario);
         TfrmMain& f = OpenWindow();
         EXPECT_TRUE(f.Tavo().ConnectTOOxlet());
-        EXPECT_EQ(f.Tavo().SN_, kDemoSerial);
-        EXPECT_EQ(f.Tavo().MFPID_, 1001);
+        EXPECT_EQ(f.Tavo().SN(), kDemoSerial);
+        EXPECT_EQ(f.Tavo().MFPID(), 1001);
         return f;
     }
     // Replaces the links of the demo Oxlet by these rows (idgadgets, ClientID, LinkType).
@@ -122,11 +122,11 @@ TEST_F(CheckInTest, AnOxletLinkedToAnotherMemberFollowsItsLinkType)
         EXPECT_EQ(f.CheckInByOxlet(), c.checkedIn);
         if (c.checkedIn) {
             EXPECT_EQ(f.Member().MFPID_, 1002);
-            EXPECT_EQ(f.Tavo().MFPID_, 1002);
+            EXPECT_EQ(f.Tavo().MFPID(), 1002);
         } else {
             EXPECT_EQ(CheckinText(), Text(863));
         }
-        EXPECT_EQ(f.Tavo().bRelinked_, c.relinked);
+        EXPECT_EQ(f.Tavo().Relinked(), c.relinked);
         // The check-in itself writes and erases nothing: the trainings are not stored yet.
         EXPECT_EQ(OxletMember(), 1001);
         EXPECT_EQ(OxletTrainings(), trainingsBefore);
@@ -202,7 +202,7 @@ TEST_F(CheckInTest, AMemberWithoutProgrammeIsToldSoAndTheSearchStops)
     EXPECT_FALSE(f.CheckInByOxlet());
     EXPECT_EQ(PageName(), QStringLiteral("tsCheckin"));
     EXPECT_EQ(CheckinText(), FormatText(Text(871), f.Member().FullName_));
-    EXPECT_FALSE(f.Tavo().bFoundOnce_);
+    EXPECT_FALSE(f.Tavo().FoundOnce());
 }
 
 TEST_F(CheckInTest, PhotosShowOnlyForAReadablePicture)

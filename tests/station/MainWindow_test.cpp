@@ -193,7 +193,7 @@ TEST_F(MainWindowTest, LogOffReturnsToTheIdlePageAndDisconnects)
     EXPECT_FALSE(Control<QWidget>("imPhoto")->isVisible());
     EXPECT_FALSE(Control<QWidget>("imPhoto1")->isVisible());
     EXPECT_FALSE(dm().cnctZVB.Connected());
-    EXPECT_EQ(f.Tavo().MFPID_, 0);
+    EXPECT_EQ(f.Tavo().MFPID(), 0);
 }
 
 TEST_F(MainWindowTest, RestartTimerArmsItsDelayUnlessReconnecting)

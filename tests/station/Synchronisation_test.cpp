@@ -153,7 +153,7 @@ TEST_F(SynchronisationTest, TheButtonStoresAndCreditsOnceAndTheNextVisitNothing)
     const QString countersBefore = StoredCounters();
     QString progress;
     QObject::connect(&f.Tavo(), &TfrmTavo::LinkStateChanged, &f, [&] {
-        if (PageName() == QLatin1String("tsConnecting") && f.Tavo().m_fDownload_ && f.Tavo().DownloadedTrainings() > 0
+        if (PageName() == QLatin1String("tsConnecting") && f.Tavo().Downloading() && f.Tavo().DownloadedTrainings() > 0
             && progress.isEmpty()) {
             progress = LabelText("lbProgress");
             Grab(QStringLiteral("tsConnecting-progress-nl"));
@@ -303,10 +303,10 @@ TEST_F(SynchronisationTest, ARewriteCutOffByTheRadioAfterItsFirstBlockIsNotDoneA
     auto hexOf = [](const auto& image, int length) {
         return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(image.data()), length).toHex().toUpper());
     };
-    const auto personal = f.Tavo().PersonalInfo_.Encode();
-    const auto targets = f.Tavo().TargetPoints_.Encode();
-    const auto activities = f.Tavo().ActivitiesDataNew_.Encode();
-    ASSERT_TRUE(f.Tavo().bNewversion_);
+    const auto personal = f.Tavo().PersonalInfo().Encode();
+    const auto targets = f.Tavo().TargetPoints().Encode();
+    const auto activities = f.Tavo().ActivitiesDataNew().Encode();
+    ASSERT_TRUE(f.Tavo().NewVersion());
     EXPECT_EQ(block(0x00, 24), hexOf(personal, 24));
     EXPECT_EQ(block(0x20, 48), hexOf(targets, 48));
     EXPECT_EQ(block(0xC0, 48), hexOf(activities, 48));
@@ -469,7 +469,7 @@ protected:
     }
     QJsonArray OxletActivities()
     {
-        const char* table = Form().Tavo().bNewversion_ ? "activities_new" : "activities_old";
+        const char* table = Form().Tavo().NewVersion() ? "activities_new" : "activities_old";
         return Sim().Dump("memory").toObject()[QLatin1String(table)].toArray();
     }
 };

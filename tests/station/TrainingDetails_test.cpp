@@ -88,7 +88,7 @@ TEST_F(TrainingDetailsTest, VantrelTrainingsNewestFirstWithActivitiesSourcesAndC
     Insert(1001, programme, {"2026-11-05 18:30:00", 3, {0, 0, 0}, {0, 0, 0}});
     Insert(1001, programme, {"2026-11-06 18:30:00", 4, {0, 0, 0}, {0, 0, 0}});
     Insert(1001, programme, {"2026-11-07 18:30:00", 5, {0, 0, 0}, {0, 0, 0}}); // newest
-    f.Member().Train_->FITTUnitValue_[1] = Real6::FromValue(1.5L);                      // units per 10 minutes
+    f.Member().Train_->FITTUnitValue_[1] = Real6::FromValue(1.5L);             // units per 10 minutes
     f.Member().Train_->FITTUnitValue_[4] = Real6::FromValue(2.5L);
     f.Member().Train_->FITTUnitValue_[14] = Real6::FromValue(0.0L);
     f.btShowTrStatusClick();

@@ -105,7 +105,8 @@ TEST_F(TrainingStatusTest, StartDateUnitCaptionAndCustomActivitiesPerKind)
         EXPECT_EQ(LabelText("lbVStDate"), QLocale().toString(start.ToQDate(), QLocale::ShortFormat) + " " + Text(443));
         EXPECT_EQ(dm().tPersAct1.Active(), c.customActivities);
         if (c.customActivities) {
-            EXPECT_EQ(dm().tPersAct1.Filter(), QStringLiteral("InUse=1 ANd Location=%1").arg(f.Member().Train_->Location_));
+            EXPECT_EQ(dm().tPersAct1.Filter(),
+                      QStringLiteral("InUse=1 ANd Location=%1").arg(f.Member().Train_->Location_));
             for (dm().tPersAct1.First(); !dm().tPersAct1.Eof(); dm().tPersAct1.Next())
                 EXPECT_EQ(dm().tPersAct1.FieldByName("Location").AsInteger(), f.Member().Train_->Location_);
             EXPECT_GT(dm().tPersAct1.RecordCount(), 0);
