@@ -25,17 +25,17 @@ void TfrmMain::FillActivityBox(QComboBox* box)
 {
     box->clear();
     box->addItem(QString()); // no activity
-    if (Train_ && Train_->ISVantrelTraining()) {
+    if (Member().Train_ && Member().Train_->ISVantrelTraining()) {
         for (int code = 1; code <= kStandardActivities; ++code)
             box->addItem(ActivityName(code));
         return;
     }
-    if (!Train_)
+    if (!Member().Train_)
         return;
     // The location's custom activities in use, in the order of the table.
     ActCustom_.assign(1, 0);
     TDbTable& activities = dm_.tCustAct;
-    activities.SetFilter(QStringLiteral("InUse=1 AND Location = %1").arg(Train_->Location_));
+    activities.SetFilter(QStringLiteral("InUse=1 AND Location = %1").arg(Member().Train_->Location_));
     activities.SetFiltered(true);
     if (!activities.Active())
         activities.Open();
@@ -59,15 +59,15 @@ int32_t TfrmMain::CustomActivityIndex(int32_t id) const
 
 void TfrmMain::btChangeTrActClick()
 {
-    if (!Train_)
+    if (!Member().Train_)
         return;
     if (!dm_.tCustAct.Active())
         dm_.tCustAct.Open();
     for (int k = 0; k < 3; ++k) {
         FillActivityBox(cbAct_[k]);
-        const uint8_t chosen = Train_->PWActivities_[k];
-        const int position =
-            Train_->ISVantrelTraining() ? (chosen <= kStandardActivities ? chosen : 0) : CustomActivityIndex(chosen);
+        const uint8_t chosen = Member().Train_->PWActivities_[k];
+        const int position = Member().Train_->ISVantrelTraining() ? (chosen <= kStandardActivities ? chosen : 0)
+                                                                  : CustomActivityIndex(chosen);
         cbAct_[k]->setCurrentIndex(position);
     }
     RestartTimer(58);
@@ -77,10 +77,10 @@ void TfrmMain::btChangeTrActClick()
 
 void TfrmMain::btSyncActClick()
 {
-    if (!Train_)
+    if (!Member().Train_)
         return;
     BusyScope busy(*this);
-    // 1. Activities fill the boxes from the first, without gaps.
+    // Activities fill the boxes from the first, without gaps.
     const bool has1 = cbact1->currentIndex() > 0;
     const bool has2 = cbact2->currentIndex() > 0;
     const bool has3 = cbact3->currentIndex() > 0;
@@ -90,7 +90,7 @@ void TfrmMain::btSyncActClick()
     }
     // An Oxlet holds an activity in one byte: an identifier it cannot carry is refused, never
     // loaded as the activity its low byte names.
-    if (!Train_->ISVantrelTraining()) {
+    if (!Member().Train_->ISVantrelTraining()) {
         for (int k = 0; k < 3; ++k) {
             const int position = cbAct_[k]->currentIndex();
             if (position <= 0 || position >= static_cast<int>(ActCustom_.size()))
@@ -100,70 +100,54 @@ void TfrmMain::btSyncActClick()
                 continue;
             LogWarning(lcUi, QStringLiteral("member %1 chose custom activity %2, which an Oxlet cannot hold; "
                                             "activities not changed")
-                                 .arg(MFPID_)
+                                 .arg(Member().MFPID_)
                                  .arg(id));
             ShowActivityMessage(Translate(kTextNotForOxlet), 5000);
             return;
         }
     }
-    // 2.
-    bSync_ = true;
-    // 3.
-    const auto before = Train_->PWActivities_;
+    // A new choice starts a synchronisation of its own.
+    visit_->MarkSynchronising();
+    // The choice into the programme.
+    const auto before = Member().Train_->PWActivities_;
     for (int k = 0; k < 3; ++k) {
         const int position = std::max(0, cbAct_[k]->currentIndex());
-        if (Train_->ISVantrelTraining())
-            Train_->PWActivities_[k] = static_cast<uint8_t>(position);
+        if (Member().Train_->ISVantrelTraining())
+            Member().Train_->PWActivities_[k] = static_cast<uint8_t>(position);
         else
-            Train_->PWActivities_[k] = position > 0 && position < static_cast<int>(ActCustom_.size())
-                                           ? static_cast<uint8_t>(ActCustom_[position])
-                                           : 0;
+            Member().Train_->PWActivities_[k] = position > 0 && position < static_cast<int>(ActCustom_.size())
+                                                    ? static_cast<uint8_t>(ActCustom_[position])
+                                                    : 0;
     }
     // A choice that is not stored goes nowhere: not onto the Oxlet, not into a mark.
     if (!SaveProgramme()) {
-        Train_->PWActivities_ = before;
+        Member().Train_->PWActivities_ = before;
         ShowActivityMessage(Translate(kTextActivitiesNotSaved), 5000);
         return;
     }
     LogInfo(lcUi, QStringLiteral("member %1 chose activities %2, %3, %4")
-                      .arg(MFPID_)
-                      .arg(Train_->PWActivities_[0])
-                      .arg(Train_->PWActivities_[1])
-                      .arg(Train_->PWActivities_[2]));
-    // 5.
-    modeOxlet_ = 2;
+                      .arg(Member().MFPID_)
+                      .arg(Member().Train_->PWActivities_[0])
+                      .arg(Member().Train_->PWActivities_[1])
+                      .arg(Member().Train_->PWActivities_[2]));
+    // Onto the Oxlet now; without it the next synchronisation takes the marked programme.
     ShowActivityMessage(Translate(901), 60000);
-    // 6.
-    const bool linked = Tavo_->ConnectTOOxlet();
-    if (!linked) {
-        ++syncCnt_;
-        LogInfo(lcUi, QStringLiteral("Oxlet not reached for the new activities; a synchronisation follows"));
-        ScheduleReconnect();
-    }
-    // Without a link the receiver may still take the writes, but no Oxlet gets them. An
-    // Oxlet that answered but is not this member's gets nothing: it carries someone else's
-    // programme.
-    const bool members = linked && LinkedOxletIsMembers();
-    if (linked && !members)
-        ShowActivityMessage(Translate(kTextNotYourOxlet), 5000);
-    if (members && Tavo_->PerformTrainUpload(false)) {
+    switch (visit_->UploadActivities()) {
+    case ActivityUpload::Loaded:
         ShowActivityMessage(Translate(900), 5000);
-    } else {
-        // The choice is stored but not on the Oxlet: mark the programme so that the next
-        // synchronisation writes it (a synchronisation rewrites only a marked programme).
-        if (Train_->DevRewrites_.isEmpty())
-            Train_->DevRewrites_ = QStringLiteral("0");
-        Train_->DevRewrites_[0] = QLatin1Char('1');
-        SaveProgramme();
-        LogInfo(
-            lcUi,
-            QStringLiteral("activities of member %1 not loaded; the programme is marked for the Oxlet").arg(MFPID_));
+        break;
+    case ActivityUpload::NotMembers:
+        ShowActivityMessage(Translate(kTextNotYourOxlet), 5000);
+        break;
+    case ActivityUpload::NoOxlet:
+    case ActivityUpload::NotConfirmed:
+        break;
     }
 }
 
 bool TfrmMain::SaveProgramme()
 {
-    return Ledger().SaveProgramme();
+    return visit_->SaveProgramme();
 }
 
 void TfrmMain::ShowActivityMessage(const QString& text, int milliseconds)

@@ -95,9 +95,9 @@ void TfrmMain::btDelPointsClick()
 {
     // 1. Column titles; the points column is named after the programme's unit.
     QStringList titles = DelGridTitles_;
-    if (Train_ && Train_->IsInRedeVevTraining())
+    if (Member().Train_ && Member().Train_->IsInRedeVevTraining())
         titles << Translate(1385);
-    else if (Train_ && Train_->ISVantrelTraining())
+    else if (Member().Train_ && Member().Train_->ISVantrelTraining())
         titles << Translate(689);
     else
         titles << QStringLiteral("REZ");
@@ -113,13 +113,14 @@ void TfrmMain::btDelPointsClick()
         q.Close();
         q.SetSQL({QStringLiteral("Select * FROM OxletTrainings"),
                   QStringLiteral("Where ClientID= :ClientID AND TrainID= :TrainID AND EnterType = :teMANUAL")});
-        q.ParamByName(QStringLiteral("ClientID")).SetAsInteger(MFPID_);
-        q.ParamByName(QStringLiteral("TrainID")).SetAsInteger(Train_ ? Train_->ID_ : 0);
+        q.ParamByName(QStringLiteral("ClientID")).SetAsInteger(Member().MFPID_);
+        q.ParamByName(QStringLiteral("TrainID")).SetAsInteger(Member().Train_ ? Member().Train_->ID_ : 0);
         q.ParamByName(QStringLiteral("teMANUAL")).SetAsInteger(TrainingLedger::kEnterTypeManual);
         q.Prepare();
         q.Open();
     } catch (const std::exception& e) {
-        LogError(lcUi, QStringLiteral("hand-entered trainings of member %1 not read: %2").arg(MFPID_).arg(What(e)));
+        LogError(lcUi,
+                 QStringLiteral("hand-entered trainings of member %1 not read: %2").arg(Member().MFPID_).arg(What(e)));
     }
     ReloadDeletionGrid();
 
@@ -164,7 +165,7 @@ void TfrmMain::btDelPoints1Click()
         return;
     // 3.
     TDbQuery& q = dm_.qDelOxlet;
-    if (!Train_ || !q.Active() || q.IsEmpty())
+    if (!Member().Train_ || !q.Active() || q.IsEmpty())
         return;
     // The row the member chose in the grid.
     if (auto* model = qobject_cast<TDataSetTableModel*>(DBGridTrain->model());
@@ -178,24 +179,26 @@ void TfrmMain::btDelPoints1Click()
     bool deleted = false;
     try {
         // The row and the points it credited go in one transaction of the ledger.
-        Ledger().DeleteHandEntry(rowId);
+        Member().Ledger().DeleteHandEntry(rowId);
         deleted = true;
     } catch (const std::exception& e) {
         LogError(lcUi, QStringLiteral("hand entry %1 of member %2 not deleted, nothing committed: %3")
                            .arg(rowId)
-                           .arg(MFPID_)
+                           .arg(Member().MFPID_)
                            .arg(What(e)));
         ShowDeletionMessage(Translate(kTextNotDeleted));
     }
     if (deleted)
-        LogInfo(lcUi, QStringLiteral("member %1 deleted hand entry %2 of week %3").arg(MFPID_).arg(rowId).arg(week));
+        LogInfo(lcUi,
+                QStringLiteral("member %1 deleted hand entry %2 of week %3").arg(Member().MFPID_).arg(rowId).arg(week));
 
     // The grid shows what is stored now.
     try {
         q.Refresh();
     } catch (const std::exception& e) {
-        LogError(lcUi,
-                 QStringLiteral("hand-entered trainings of member %1 not read again: %2").arg(MFPID_).arg(What(e)));
+        LogError(
+            lcUi,
+            QStringLiteral("hand-entered trainings of member %1 not read again: %2").arg(Member().MFPID_).arg(What(e)));
     }
     ReloadDeletionGrid();
 }

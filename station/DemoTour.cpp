@@ -155,7 +155,7 @@ int RunDemoTour(const QStringList& arguments, const QString& folder, QTextStream
     // 2. The button; the Oxlet is linked and read (pictured while its trainings come in).
     bool readingShot = false;
     QObject::connect(&window.Tavo(), &TfrmTavo::LinkStateChanged, &window, [&] {
-        if (!readingShot && window.ActivePage() == window.tsConnecting && window.Tavo().m_fDownload_) {
+        if (!readingShot && window.ActivePage() == window.tsConnecting && window.Tavo().Downloading()) {
             readingShot = true;
             tour.Shot(QStringLiteral("reading"), QStringLiteral("Oxlet linked, its trainings being read"), false);
         }
@@ -167,15 +167,15 @@ int RunDemoTour(const QStringList& arguments, const QString& folder, QTextStream
     // 3. The training status.
     tour.Shot(QStringLiteral("status"), QStringLiteral("the member's training status"));
     if (window.ActivePage() != window.StatusScreen().Page()) {
-        const TSyncReport& r = window.LastSync_;
+        const TSyncReport& r = window.LastSync();
         return tour.Fail(QStringLiteral("synchronisation"),
                          QStringLiteral("the window shows page %1 instead of the training status (%2)")
                              .arg(tour.Page(), r.Succeeded() ? QStringLiteral("no failure reported")
                                                              : r.failedStep + QStringLiteral(": ") + r.failure));
     }
     tour.Say(QStringLiteral("member %1 checked in, %2 trainings stored")
-                 .arg(window.LastSync_.memberId)
-                 .arg(window.LastSync_.stored));
+                 .arg(window.LastSync().memberId)
+                 .arg(window.LastSync().stored));
 
     // 4. The details, and back.
     if (tour.Press("btTrainDetNew")) {

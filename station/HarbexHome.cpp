@@ -105,22 +105,11 @@ TStationTiming TStationTiming::Scaled(double factor) const
     return t;
 }
 
-QString MemberFullName(const QString& name, const QString& interjection, const QString& lastName)
-{
-    QString particle = interjection + QLatin1Char(' ');
-    while (particle.startsWith(QLatin1Char(' ')))
-        particle.remove(0, 1);
-    return name + QLatin1Char(' ') + particle + lastName;
-}
-
 TfrmMain::TfrmMain(TdmData& dm, const TfrmMainOptions& options, QWidget* parent)
-    : QWidget(parent), MemberSession(&dm), dm_(dm), timing_(options.timing), screenHeight_(options.screenHeight)
+    : QWidget(parent), dm_(dm), timing_(options.timing), screenHeight_(options.screenHeight),
+      visit_(std::make_unique<Visit>(dm, VisitOptions{options.tavoTiming, options.clock}))
 {
-    if (options.clock)
-        SetClock(options.clock);
     BuildWindow();
-    // The engine is created in FormCreate; its periods must be known before it searches.
-    tavoTiming_ = options.tavoTiming;
     FormCreate();
 }
 
@@ -214,7 +203,7 @@ void TfrmMain::ConnectHandlers()
     connect(&status, &TrainingStatusScreen::AddPointsAsked, this, &TfrmMain::btAddPointsClick);
     connect(&status, &TrainingStatusScreen::DeletePointsAsked, this, &TfrmMain::btDelPointsClick);
     connect(detailsScreen_, &TrainingDetailsScreen::MainMenuAsked, this, &TfrmMain::btMainmenueClick);
-    SetPageShownStep(status.Page(), [this] { statusScreen_->Shown(Train_.get()); });
+    SetPageShownStep(status.Page(), [this] { statusScreen_->Shown(Member().Train_.get()); });
     ConnectManualEntryHandlers();
     ConnectDeletionHandlers();
 }
@@ -227,7 +216,7 @@ void TfrmMain::AttachProgrammeFields()
         dm_,
         [holder]() -> const TCardioTraindata* {
             const auto form = holder.lock();
-            return form ? (*form)->Train_.get() : nullptr;
+            return form ? (*form)->Member().Train_.get() : nullptr;
         },
         [holder](int column, const TColor& colour) {
             if (const auto form = holder.lock())
@@ -237,14 +226,11 @@ void TfrmMain::AttachProgrammeFields()
 
 void TfrmMain::FormCreate()
 {
-    // 1. No check-in, first screen or reconnection is under way yet.
-    bLoggingIn_ = false;
+    // Nothing pending from before.
     bInitial_ = false;
-    bReconnect_ = false;
-    BindNativeLanguage(&NativeLanguage_);
-    BindDeflectionSpeed([this]() -> long double { return Vtrel_ ? Vtrel_->DeflSpeed() : 0.0L; });
+    visit_->SetReconnectDue(false);
 
-    // 2. Data and log folders. The log folder comes from the station config (the data module
+    // Data and log folders. The log folder comes from the station config (the data module
     // set it); the data folder lies beside the installed program.
     DataFolder_ = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/oxletsync"))
                   + QLatin1Char('/');
@@ -252,7 +238,7 @@ void TfrmMain::FormCreate()
     if (!QDir().mkpath(LogFolder_))
         LogWarning(lcUi, QStringLiteral("log folder %1 could not be created").arg(LogFolder_));
 
-    // 3. Fonts.
+    // Fonts.
     LbCheckin->setFont(pages::ArialFont(16));
     for (QLabel* l : {lbInstr1, lbInstr2})
         l->setFont(pages::ArialFont(14));
@@ -264,16 +250,16 @@ void TfrmMain::FormCreate()
     if (screenHeight < kSmallScreenHeight)
         statusScreen_->Controls().dbgTrainsum1->setFont(pages::ArialFont(10));
 
-    // 4. Header and warning colours from their sample pixels.
+    // Header and warning colours from their sample pixels.
     repaint();
     ApplyColours();
 
-    // 5. Every page shows the check-in page's background.
+    // Every page shows the check-in page's background.
     for (QLabel* background : {Image2, Image7, Image8, image10, Image11, Image12, Image19,
                                statusScreen_->Controls().Image22, detailsScreen_->Controls().Image23, Image25, Image26})
         background->setPixmap(Image4->pixmap());
 
-    // 6. Control arrays.
+    // Control arrays.
     cbAct_ = {cbact1, cbact2, cbact3};
     cbActAdd_ = {ComboBox1, ComboBox2, ComboBox3};
     EdTimeHr_ = {NumEdit1, NumEdit3, NumEdit5};
@@ -285,29 +271,26 @@ void TfrmMain::FormCreate()
     Panel1->setGeometry(0, 0, width(), kHeaderHeight);
     repaint();
 
-    // 7. The receiver page until a receiver is found.
+    // The receiver page until a receiver is found.
     ShowPage(tsSetCom);
     bNoDongle_ = true;
     bSearchDongle_ = false;
     bInit_ = true;
 
-    // 8. Local settings.
+    // Local settings.
     ComPort_ = ReadSettingInteger(QStringLiteral("Settings"), QStringLiteral("Comport"), 1);
     WorkLanguage = ReadSettingString(QStringLiteral("Settings"), QStringLiteral("Language"), QStringLiteral("Dutch"));
 
-    // 9.
+    // Empty link fields and no member yet.
     for (QLineEdit* edit : {edVnx, edDay, edMonth, edyear})
         edit->setText(QStringLiteral(" "));
-    CardioTest_.reset();
-    Train_.reset();
-    Vtrel_.reset();
+    Member().CardioTest_.reset();
+    Member().Train_.reset();
+    Member().Vtrel_.reset();
     LetPendingMessagesRun();
 
-    // 10. The engine, the text-table handles and the activity holder.
-    Tavo_ = std::make_unique<TfrmTavo>(this);
-    if (tavoTiming_)
-        Tavo_->SetTiming(*tavoTiming_);
-    connect(Tavo_.get(), &TfrmTavo::LinkStateChanged, this, &TfrmMain::OnLinkStateChanged);
+    // The visit's signals, the text-table handles and the activity holder.
+    ConnectVisit();
     dm_.tCustAct.SetOnCalcFields(tCustActCalcFields);
     AttachProgrammeFields();
     tAct_ = TTxtTable::Open(QStringLiteral("A.hbx"), QStringLiteral(";"), true);
@@ -315,16 +298,16 @@ void TfrmMain::FormCreate()
     tcaps_ = TTxtTable::Open(QStringLiteral("Str.hbx"), QStringLiteral(";"), true);
     Activities_.reset(TpersonalActivities::CreateActivities());
 
-    // 11. The language chooser lists the first five languages by their own names.
+    // The language chooser lists the first five languages by their own names.
     cbLang->clear();
     cbLang->addItems({QStringLiteral("English"), QStringLiteral("Deutsch"), QStringLiteral("Nederlands"),
                       QString::fromUtf8("Français"), QStringLiteral("Polski")});
 
-    // 12.
+    // Captions in the chosen language.
     SelectLanguageItem();
     SetCaptions();
 
-    // 13.
+    // The receiver, looked for now and by TimerDongle until found.
     TimerDongle.start();
     TimerRestart.start();
     if (FindReceiver()) {
@@ -332,7 +315,7 @@ void TfrmMain::FormCreate()
         RestartApp();
     }
 
-    // 14.
+    // Start-up done.
     bInit_ = false;
     LogInfo(lcUi, QStringLiteral("station window created (%1)")
                       .arg(bNoDongle_ ? QStringLiteral("no receiver yet") : QStringLiteral("receiver ready")));
@@ -397,9 +380,9 @@ void TfrmMain::FormDestroy()
         TTxtTable::DestroyTable(tActNames_);
         TTxtTable::DestroyTable(tcaps_);
         tAct_ = tActNames_ = tcaps_ = nullptr;
-        CardioTest_.reset();
-        Train_.reset();
-        Vtrel_.reset();
+        Member().CardioTest_.reset();
+        Member().Train_.reset();
+        Member().Vtrel_.reset();
         Activities_.reset();
     } catch (...) {
     }
@@ -407,17 +390,17 @@ void TfrmMain::FormDestroy()
     TimerRestart.stop();
     TimerReconnect.stop();
     TimerPoints.stop();
-    // The engine stops every channel and closes the receiver.
-    Tavo_.reset();
-    BindDeflectionSpeed({});
-    UnbindNativeLanguage();
+    // The engine stops every channel and closes the receiver (the member session is gone too).
+    // The datasets' calculated fields stop reaching this window before its visit goes.
+    fieldsHolder_.reset();
+    visit_.reset();
 }
 
 bool TfrmMain::FindReceiver()
 {
     lbDetect->setText(Translate(861));
     lbDetect->repaint();
-    if (Tavo_->DetectReceiver()) {
+    if (Tavo().DetectReceiver()) {
         WriteSettingInteger(QStringLiteral("Settings"), QStringLiteral("Comport"), ComPort_);
         bNoDongle_ = false;
         bSearchDongle_ = false;
@@ -499,8 +482,8 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     if (Busy()) {
         // A synchronisation or a load is running further up the stack: end it first.
         bCloseRequested_ = true;
-        if (Tavo_)
-            Tavo_->StopSearching();
+        if (visit_)
+            Tavo().StopSearching();
         event->ignore();
         return;
     }

@@ -1,14 +1,15 @@
 #pragma once
-// TfrmMain: the station's one window and the holder of the member's visit.
+// TfrmMain: the station's one window. It shows the member's visit (Visit: member session,
+// engine, synchronisation report and retry state, in station/visit) and delegates its steps.
 //
 // The window is a fixed 1018 x 662 kiosk: a header panel and the page control PC, whose pages
 // are the screens. Pages change only by the program (ShowPage, then PCChange, as every flow
-// does). The member checked in lives here too: TfrmMain is the MemberSession the engine and the
-// model read (MFPID_, FullName_, Train_, ...), so there is one copy of the member's data.
+// does).
 //
 // Long steps wait on the GUI thread by letting pending events run; the flags bInit_,
-// bLoggingIn_, bReconnect_, bInitial_ guard against re-entry, and BusyScope marks a running
-// synchronisation, load or dialog so that a timer or a close request waits for its end.
+// bInitial_ and the visit's LoggingIn and ReconnectDue guard against re-entry, and BusyScope
+// marks a running synchronisation, load or dialog so that a timer or a close request waits for
+// its end.
 //
 // The handlers live in one file per concern: HarbexHome.cpp (start-up, receiver, window
 // events), ScreenFlow.cpp (page controller, timers, captions, language, the status and details
@@ -18,8 +19,8 @@
 // moc needs none of these and cannot parse the C++20 library headers they pull in.
 #ifndef Q_MOC_RUN
 #include "MainControls.h"
-#include "SyncReport.h"
 #include "model/MemberSession.h"
+#include "visit/Visit.h"
 #include "watch/Tavo.h"
 #endif
 
@@ -66,7 +67,7 @@ struct TfrmMainOptions {
     std::optional<int> screenHeight;      // instead of the primary screen's height
 };
 
-class TfrmMain : public QWidget, public TfrmMainControls, public MemberSession {
+class TfrmMain : public QWidget, public TfrmMainControls {
     Q_OBJECT
 
 public:
@@ -127,7 +128,7 @@ public:
     // How Button2Click asks for the member number (tests answer it); nullopt: cancelled.
     std::function<std::optional<QString>()> AskMemberNumber;
     // What the last synchronisation or check-in by number came to.
-    TSyncReport LastSync_;
+    const TSyncReport& LastSync() const { return visit_->Report(); }
 
     // --- training status and details (ScreenFlow.cpp; the screens in screens/) ---------------------
     void btShowTrStatusClick();
@@ -183,8 +184,10 @@ public:
     // n steps of the station's wait step, letting pending events run in each.
     void WaitSteps(int n);
 
-    // The watch-link engine (owned by the window).
-    TfrmTavo& Tavo() const { return *Tavo_; }
+    // The member's visit, its member session and its watch-link engine.
+    Visit& CurrentVisit() const { return *visit_; }
+    MemberSession& Member() const { return visit_->Member(); }
+    TfrmTavo& Tavo() const { return visit_->Tavo(); }
     TdmData& Data() const { return dm_; }
     const TStationTiming& Timing() const { return timing_; }
 
@@ -208,17 +211,7 @@ public:
     bool bInit_ = true;
     bool bNoDongle_ = true;
     bool bSearchDongle_ = false;
-    bool bLoggingIn_ = false;
     bool bInitial_ = false;
-    bool bReconnect_ = false;
-    bool bSync_ = false;
-    int32_t syncCnt_ = 0;
-    int32_t modeOxlet_ = 0;
-
-    QString Name_;
-    QString Interjection_;
-    QString LastName_;
-    uint8_t NativeLanguage_ = 0;
 
     // Identifier of the custom activity at each position of the activity boxes (0: the empty
     // entry); as long as the location's list of activities in use.
@@ -270,8 +263,6 @@ private:
     void AttachProgrammeFields();
     // What a check-in by Oxlet and by number begin with: no member, no greeting, no buttons.
     void PrepareCheckIn();
-    // A fresh database connection, with the translated texts opened again.
-    void ReconnectDatabase();
     // Manual entry and deletion: one activity row's minutes, the message of the entry page, the
     // deletion page's own short message and the grid's row following the query.
     int32_t ActivityMinutes(int row) const;
@@ -289,27 +280,26 @@ private:
     void ShowVisitStart(int32_t memberId);
     // What the station is doing, on tsConnecting.
     void ShowProgress(const QString& text);
-    void OnLinkStateChanged();
+    // The window's part of the visit's steps, connected to its signals.
+    void ConnectVisit();
+    void ShowPhoto(const QByteArray& image);
+    void ShowMemberLoading();
+    void ShowMemberNotLoaded();
+    void ShowCheckInFailed();
+    void ShowTrainingsNotRead();
+    void ShowOxletRewritten();
     // A close or log-off was asked for during the running synchronisation.
     bool StopAsked() const { return bCloseRequested_ || bLogoffRequested_; }
     void ConnectHandlers();
     void ApplyColours();
     QColor ConfiguredColour(const QString& key, const QColor& sampled) const;
     void RunDeferredClose();
-    // The member's row of Clients on qClients; false when there is none.
-    bool OpenClient(int32_t id);
-    // Member fields and photos from the current row of qClients.
-    void TakeClientRow();
-    bool LoadPhoto(int32_t id);
-    // Photo, programme, cardio test and zone model of a member whose Clients row is loaded.
-    bool LoadPhotoAndProgramme(int32_t id);
     void ShowPhotos(bool shown);
 
     TdmData& dm_;
     TStationTiming timing_;
     std::optional<int> screenHeight_;
-    std::optional<TavoTiming> tavoTiming_;
-    std::unique_ptr<TfrmTavo> Tavo_;
+    std::unique_ptr<Visit> visit_;
     // Children of the window, built in BuildWindow.
     TrainingStatusScreen* statusScreen_ = nullptr;
     TrainingDetailsScreen* detailsScreen_ = nullptr;
@@ -322,9 +312,5 @@ private:
     bool bLogoffRequested_ = false;
     bool bClosing_ = false;
 };
-
-// The member's full name: first name, a blank, the particle followed by a blank with leading
-// blanks removed, then the last name.
-QString MemberFullName(const QString& name, const QString& interjection, const QString& lastName);
 
 } // namespace oxlet

@@ -104,8 +104,9 @@ void TfrmMain::btAddPointsClick()
     // 3.
     MinWeek_ = 1;
     MaxWeek_ = 1;
-    if (Train_)
-        MaxWeek_ = std::max(1, Train_->weeks_ < Train_->week() ? Train_->weeks_ : Train_->week());
+    if (Member().Train_)
+        MaxWeek_ = std::max(1, Member().Train_->weeks_ < Member().Train_->week() ? Member().Train_->weeks_
+                                                                                 : Member().Train_->week());
     // A new entry starts on the last day of the week, whatever was picked before.
     DayListWeek_ = 0;
     edweek->setText(TwoDigits(MaxWeek_));
@@ -135,11 +136,11 @@ void TfrmMain::edweekChange()
     const int chosen = week == DayListWeek_ ? cbDate->currentIndex() : -1;
     cbDate->clear();
     DayListWeek_ = 0;
-    if (!Train_)
+    if (!Member().Train_)
         return;
     DayListWeek_ = week;
-    const TDateTime today = Today();
-    TDateTime day = Train_->TrainBegdate_.DateOnly() + 7.0 * (week - 1);
+    const TDateTime today = Member().Today();
+    TDateTime day = Member().Train_->TrainBegdate_.DateOnly() + 7.0 * (week - 1);
     for (int n = 0; n < 7; ++n, day = day + 1.0) {
         if (n > 0 && day > today)
             break;
@@ -246,22 +247,22 @@ int32_t TfrmMain::ActivityMinutes(int row) const
 
 int32_t TfrmMain::VantrelPoints(int32_t code, int32_t minutes) const
 {
-    if (!Train_ || !TCardioTraindata::ActivityValues::Contains(code))
+    if (!Member().Train_ || !TCardioTraindata::ActivityValues::Contains(code))
         return 0;
     return static_cast<int32_t>(
-        RoundHalfEven(static_cast<long double>(minutes) * Train_->FITTUnitValue_[code].Value()));
+        RoundHalfEven(static_cast<long double>(minutes) * Member().Train_->FITTUnitValue_[code].Value()));
 }
 
 int32_t TfrmMain::CustomPoints(int32_t id, int32_t minutes) const
 {
-    if (!Train_)
+    if (!Member().Train_)
         return 0;
     int32_t hrMin = 0;
     int32_t hrMax = 0;
     Real6 perMinute;
-    Train_->GetCustomActivity(id, hrMin, hrMax, perMinute);
+    Member().Train_->GetCustomActivity(id, hrMin, hrMax, perMinute);
     long double points = static_cast<long double>(minutes) * perMinute.Value();
-    if (!Train_->IsInRedeVevTraining())
+    if (!Member().Train_->IsInRedeVevTraining())
         points *= 10;
     return static_cast<int32_t>(RoundHalfEven(points));
 }
@@ -271,11 +272,11 @@ void TfrmMain::btEnterClick()
     // 1.
     QString message;
     RestartTimer(58);
-    if (!Train_) {
+    if (!Member().Train_) {
         ShowAddedMessage(message);
         return;
     }
-    TCardioTraindata& train = *Train_;
+    TCardioTraindata& train = *Member().Train_;
 
     // 2.
     const int32_t week = NumberIn(edweek, 1);
@@ -307,7 +308,7 @@ void TfrmMain::btEnterClick()
     entry.week = week;
     entry.date = date;
     entry.time = time;
-    entry.enteredAt = Now();
+    entry.enteredAt = Member().Now();
     if (stores) {
         int32_t total = 0;
         for (std::size_t k = 0; k < 3; ++k) {
@@ -337,16 +338,16 @@ void TfrmMain::btEnterClick()
     bool stored = false;
     try {
         // The row and the programme; a programme of another kind is saved unchanged.
-        stored = Ledger().StoreHandEntry(entry);
+        stored = Member().Ledger().StoreHandEntry(entry);
     } catch (const std::exception& e) {
         message = Translate(kTextEntryNotStored);
         LogError(lcUi, QStringLiteral("manual entry of member %1 (week %2) not stored, nothing committed: %3")
-                           .arg(MFPID_)
+                           .arg(Member().MFPID_)
                            .arg(week)
                            .arg(What(e)));
     }
     if (stored)
-        LogInfo(lcUi, QStringLiteral("member %1 entered a training of week %2 by hand").arg(MFPID_).arg(week));
+        LogInfo(lcUi, QStringLiteral("member %1 entered a training of week %2 by hand").arg(Member().MFPID_).arg(week));
 
     // 8.
     ShowAddedMessage(message);

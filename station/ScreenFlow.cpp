@@ -62,7 +62,7 @@ void TfrmMain::SetPageShownStep(QWidget* page, std::function<void()> step)
 
 void TfrmMain::PCChange()
 {
-    // 1. The custom activities are at hand on every screen.
+    // The custom activities are at hand on every screen.
     try {
         if (!dm_.tCustAct.Active())
             dm_.tCustAct.Open();
@@ -70,24 +70,24 @@ void TfrmMain::PCChange()
         LogWarning(lcUi, QStringLiteral("custom activities not opened: %1").arg(QString::fromLocal8Bit(e.what())));
     }
 
-    // 2. The page's own step.
+    // The page's own step.
     QWidget* page = ActivePage();
     if (auto step = pageShownSteps_.find(page); step != pageShownSteps_.end() && step->second)
         step->second();
 
-    // 3.
+    // The link page shows the Oxlet's serial number.
     if (page == tsPersInfo)
-        lbSerNo->setText(QString::number(Tavo_->SN_));
+        lbSerNo->setText(QString::number(Tavo().SN()));
 
-    // 4. The next connection attempt 7 s from now.
-    if (page == tsToConnect || bReconnect_) {
+    // The next connection attempt 7 s from now.
+    if (page == tsToConnect || visit_->ReconnectDue()) {
         TimerReconnect.stop();
         LetPendingMessagesRun();
         TimerReconnect.setInterval(timing_.reconnectMs);
         TimerReconnect.start();
     }
 
-    // 5. Log-off is offered during a visit.
+    // Log-off is offered during a visit.
     const bool idlePage =
         page == tsCheckin || page == tsAfterLogin || page == tsSetCom || page == tsConnecting || page == tsConnFail;
     btLogoff3->setVisible(!(idlePage && bInitial_));
@@ -96,44 +96,39 @@ void TfrmMain::PCChange()
 
 bool TfrmMain::PCChanging() const
 {
-    return !bLoggingIn_;
+    return !visit_->LoggingIn();
 }
 
 void TfrmMain::RestartApp()
 {
-    // 1.
+    // The idle check-in page's look.
     lbInstr2->setFont(QFont(lbInstr2->font().family(), 14));
     ShowPhotos(false);
     btSyncronizeNew->show();
     imNoOxlet->hide();
     lbConnecting1->hide();
 
-    // 2.
+    // No synchronisation and no retry pending; nobody on the link.
     bInitial_ = true;
-    bSync_ = false;
-    bReconnect_ = false;
+    visit_->Reset();
 
-    // 3.
+    // Back to the check-in page.
     ShowPage(tsCheckin);
     PCChange();
 
-    // 4.
-    Tavo_->OnlineID_ = 0;
-    Tavo_->MFPID_ = 0;
-
-    // 5.
+    // Default text colours.
     for (QLabel* l : {lbDetect, lberrconnect1, lbTrainingselect})
         SetFontColour(l, QColor(81, 81, 81));
     LbCheckin->show();
 
-    // 6.
+    // Captions in the station's language.
     SetCaptions();
 
-    // 7.
+    // No retry, no message.
     TimerReconnect.stop();
     TimerPointsTimer();
 
-    // 8. Idle with the database disconnected; the next synchronisation connects again.
+    // Idle with the database disconnected; the next synchronisation connects again.
     TDbDataSet* datasets[] = {&dm_.tStrings, &dm_.tTrainSum1,     &dm_.qClients,   &dm_.qCardio,   &dm_.qCardio1,
                               &dm_.qExec,    &dm_.qExecOxlet,     &dm_.qActScores, &dm_.qExec1,    &dm_.qcardioTrain,
                               &dm_.qPhotos,  &dm_.qOxletTraining, &dm_.tgadgets,   &dm_.tPersAct1, &dm_.qDelOxlet,
@@ -145,7 +140,7 @@ void TfrmMain::RestartApp()
 
 void TfrmMain::RestartTimer(int secs)
 {
-    if (bReconnect_)
+    if (visit_->ReconnectDue())
         return;
     RestartTimer1(secs);
 }
@@ -163,7 +158,7 @@ void TfrmMain::TimerRestartTimer()
     // A visit left alone ends here, so that no member's data stays on a shared screen. A running
     // synchronisation, load or dialog, a retry that is due (its timer runs) and the receiver
     // page are left to their own flow.
-    if (Busy() || bLoggingIn_ || bReconnect_ || bInit_ || TimerReconnect.isActive())
+    if (Busy() || visit_->LoggingIn() || visit_->ReconnectDue() || bInit_ || TimerReconnect.isActive())
         return;
     QWidget* page = ActivePage();
     if (page == tsSetCom || page == tsConnFail)
@@ -291,7 +286,7 @@ void TfrmMain::cbLangCloseUp()
         return;
     BusyScope busy(*this);
     try {
-        ReconnectDatabase();
+        visit_->ReconnectDatabase();
     } catch (const std::exception& e) {
         LogError(lcUi,
                  QStringLiteral("texts of the new language not loaded: %1").arg(QString::fromLocal8Bit(e.what())));
@@ -303,24 +298,15 @@ void TfrmMain::cbLangCloseUp()
     LogInfo(lcUi, QStringLiteral("language %1 chosen").arg(WorkLanguage));
 }
 
-void TfrmMain::ReconnectDatabase()
-{
-    dm_.cnctZVB.Disconnect();
-    LetPendingMessagesRun();
-    dm_.cnctZVB.Connect();
-    dm_.tStrings.Close();
-    dm_.tStrings.Open();
-}
-
 void TfrmMain::btCloseClick()
 {
     if (Busy()) {
         bCloseRequested_ = true;
-        Tavo_->StopSearching();
+        Tavo().StopSearching();
         return;
     }
-    if (Tavo_->bFoundOnce_)
-        Tavo_->StopSearching();
+    if (Tavo().FoundOnce())
+        Tavo().StopSearching();
     close();
 }
 
@@ -334,17 +320,17 @@ void TfrmMain::btStartClick()
     if (Busy()) {
         // The running synchronisation ends first; the log-off follows it.
         bLogoffRequested_ = true;
-        Tavo_->StopSearching();
+        Tavo().StopSearching();
         return;
     }
-    if (Tavo_->bFoundOnce_)
-        Tavo_->StopSearching();
+    if (Tavo().FoundOnce())
+        Tavo().StopSearching();
     RestartApp();
 }
 
 void TfrmMain::btShowTrStatusClick()
 {
-    statusScreen_->Refresh(Train_.get(), Today());
+    statusScreen_->Refresh(Member().Train_.get(), Member().Today());
     RestartTimer(60);
     ShowPage(statusScreen_->Page());
     PCChange();
@@ -361,7 +347,7 @@ void TfrmMain::btMainmenueClick()
 
 void TfrmMain::btTrainingDetailsClick()
 {
-    detailsScreen_->Refresh(Train_.get(), MFPID_);
+    detailsScreen_->Refresh(Member().Train_.get(), Member().MFPID_);
     ShowPage(detailsScreen_->Page());
     RestartTimer(60);
     PCChange();

@@ -1,10 +1,12 @@
 #pragma once
-// What oxletsync does besides the kiosk: one synchronisation without the window, a check of the
+// What oxletsync does besides the kiosk: one synchronisation (visit/SyncOnce.h), a check of the
 // station's installation, and the demo tour through the real window. Each prints one line per
 // step on out and returns the program's exit code (0: everything succeeded).
 //
 // arguments: as QCoreApplication::arguments() gives them, with these commands' own options
 // already taken out, so the server argument and --config mean what they mean for the kiosk.
+
+#include "visit/SyncOnce.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,11 +16,6 @@
 #include <optional>
 
 namespace oxlet {
-
-// The synchronisation button's path through the hidden window (link the Oxlet at the
-// receiver, check its member in, store and credit, rewrite when needed), or with member the
-// check-in by number. The last line is "stored=N credited=P rewritten=yes|no member=ID".
-int RunSyncOnce(const QStringList& arguments, std::optional<int32_t> member, QTextStream& out);
 
 // The station config, the database with both logins, the receiver and the log folder.
 int RunInstallationCheck(const QStringList& arguments, QTextStream& out);

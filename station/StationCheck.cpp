@@ -174,24 +174,24 @@ void CheckReceiver(CheckList& checks)
 {
     TfrmTavo engine;
     if (engine.DetectReceiver()) {
-        const rtxDevInfo& info = engine.DeviceInfo_;
+        const rtxDevInfo& info = engine.DeviceInfo();
         checks.Ok(
             QStringLiteral("receiver"),
             QStringLiteral("%1 on %2: firmware %3, hardware %4, serial %5, %6 channels")
-                .arg(QString::fromLocal8Bit(engine.USBDeviceInfo_.DevDescr),
-                     QString::fromLocal8Bit(engine.USBDeviceInfo_.PortName))
+                .arg(QString::fromLocal8Bit(engine.USBDeviceInfo().DevDescr),
+                     QString::fromLocal8Bit(engine.USBDeviceInfo().PortName))
                 .arg(
                     QStringLiteral("%1.%2").arg(info.SwRev >> 8, 0, 16).arg(info.SwRev & 0xFF, 2, 16, QLatin1Char('0')))
                 .arg(
                     QStringLiteral("%1.%2").arg(info.HwRev >> 8, 0, 16).arg(info.HwRev & 0xFF, 2, 16, QLatin1Char('0')))
                 .arg(info.SerialNumber)
                 .arg(info.MaxChannels));
-    } else if (engine.nFoundDevices_ > 0) {
+    } else if (engine.FoundDevices() > 0) {
         checks.Fail(QStringLiteral("receiver"),
                     QStringLiteral("found on %1 but not opened or not answering: check that this user may open "
                                    "it (ls -l %1; the package's udev rule, or group dialout) and that no other "
                                    "program holds it")
-                        .arg(QString::fromLocal8Bit(engine.USBDeviceInfo_.PortName)));
+                        .arg(QString::fromLocal8Bit(engine.USBDeviceInfo().PortName)));
     } else {
         checks.Fail(
             QStringLiteral("receiver"),

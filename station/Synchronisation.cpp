@@ -1,8 +1,8 @@
 // TfrmMain: the one-button synchronisation. The member presses the button and lays the Oxlet
-// at the receiver; the station links it, checks the member in, stores and credits the new
-// trainings, rewrites the Oxlet when its programme changed, and shows the training status.
-// A failed attempt is tried again 7 s later; after the third failure the failure page shows
-// for 7 s and the station returns to idle.
+// at the receiver; the visit links it, checks the member in, stores and credits the new
+// trainings and rewrites the Oxlet when its programme changed; the window shows each step and
+// then the training status. A failed attempt is tried again 7 s later; after the third failure
+// the failure page shows for 7 s and the station returns to idle.
 #include "HarbexHome.h"
 
 #include "data/DataModule.h"
@@ -21,13 +21,6 @@ namespace oxlet {
 
 namespace {
 
-// Texts of the connecting page.
-constexpr int kTextSearching = 1700;
-constexpr int kTextReading = 1701;
-constexpr int kTextWriting = 1702;
-constexpr int kTextLoadingMember = 1703;
-constexpr int kTextStoring = 1704;
-
 void SetFontColour(QLabel* label, const QColor& colour)
 {
     QPalette p = label->palette();
@@ -35,38 +28,49 @@ void SetFontColour(QLabel* label, const QColor& colour)
     label->setPalette(p);
 }
 
-QString What(const std::exception& e)
-{
-    return QString::fromLocal8Bit(e.what());
-}
-
 } // namespace
+
+void TfrmMain::ConnectVisit()
+{
+    Visit& visit = *visit_;
+    visit.StopAsked = [this] { return StopAsked(); };
+    connect(&visit, &Visit::Progress, this, [this](VisitPhase, const QString& text) { ShowProgress(text); });
+    connect(&visit, &Visit::DownloadProgress, this, [this](const QString& text) {
+        // Only while the connecting page shows this visit's wait.
+        if (ActivePage() == tsConnecting && Busy())
+            ShowProgress(text);
+    });
+    connect(&visit, &Visit::CheckInText, this, [this](const QString& text) { LbCheckin->setText(text); });
+    connect(&visit, &Visit::Photo, this, &TfrmMain::ShowPhoto);
+    connect(&visit, &Visit::MemberLoading, this, &TfrmMain::ShowMemberLoading);
+    connect(&visit, &Visit::MemberNotLoaded, this, &TfrmMain::ShowMemberNotLoaded);
+    connect(&visit, &Visit::OxletLinked, this, [this] {
+        lbConnecting1->hide();
+        lbConnecting1->repaint();
+    });
+    connect(&visit, &Visit::CheckInFailed, this, &TfrmMain::ShowCheckInFailed);
+    connect(&visit, &Visit::CheckedIn, this, [this] {
+        if (ActivePage() == tsAfterLogin)
+            ShowPage(tsCheckin);
+        LetPendingMessagesRun();
+    });
+    connect(&visit, &Visit::TrainingsNotRead, this, &TfrmMain::ShowTrainingsNotRead);
+    connect(&visit, &Visit::RetryScheduled, this, &TfrmMain::ScheduleReconnect);
+    connect(&visit, &Visit::OxletRewritten, this, &TfrmMain::ShowOxletRewritten);
+    connect(&visit, &Visit::MemberReady, this, &TfrmMain::ShowVisitStart);
+}
 
 void TfrmMain::btSyncronizeClick()
 {
     if (Busy()) // a second press while one runs
         return;
-    // 1.
+    // Nothing of the last member shows.
     imNoOxlet->hide();
     ShowPhotos(false);
-    bSync_ = true;
-    syncCnt_ = 0;
-    LastSync_ = TSyncReport{};
-    LogInfo(lcUi, QStringLiteral("synchronisation button pressed"));
 
-    // 2.
-    dm_.tStrings.Close();
-    dm_.tTrainSum1.Close();
+    // The connecting page while a fresh database connection is made for this visit.
     ShowPage(tsConnecting);
-    ShowProgress(QString());
-
-    // 3. A fresh connection for this visit.
-    try {
-        ReconnectDatabase();
-    } catch (const std::exception& e) {
-        // Without the database nothing can be stored: say so and let the visit end by itself.
-        LogError(lcUi, QStringLiteral("no database connection for the synchronisation: %1").arg(What(e)));
-        LastSync_.Fail(QStringLiteral("database"), What(e));
+    if (!visit_->BeginSynchronisation()) {
         ShowPage(tsCheckin);
         bInitial_ = false;
         OxletInstructions1();
@@ -75,204 +79,104 @@ void TfrmMain::btSyncronizeClick()
         return;
     }
 
-    // 4.
+    // Captions in the language just read.
     SetCaptions();
 
-    // 5.
+    // The receiver, then the attempt.
     if (FindReceiver())
         Syncronize();
     else
-        LastSync_.Fail(QStringLiteral("receiver"), QStringLiteral("no receiver found"));
+        visit_->ReportNoReceiver();
 }
 
 void TfrmMain::ScheduleReconnect()
 {
+    // The visit has marked the new attempt as due.
     ShowPage(tsCheckin);
     bInitial_ = false;
-    bReconnect_ = true;
-    modeOxlet_ = 3;
     OxletInstructions1();
     PCChange();
 }
 
 void TfrmMain::PrepareCheckIn()
 {
-    MFPID_ = 0;
+    visit_->BeginCheckIn();
     btSyncronize->hide();
     btSyncronizeNew->hide();
     for (QLabel* l : {lbInstr6, lbAfterCheckin1, lbAfter1, lbAfter2, lbAfter4})
         l->clear();
     LetPendingMessagesRun();
     RestartTimer1(0);
-    Tavo_->OnlineID_ = 0;
 }
 
 void TfrmMain::Syncronize()
 {
     BusyScope busy(*this);
 
-    // 1.
+    // A clean page for this attempt.
     PrepareCheckIn();
-    LastSync_ = TSyncReport{};
-    LastSync_.receiverReady = true;
-
-    // 2.
-    if (bSync_) {
+    if (visit_->Synchronising()) {
         lbConnecting1->setText(Translate(1557));
         lbConnecting1->show();
         lbConnecting1->repaint();
     }
-
-    // 3.
     LbCheckin->clear();
     repaint();
-    if (!bReconnect_)
+    if (!visit_->ReconnectDue())
         RestartTimer(0);
 
-    // 4. Whatever happens from here, the synchronisation ends as below.
-    try {
-        bool skipRewriteCheck = false;
-        // 5. The Oxlet.
-        ShowProgress(Translate(kTextSearching));
-        if (!Tavo_->ConnectTOOxlet()) {
-            ++syncCnt_;
-            LogInfo(lcUi, QStringLiteral("no Oxlet linked (attempt %1)").arg(syncCnt_));
-            LastSync_.Fail(QStringLiteral("oxlet"), QStringLiteral("no Oxlet answered at the receiver"));
-            if (bSync_ && !StopAsked())
-                ScheduleReconnect();
-        } else if (!StopAsked()) {
-            // 6. The member.
-            MFPID_ = Tavo_->MFPID_;
-            LastSync_.oxletLinked = true;
-            LastSync_.oxletSerial = Tavo_->SN_;
-            LastSync_.oxletMember = Tavo_->MFPID_;
-            LastSync_.trainingsOnOxlet = Tavo_->TrainingsCount_;
-            lbConnecting1->hide();
-            lbConnecting1->repaint();
-            ShowProgress(Translate(kTextLoadingMember));
-            if (!CheckInByOxlet()) {
-                LastSync_.Fail(QStringLiteral("member"), LbCheckin->text().simplified());
-                if (ActivePage() == tsAfterLogin)
-                    ShowPage(tsCheckin);
-                ++syncCnt_;
-                bInitial_ = false;
-                bReconnect_ = false;
-                RestartTimer(3);
-                skipRewriteCheck = true;
-            } else {
-                // 7.
-                LastSync_.checkedIn = true;
-                LastSync_.memberId = MFPID_;
-                if (ActivePage() == tsAfterLogin)
-                    ShowPage(tsCheckin);
-                LetPendingMessagesRun();
-                if (!(Tavo_->SN_ > 0 && Train_ && Train_->TrainBegdate_.Value() > 0))
-                    LastSync_.Fail(QStringLiteral("member"),
-                                   QStringLiteral("the member's programme has no start date"));
-
-                // 8. Trainings, programme and the status screen.
-                if (Tavo_->SN_ > 0 && Train_ && Train_->TrainBegdate_.Value() > 0 && !StopAsked()) {
-                    ShowProgress(
-                        FormatText(Translate(kTextReading), QStringLiteral("0/%1").arg(Tavo_->TrainingsCount_)));
-                    if (!Tavo_->PerformGetTrainingData()) {
-                        ++syncCnt_;
-                        LogInfo(lcUi, QStringLiteral("trainings of Oxlet %1 not read (attempt %2)")
-                                          .arg(Tavo_->SN_)
-                                          .arg(syncCnt_));
-                        LastSync_.Fail(QStringLiteral("trainings"),
-                                       QStringLiteral("the Oxlet's trainings were not read"));
-                        imNoOxlet->show();
-                        if (syncCnt_ < 3 && !StopAsked())
-                            ShowPage(tsCheckin);
-                        if (!StopAsked()) {
-                            bInitial_ = false;
-                            bReconnect_ = true;
-                            modeOxlet_ = 3;
-                            OxletInstructions1();
-                            PCChange();
-                        }
-                    } else if (!StopAsked()) {
-                        LastSync_.trainingsRead = true;
-                        LastSync_.stored = Tavo_->LastDownload_.storedTrainings;
-                        LastSync_.credited = Tavo_->LastDownload_.creditedPoints;
-                        // Another programme's start day on the Oxlet, or an Oxlet re-linked
-                        // from another member: its trainings are stored by now, so it is
-                        // rewritten and erased.
-                        if (!Tavo_->CarriesProgramme()) {
-                            ShowProgress(Translate(kTextWriting));
-                            LastSync_.rewriteNeeded = true;
-                            // The rewrite's first block carries the new start day: cut off after
-                            // it, the Oxlet would look current with the old tables. The mark
-                            // makes the next visit write everything again; a complete rewrite
-                            // clears it.
-                            if (Train_->DevRewrites_.isEmpty())
-                                Train_->DevRewrites_ = QStringLiteral("0");
-                            Train_->DevRewrites_[0] = QLatin1Char('1');
-                            SaveProgramme();
-                            if (Tavo_->PerformWatchFullUpload()) {
-                                LastSync_.rewritten = true;
-                                // Everything downloaded above is committed: the erase loses nothing.
-                                Tavo_->PerformEraseTrainingData();
-                                SetFontColour(lbAfter4, lbAfter2->palette().color(QPalette::WindowText));
-                                lbAfter4->setText(Translate(903));
-                                LogInfo(lcUi, QStringLiteral("Oxlet %1 rewritten with programme %2")
-                                                  .arg(Tavo_->SN_)
-                                                  .arg(Train_->ID_));
-                            } else {
-                                ++syncCnt_;
-                                LogWarning(lcUi, QStringLiteral("Oxlet %1 not rewritten (attempt %2)")
-                                                     .arg(Tavo_->SN_)
-                                                     .arg(syncCnt_));
-                                LastSync_.Fail(QStringLiteral("rewrite"),
-                                               QStringLiteral("the programme was not written to the Oxlet"));
-                                ScheduleReconnect();
-                            }
-                        }
-                        ShowVisitStart(Tavo_->MFPID_);
-                    }
-                }
-            }
-        }
-        // 9.
-        if (!skipRewriteCheck && !StopAsked() && Train_ && Train_->ToRewrite(1)) {
-            ShowProgress(Translate(kTextWriting));
-            LastSync_.rewriteNeeded = true;
-            if (LinkedOxletIsMembers() && Tavo_->PerformWatchFullUpload())
-                LastSync_.rewritten = true;
-            else
-                LastSync_.Fail(QStringLiteral("rewrite"), QStringLiteral("the programme was not written to the Oxlet"));
-        }
-    } catch (const std::exception& e) {
-        // A database or engine error: nothing half-done stays (the engine rolls its
-        // transaction back), the member gets the failure instructions and a new attempt.
-        LogError(lcUi, QStringLiteral("synchronisation failed: %1").arg(What(e)));
-        LastSync_.Fail(QStringLiteral("database"), What(e));
-        ++syncCnt_;
-        if (!StopAsked())
-            ScheduleReconnect();
-    }
+    // The attempt; its signals show each step.
+    visit_->SynchroniseOnce();
     EndOfSynchronisation();
+}
+
+void TfrmMain::ShowCheckInFailed()
+{
+    // The message stays 3 s, then idle.
+    if (ActivePage() == tsAfterLogin)
+        ShowPage(tsCheckin);
+    bInitial_ = false;
+    RestartTimer(3);
+}
+
+void TfrmMain::ShowTrainingsNotRead()
+{
+    imNoOxlet->show();
+    if (visit_->FailedAttempts() < 3 && !StopAsked())
+        ShowPage(tsCheckin);
+    if (!StopAsked()) {
+        bInitial_ = false;
+        OxletInstructions1();
+        PCChange();
+    }
+}
+
+void TfrmMain::ShowOxletRewritten()
+{
+    SetFontColour(lbAfter4, lbAfter2->palette().color(QPalette::WindowText));
+    lbAfter4->setText(Translate(903));
 }
 
 void TfrmMain::ShowVisitStart(int32_t memberId)
 {
-    // 8.3
-    if (Train_->HasEnded(Today())) {
+    // A programme past its end date gets a warning.
+    const MemberSession& member = Member();
+    if (member.Train_->HasEnded(member.Today())) {
         SetFontColour(lbAfter4, WarningColor_);
         lbAfter4->setText(Translate(1093));
     }
-    // 8.4
+    // The greeting on the visit's pages.
     const QString greeting = LbCheckin->text();
     lbAfterCheckin1->setText(greeting);
     StatusScreen().SetGreeting(greeting);
     lbcheckinselact->setText(greeting);
     LetPendingMessagesRun();
-    // 8.5
-    lbAfter1->setText(Translate(Tavo_->PointsRegistered_ ? 887 : 888));
+    // Whether points were credited, and what next.
+    lbAfter1->setText(Translate(Tavo().PointsRegistered() ? 887 : 888));
     lbAfter2->setText(Translate(889));
     lbAfter3->setText(Translate(883));
-    // 8.6
-    MFPID_ = memberId;
+    // The training status screen.
+    Member().MFPID_ = memberId;
     btShowTrStatusClick();
     LetPendingMessagesRun();
     RestartTimer(60);
@@ -282,13 +186,14 @@ void TfrmMain::EndOfSynchronisation()
 {
     if (StopAsked()) {
         // The member closed or logged off meanwhile: that runs as soon as this step returns.
-        bReconnect_ = false;
+        visit_->SetReconnectDue(false);
         TimerReconnect.stop();
         return;
     }
-    if (syncCnt_ > 2 && ActivePage() == tsCheckin) {
-        LogInfo(lcUi, QStringLiteral("synchronisation given up after %1 failed attempts").arg(syncCnt_));
-        syncCnt_ = 0;
+    if (visit_->GivenUp() && ActivePage() == tsCheckin) {
+        LogInfo(lcUi,
+                QStringLiteral("synchronisation given up after %1 failed attempts").arg(visit_->FailedAttempts()));
+        visit_->ClearFailedAttempts();
         lbFail->setText(Translate(881));
         lbFail1->setText(Translate(882));
         lbFail2->setText(Translate(883));
@@ -301,13 +206,13 @@ void TfrmMain::EndOfSynchronisation()
         btSyncronize->hide();
         btSyncronizeNew->hide();
         LetPendingMessagesRun();
-        bReconnect_ = false;
+        visit_->SetReconnectDue(false);
         WaitSteps(timing_.failPageSteps);
         bInitial_ = false;
         RestartApp();
         return;
     }
-    bReconnect_ = false;
+    visit_->SetReconnectDue(false);
 }
 
 void TfrmMain::TimerReconnectTimer()
@@ -321,26 +226,24 @@ void TfrmMain::btConnectOxlet1Click()
     if (Busy())
         return;
     RestartTimer(0);
-    switch (modeOxlet_) {
-    case 0:
+    switch (visit_->Next()) {
+    case NextAttempt::Connect:
         ShowPage(tsConnected);
         btConnectOxletClick();
         RestartTimer(60);
         break;
-    case 2:
+    case NextAttempt::LoadActivities:
         ShowPage(tsNewSelAct);
         btSyncActClick();
         RestartTimer(60);
         break;
-    case 3:
+    case NextAttempt::Synchronise:
         ShowPage(tsCheckin);
-        if (bSync_) {
+        if (visit_->Synchronising()) {
             ShowPage(tsConnecting);
             Syncronize();
             RestartTimer(3);
         }
-        break;
-    default:
         break;
     }
 }
@@ -352,15 +255,15 @@ void TfrmMain::btConnectOxletClick()
     lbPress->hide();
     lbConnecting->show();
     lbConnecting->repaint();
-    MFPID_ = 0;
-    bReconnect_ = false;
-    if (!Tavo_->ConnectTOOxlet()) {
+    Member().MFPID_ = 0;
+    visit_->SetReconnectDue(false);
+    if (!Tavo().ConnectTOOxlet()) {
         ShowPage(tsToConnect);
-        modeOxlet_ = 0;
+        visit_->SetNext(NextAttempt::Connect);
         RestartTimer(0);
-        bReconnect_ = true;
+        visit_->SetReconnectDue(true);
     } else {
-        if (Tavo_->OnlineID_ != 0)
+        if (Tavo().OnlineID() != 0)
             lbAnother->show();
         RestartTimer(0);
     }
@@ -402,54 +305,25 @@ void TfrmMain::Button2Click()
 void TfrmMain::CheckInByNumber(int32_t id)
 {
     BusyScope busy(*this);
-    // 1.
+    // A clean page for the member.
     PrepareCheckIn();
-    LastSync_ = TSyncReport{};
-    LastSync_.receiverReady = !bNoDongle_;
-    LastSync_.memberId = id;
-    // 2.
-    if (bSync_)
+    if (visit_->Synchronising())
         lbConnecting1->setText(Translate(1557));
     LbCheckin->clear();
     repaint();
-    if (!bReconnect_)
+    if (!visit_->ReconnectDue())
         RestartTimer(0);
-    // 3.
-    MFPID_ = id;
+    Member().MFPID_ = id;
     lbConnecting1->hide();
     if (ActivePage() == tsAfterLogin)
         ShowPage(tsCheckin);
     LetPendingMessagesRun();
-    try {
-        // 4.
-        if (LoadMemberByID(id) && Train_->TrainBegdate_.Value() > 0) {
-            LogInfo(lcUi, QStringLiteral("member %1 checked in by number").arg(id));
-            LastSync_.checkedIn = true;
-            ShowVisitStart(id);
-        } else {
-            LastSync_.Fail(QStringLiteral("member"),
-                           QStringLiteral("member %1 not found or without a programme").arg(id));
-            // The same end as a failed check-in by Oxlet: the message stays 3 s, then idle.
-            bInitial_ = false;
-            RestartTimer(3);
-        }
-        // Only onto an Oxlet that is linked now and is this member's: a check-in by number
-        // links none, and whatever answered last may be someone else's.
-        if (Train_ && Train_->ToRewrite(1)) {
-            LastSync_.rewriteNeeded = true;
-            if (LinkedOxletIsMembers() && Tavo_->PerformWatchFullUpload())
-                LastSync_.rewritten = true;
-            else
-                LastSync_.Fail(QStringLiteral("rewrite"), QStringLiteral("the programme was not written to the Oxlet"));
-        }
-    } catch (const std::exception& e) {
-        LogError(lcUi, QStringLiteral("check-in of member %1 failed: %2").arg(id).arg(What(e)));
-        LastSync_.Fail(QStringLiteral("database"), What(e));
+    // The check-in; its signals show the visit's start or why not.
+    if (!visit_->CheckInByNumber(id, !bNoDongle_)) {
         ShowPage(tsCheckin);
         bInitial_ = false;
         RestartTimer(3);
     }
-    // 6.
     EndOfSynchronisation();
 }
 
@@ -457,17 +331,6 @@ void TfrmMain::ShowProgress(const QString& text)
 {
     lbProgress->setText(text);
     lbProgress->repaint();
-}
-
-void TfrmMain::OnLinkStateChanged()
-{
-    if (ActivePage() != tsConnecting || !Busy())
-        return;
-    if (Tavo_->m_fDownload_) {
-        const int announced = Tavo_->TrainingsCount_;
-        const int received = std::min(announced, Tavo_->DownloadedTrainings());
-        ShowProgress(FormatText(Translate(kTextReading), QStringLiteral("%1/%2").arg(received).arg(announced)));
-    }
 }
 
 } // namespace oxlet

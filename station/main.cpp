@@ -15,6 +15,7 @@
 #include "data/StationLog.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -256,7 +257,15 @@ int main(int argc, char** argv)
     if (const int answered = AnswerWithoutStarting(argc, argv); answered >= 0)
         return answered;
 
-    // The service commands never show a window: the offscreen platform needs no display.
+    // One synchronisation needs no window and no display: no platform plugin is loaded.
+    if (gCommandLine.command == Command::SyncOnce) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("oxletsync"));
+        QCoreApplication::setApplicationVersion(QLatin1String(kVersion));
+        return RunServiceCommand(QCoreApplication::arguments());
+    }
+
+    // The other service commands never show a window: the offscreen platform needs no display.
     if (gCommandLine.command != Command::Kiosk)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -81,9 +81,9 @@ double Measure(TfrmMain& f, Show show)
 
 void CheckIn(TfrmMain& f, int member)
 {
-    f.MFPID_ = member;
-    f.CreateMemberObjects();
-    if (!f.Train_->ReadFromDB())
+    f.Member().MFPID_ = member;
+    f.Member().CreateMemberObjects();
+    if (!f.Member().Train_->ReadFromDB())
         throw std::runtime_error("programme not loaded");
     f.bInitial_ = false;
 }

@@ -161,14 +161,14 @@ int Run()
                                  + std::to_string(downloaded) + ")");
     const auto rows = dm.cnctZVB.Select(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings"));
     const int stored = rows.rows.at(0).at(0).toInt();
-    if (stored != kTrainings || tavo.LastDownload_.storedTrainings != kTrainings)
+    if (stored != kTrainings || tavo.LastDownload().storedTrainings != kTrainings)
         throw std::runtime_error("stored " + std::to_string(stored) + " of " + std::to_string(kTrainings)
                                  + " trainings");
 
     const qint64 protocolMs = clock.Time().ProtocolMs();
     std::printf("figure sync_overhead_ratio %.3f\n", static_cast<double>(wallMs) / static_cast<double>(protocolMs));
     std::printf("figure db_ms_per_training %.3f\n",
-                static_cast<double>(clock.Time().storeMs) / tavo.LastDownload_.storedTrainings);
+                static_cast<double>(clock.Time().storeMs) / tavo.LastDownload().storedTrainings);
     std::printf("figure sync_wall_ms %lld\n", static_cast<long long>(wallMs));
     std::printf("figure sync_protocol_ms %lld\n", static_cast<long long>(protocolMs));
     std::printf("figure sync_delay_ms %lld\n", static_cast<long long>(clock.Time().delayMs));

@@ -20,8 +20,6 @@ using namespace watch;
 
 namespace {
 
-TfrmTavo* gInstance = nullptr;
-
 constexpr uint16_t kDeviceTypesInOrder[] = {RTX_DEVICE_TYPE_BRIDGE, RTX_DEVICE_TYPE_USB_SERIAL_08BB,
                                             RTX_DEVICE_TYPE_USB_SERIAL, RTX_DEVICE_TYPE_USB_SERIAL_08B4};
 constexpr uint8_t kSearchTimeout = 60;
@@ -60,14 +58,8 @@ TfrmTavo::~TfrmTavo()
     FormDestroy();
 }
 
-TfrmTavo* TfrmTavo::Instance()
-{
-    return gInstance;
-}
-
 void TfrmTavo::FormCreate()
 {
-    gInstance = this;
     RouteLibraryLog();
     bFoundOnce_ = false;
     channelStatus_ = ChannelStatus::Idle;
@@ -101,8 +93,6 @@ void TfrmTavo::FormDestroy()
     // Results are of no use while going away.
     rtxRX_ChannelStop(kAllChannels);
     rtxDevice_Close();
-    if (gInstance == this)
-        gInstance = nullptr;
 }
 
 void TfrmTavo::SetTiming(const TavoTiming& timing)

@@ -88,9 +88,6 @@ public:
     void SetSession(MemberSession* session) { session_ = session; }
     MemberSession* Session() const { return session_; }
 
-    // The instance registered by the last constructed engine (null when none lives).
-    static TfrmTavo* Instance();
-
     // --- receiver and link ------------------------------------------------------------------
     bool DetectReceiver();
     bool InitReceiver();
@@ -145,7 +142,102 @@ public:
     // The station clock used for the Oxlet's clock and "EnteredAt" (default: local now).
     std::function<TDateTime()> Clock;
 
-    // --- link state (declaration order of the engine's fields) -------------------------------
+    // --- link state: what the engine knows of the receiver and the Oxlet --------------------
+    // What the last training download stored and credited (both 0 until it has stored).
+    struct DownloadResult {
+        int storedTrainings = 0; // rows the download added
+        int creditedPoints = 0;  // tenths of a point the download credited
+    };
+    const DownloadResult& LastDownload() const { return LastDownload_; }
+    ChannelStatus LinkStatus() const { return channelStatus_; }
+    bool FoundOnce() const { return bFoundOnce_; }
+    bool Ready() const { return bReady_; }
+    int32_t FoundDevices() const { return nFoundDevices_; }
+    uint8_t Channels() const { return nChannels_; }
+    const rtxUsbDeviceInfo& USBDeviceInfo() const { return USBDeviceInfo_; }
+    const rtxDevInfo& DeviceInfo() const { return DeviceInfo_; }
+    // The reply a request waits for (None: nothing awaited).
+    PendingReply AwaitedReply() const { return m_bMsgDataRequest_; }
+    // A training download is running.
+    bool Downloading() const { return m_fDownload_; }
+    // The Oxlet's serial number and the member number stored in it (0: none linked).
+    int32_t SN() const { return SN_; }
+    int32_t MFPID() const { return MFPID_; }
+    // Another member's Oxlet answered while the link was searched for (0: none).
+    int32_t OnlineID() const { return OnlineID_; }
+    int32_t TrainingsCount() const { return TrainingsCount_; }
+    // The last download credited points to the programme.
+    bool PointsRegistered() const { return PointsRegistered_; }
+    const std::array<uint8_t, 2>& HardwareVersion() const { return hardwareversion_; }
+    const std::array<uint8_t, 2>& SoftwareVersion() const { return softwareversion_; }
+    // The Oxlet uses the newer block layouts (its version says so).
+    bool NewVersion() const { return bNewversion_; }
+    int32_t BeltID() const { return beltID_; }
+    // The personal data, targets and activities as last read from or written to the Oxlet.
+    const watch::Tpersonal_info& PersonalInfo() const { return PersonalInfo_; }
+    const watch::Tpersonal_infoNew& PersonalInfoNew() const { return PersonalInfoNew_; }
+    const watch::TTargetPoints& TargetPoints() const { return TargetPoints_; }
+    const watch::TActivitiesData& ActivitiesData() const { return ActivitiesData_; }
+    const watch::TActivitiesDataNew& ActivitiesDataNew() const { return ActivitiesDataNew_; }
+    TDateTime TavoBirthdate() const { return TavoBirthdate_; }
+    TDateTime TavoTestDate() const { return TavoTestDate_; }
+    TDateTime TavoStartTraindate() const { return TavoStartTraindate_; }
+    uint8_t TavoWeight() const { return TavoWeight_; }
+    uint16_t Factor() const { return Factor_; }
+    uint8_t IANTHR() const { return IANTHR_; }
+    uint8_t TavoFitLevel() const { return TavoFitLevel_; }
+    // The check-in re-linked this Oxlet to another member: whatever programme and trainings it
+    // holds are previousWearer's (0: not known). Cleared at every search and by a confirmed
+    // full upload.
+    bool Relinked() const { return bRelinked_; }
+    int32_t PreviousWearer() const { return previousWearer_; }
+    void MarkRelinked(int32_t previousWearer)
+    {
+        bRelinked_ = true;
+        previousWearer_ = previousWearer;
+    }
+    // The check-in found the Oxlet linked to another member: its trainings are his from now on.
+    void SetOxletMember(int32_t memberId) { MFPID_ = memberId; }
+    // A new check-in: nobody else's Oxlet answered yet.
+    void ClearOnlineID() { OnlineID_ = 0; }
+    // The visit ended: no member on the link.
+    void ForgetMember()
+    {
+        OnlineID_ = 0;
+        MFPID_ = 0;
+    }
+    // Reception level of the last data packet as the diagnostic panel shows it.
+    int LastReceptionLevel() const { return LastReceptionLevel_; }
+    // Waits that ran out of time (for logs and tests).
+    int TimedOutWaits() const { return TimedOutWaits_; }
+
+    // Test seams: forget the versions and the personal data read so far, so that a test sees
+    // whether the next read fills them; stop waiting for the reply of the request just sent.
+    void ForgetReadValues()
+    {
+        softwareversion_ = {0, 0};
+        TavoWeight_ = 0;
+        PersonalInfoNew_ = {};
+    }
+    void StopAwaitingReply() { m_bMsgDataRequest_ = PendingReply::None; }
+
+    QTimer Timer;
+    QTimer Timer1;
+
+    // Told where the engine's time goes (pauses, waits, receiver commands, storing); null for
+    // none. The observer must outlive the engine or be detached first.
+    void SetObserver(TavoObserver* observer) { observer_ = observer; }
+    TavoObserver* Observer() const { return observer_; }
+
+public slots:
+    void TimerServ();
+
+signals:
+    // Emitted by a tick that changed what a waiting loop looks at, so the wait wakes at once.
+    void LinkStateChanged();
+
+private:
+    // Link state (declaration order of the engine's fields).
     PendingReply m_bMsgDataRequest_ = PendingReply::None;
     bool m_fDownload_ = false;
     uint8_t nChannels_ = 0;
@@ -189,34 +281,13 @@ public:
     // The member number a re-linked Oxlet carried: whose trainings it holds (0: none known).
     int32_t previousWearer_ = 0;
 
-    QTimer Timer;
-    QTimer Timer1;
-
     // Reception level of the last data packet as the diagnostic panel shows it.
     int LastReceptionLevel_ = 0;
     // Waits that ran out of time (for logs and tests).
     int TimedOutWaits_ = 0;
 
-    // What the last training download stored and credited (both 0 until it has stored).
-    struct DownloadResult {
-        int storedTrainings = 0; // rows the download added
-        int creditedPoints = 0;  // tenths of a point the download credited
-    };
     DownloadResult LastDownload_;
 
-    // Told where the engine's time goes (pauses, waits, receiver commands, storing); null for
-    // none. The observer must outlive the engine or be detached first.
-    void SetObserver(TavoObserver* observer) { observer_ = observer; }
-    TavoObserver* Observer() const { return observer_; }
-
-public slots:
-    void TimerServ();
-
-signals:
-    // Emitted by a tick that changed what a waiting loop looks at, so the wait wakes at once.
-    void LinkStateChanged();
-
-private:
     void FormCreate();
     void FormDestroy();
     void RouteLibraryLog();

@@ -235,10 +235,10 @@ protected:
     std::unique_ptr<TfrmTavo> CheckIn(std::unique_ptr<MemberSession>& session)
     {
         auto tavo = LinkOxlet();
-        EXPECT_EQ(tavo->SN_, kDemoSerial);
-        const int32_t member = MemberOfOxlet(dm(), tavo->SN_);
+        EXPECT_EQ(tavo->SN(), kDemoSerial);
+        const int32_t member = MemberOfOxlet(dm(), tavo->SN());
         EXPECT_EQ(member, kDemoMember);
-        EXPECT_EQ(tavo->MFPID_, member); // the demo Oxlet carries its member's own number
+        EXPECT_EQ(tavo->MFPID(), member); // the demo Oxlet carries its member's own number
         session = LoadMemberSession(dm(), member);
         tavo->SetSession(session.get());
         return tavo;
@@ -349,11 +349,11 @@ TEST_F(DemoSyncTest, SynchronisationStoresCreditsAndUploadsOnce)
 
     std::unique_ptr<MemberSession> session;
     auto tavo = CheckIn(session);
-    ASSERT_EQ(tavo->TrainingsCount_, 12);
+    ASSERT_EQ(tavo->TrainingsCount(), 12);
     ASSERT_TRUE(session->Train_->ISVantrelTraining()); // its trainings are credited as collected units
 
     ASSERT_TRUE(tavo->PerformGetTrainingData());
-    EXPECT_TRUE(tavo->PointsRegistered_);
+    EXPECT_TRUE(tavo->PointsRegistered());
     EXPECT_EQ(tavo->Log().Lines().count(QStringLiteral("Adding training")), 12);
     EXPECT_EQ(RowsStoredNow(), ExpectedRows());
     EXPECT_EQ(MemberRows(), historyRows + 12);
@@ -415,9 +415,9 @@ TEST_F(DemoSyncTest, SynchronisationStoresCreditsAndUploadsOnce)
     tavo.reset();
     session.reset();
     tavo = CheckIn(session);
-    ASSERT_EQ(tavo->TrainingsCount_, 12);
+    ASSERT_EQ(tavo->TrainingsCount(), 12);
     ASSERT_TRUE(tavo->PerformGetTrainingData());
-    EXPECT_FALSE(tavo->PointsRegistered_);
+    EXPECT_FALSE(tavo->PointsRegistered());
     EXPECT_EQ(tavo->Log().Lines().count(QStringLiteral("Adding training")), 0);
     EXPECT_FALSE(tavo->Log().Contains(QStringLiteral("Erasing trainings")));
     EXPECT_EQ(MemberRows(), historyRows + 12);
@@ -433,11 +433,11 @@ TEST_F(DemoSyncTest, LinkLostMidDownloadStoresNothingAndTheRetryStoresEveryTrain
 
     std::unique_ptr<MemberSession> session;
     auto tavo = CheckIn(session);
-    ASSERT_EQ(tavo->TrainingsCount_, 12);
+    ASSERT_EQ(tavo->TrainingsCount(), 12);
     // Twelve records of 36 bytes come in nine chunks; the link goes after the third.
     oxlet.Command("lose-link-after 3");
     EXPECT_FALSE(tavo->PerformGetTrainingData());
-    EXPECT_FALSE(tavo->PointsRegistered_);
+    EXPECT_FALSE(tavo->PointsRegistered());
     EXPECT_EQ(MemberRows(), historyRows);
     EXPECT_EQ(RowsStoredNow(), QString());
     ExpectCredits(Credits::Of(*session->Train_, codes_), before);
@@ -446,9 +446,9 @@ TEST_F(DemoSyncTest, LinkLostMidDownloadStoresNothingAndTheRetryStoresEveryTrain
     // The member tries again: the Oxlet is found anew and its trainings read once more.
     ASSERT_TRUE(tavo->StopSearching());
     ASSERT_TRUE(tavo->ConnectTOOxlet());
-    ASSERT_EQ(tavo->TrainingsCount_, 12);
+    ASSERT_EQ(tavo->TrainingsCount(), 12);
     ASSERT_TRUE(tavo->PerformGetTrainingData());
-    EXPECT_TRUE(tavo->PointsRegistered_);
+    EXPECT_TRUE(tavo->PointsRegistered());
     EXPECT_EQ(RowsStoredNow(), ExpectedRows());
     EXPECT_EQ(MemberRows(), historyRows + 12);
     EXPECT_EQ(Duplicates(), 0);

@@ -64,8 +64,8 @@ protected:
         TfrmMain& f = OpenWindow(options);
         Click("btSyncronizeNew");
         EXPECT_TRUE(WaitUntil([&] { return PageName() == QLatin1String("tsTrainStatus") && !f.Busy(); }, 30000));
-        EXPECT_EQ(f.MFPID_, 1001);
-        EXPECT_EQ(f.Tavo().SN_, 7300451);
+        EXPECT_EQ(f.Member().MFPID_, 1001);
+        EXPECT_EQ(f.Tavo().SN(), 7300451);
         Click("btTrainActNew");
         EXPECT_EQ(PageName(), QStringLiteral("tsNewSelAct"));
         return f;
@@ -107,7 +107,7 @@ TEST_F(ActivityLoadTest, AnotherMembersOxletGetsNothingAndTheMemberIsTold)
     Click("btSyncAct1");
     ASSERT_TRUE(WaitUntil([&] { return !f.Busy(); }, 30000));
 
-    EXPECT_EQ(f.Tavo().SN_, 7300452); // the link the station refused to write to
+    EXPECT_EQ(f.Tavo().SN(), 7300452); // the link the station refused to write to
     EXPECT_EQ(LabelText("lbcheckinselact"), Text(1731));
     EXPECT_EQ(Sim().FramesFromStation(kBlockWrite), writesBefore);
     EXPECT_EQ(Memory("7300451"), ownBefore);
@@ -126,23 +126,23 @@ TEST_F(ActivityLoadTest, ARewriteAfterACheckInByNumberSkipsAnOxletThatIsNotTheMe
     const QString ownBefore = Memory("7300451");
     const int writesBefore = Sim().FramesFromStation(kBlockWrite);
     ASSERT_EQ(Sim().Status()["oxlet"].toObject()["linked_channel"].toInt(), 0);
-    ASSERT_EQ(f.Tavo().channelStatus_, ChannelStatus::Linked);
+    ASSERT_EQ(f.Tavo().LinkStatus(), ChannelStatus::Linked);
     f.AskMemberNumber = [] { return std::optional<QString>(QStringLiteral("1002")); };
     f.Button2Click();
     ASSERT_TRUE(WaitUntil([&] { return !f.Busy(); }, 30000));
 
-    EXPECT_EQ(f.MFPID_, 1002);
-    EXPECT_EQ(f.Tavo().SN_, 7300451);
+    EXPECT_EQ(f.Member().MFPID_, 1002);
+    EXPECT_EQ(f.Tavo().SN(), 7300451);
     EXPECT_EQ(Sim().FramesFromStation(kBlockWrite), writesBefore);
     EXPECT_EQ(Memory("7300451"), ownBefore);
-    EXPECT_TRUE(f.Train_->ToRewrite(1)); // still waiting for member 1002's own Oxlet
+    EXPECT_TRUE(f.Member().Train_->ToRewrite(1)); // still waiting for member 1002's own Oxlet
     EXPECT_EQ(RewriteMark(1002), QStringLiteral("1"));
 }
 
 TEST_F(ActivityLoadTest, AChoiceThatCannotBeSavedIsShownAsAFailureAndWrittenNowhere)
 {
     TfrmMain& f = OnActivitiesPage();
-    const auto activitiesBefore = f.Train_->PWActivities_;
+    const auto activitiesBefore = f.Member().Train_->PWActivities_;
     const QString storedBefore = StoredProgramme(1001);
     const QString ownBefore = Memory("7300451");
     const int writesBefore = Sim().FramesFromStation(kBlockWrite);
@@ -157,8 +157,8 @@ TEST_F(ActivityLoadTest, AChoiceThatCannotBeSavedIsShownAsAFailureAndWrittenNowh
     EXPECT_EQ(LabelText("lbcheckinselact"), Text(1730));
     EXPECT_EQ(Sim().FramesFromStation(kBlockWrite), writesBefore);
     EXPECT_EQ(Memory("7300451"), ownBefore);
-    EXPECT_EQ(f.Train_->PWActivities_, activitiesBefore);
-    EXPECT_NE(f.modeOxlet_, 2); // no later load of the unsaved choice either
+    EXPECT_EQ(f.Member().Train_->PWActivities_, activitiesBefore);
+    EXPECT_NE(f.CurrentVisit().Next(), NextAttempt::LoadActivities); // no later load of the unsaved choice either
     EXPECT_EQ(StoredProgramme(1001), storedBefore);
     Grab(QStringLiteral("tsNewSelAct-not-saved-nl"));
 }

@@ -30,8 +30,8 @@ protected:
         StartSimulator(scenario);
         TfrmMain& f = OpenWindow();
         EXPECT_TRUE(f.Tavo().ConnectTOOxlet());
-        EXPECT_EQ(f.Tavo().SN_, kDemoSerial);
-        EXPECT_EQ(f.Tavo().MFPID_, 1001);
+        EXPECT_EQ(f.Tavo().SN(), kDemoSerial);
+        EXPECT_EQ(f.Tavo().MFPID(), 1001);
         return f;
     }
     // Replaces the links of the demo Oxlet by these rows (idgadgets, ClientID, LinkType).
@@ -59,14 +59,14 @@ TEST_F(CheckInTest, TheOxletChecksInItsMemberAndStoresItsVersions)
                "WHERE idgadgets = 1001");
     TfrmMain& f = LinkedWindow();
     ASSERT_TRUE(f.CheckInByOxlet());
-    EXPECT_FALSE(f.bLoggingIn_);
-    EXPECT_EQ(f.MFPID_, 1001);
-    EXPECT_FALSE(f.FullName_.isEmpty());
-    EXPECT_EQ(CheckinText(), FormatText(Text(884), f.FullName_));
-    ASSERT_NE(f.Train_, nullptr);
-    EXPECT_GT(f.Train_->ID_, 0);
-    EXPECT_TRUE(f.Train_->ISVantrelTraining());
-    EXPECT_GT(f.Vtrel_->DeflSpeed(), 0.0L);
+    EXPECT_FALSE(f.CurrentVisit().LoggingIn());
+    EXPECT_EQ(f.Member().MFPID_, 1001);
+    EXPECT_FALSE(f.Member().FullName_.isEmpty());
+    EXPECT_EQ(CheckinText(), FormatText(Text(884), f.Member().FullName_));
+    ASSERT_NE(f.Member().Train_, nullptr);
+    EXPECT_GT(f.Member().Train_->ID_, 0);
+    EXPECT_TRUE(f.Member().Train_->ISVantrelTraining());
+    EXPECT_GT(f.Member().Vtrel_->DeflSpeed(), 0.0L);
     // The demo Oxlet: hardware 3.1, software 2.9.
     EXPECT_EQ(RunRootSql("SELECT hardwareVersion, SoftwareVersion FROM gadgets WHERE idgadgets = 1001").trimmed(),
               QStringLiteral("3.1\t2.9"));
@@ -96,7 +96,7 @@ TEST_F(CheckInTest, OfTwoLinkedRowsTheOneOfTheOxletsMemberIsTaken)
     LinkDemoOxlet({{{5001, 1002, 0}}, {{5002, 1001, 0}}});
     TfrmMain& f = LinkedWindow();
     ASSERT_TRUE(f.CheckInByOxlet());
-    EXPECT_EQ(f.MFPID_, 1001);
+    EXPECT_EQ(f.Member().MFPID_, 1001);
     EXPECT_FALSE(RunRootSql("SELECT hardwareVersion FROM gadgets WHERE idgadgets = 5002").trimmed().isEmpty());
     EXPECT_EQ(RunRootSql("SELECT hardwareVersion FROM gadgets WHERE idgadgets = 5001").trimmed(),
               QStringLiteral("NULL"));
@@ -121,12 +121,12 @@ TEST_F(CheckInTest, AnOxletLinkedToAnotherMemberFollowsItsLinkType)
         ASSERT_GT(trainingsBefore, 0);
         EXPECT_EQ(f.CheckInByOxlet(), c.checkedIn);
         if (c.checkedIn) {
-            EXPECT_EQ(f.MFPID_, 1002);
-            EXPECT_EQ(f.Tavo().MFPID_, 1002);
+            EXPECT_EQ(f.Member().MFPID_, 1002);
+            EXPECT_EQ(f.Tavo().MFPID(), 1002);
         } else {
             EXPECT_EQ(CheckinText(), Text(863));
         }
-        EXPECT_EQ(f.Tavo().bRelinked_, c.relinked);
+        EXPECT_EQ(f.Tavo().Relinked(), c.relinked);
         // The check-in itself writes and erases nothing: the trainings are not stored yet.
         EXPECT_EQ(OxletMember(), 1001);
         EXPECT_EQ(OxletTrainings(), trainingsBefore);
@@ -154,7 +154,7 @@ TEST_F(CheckInTest, AReLinkedOxletsTrainingsAreStoredAsThePreviousWearersBeforeI
     TfrmMain& f = OpenWindow();
     Click("btSyncronizeNew");
     ASSERT_TRUE(WaitUntil([&] { return PageName() == QLatin1String("tsTrainStatus") && !f.Busy(); }, 30000));
-    EXPECT_EQ(f.MFPID_, 1002);
+    EXPECT_EQ(f.Member().MFPID_, 1002);
     // Member 1001 recorded them: they are hers, kept outside every programme and its credit, and
     // nothing of them reaches member 1002.
     EXPECT_EQ(rows(1001), rows1001 + 12);
@@ -188,7 +188,7 @@ TEST_F(CheckInTest, UnknownOxletsAndMembersAreRefusedWith863)
         RunRootSql(QString::fromLatin1(c.sql));
         TfrmMain& f = LinkedWindow();
         EXPECT_FALSE(f.CheckInByOxlet());
-        EXPECT_FALSE(f.bLoggingIn_);
+        EXPECT_FALSE(f.CurrentVisit().LoggingIn());
         EXPECT_EQ(CheckinText(), Text(863));
         CloseWindow();
         StopSimulator();
@@ -201,8 +201,8 @@ TEST_F(CheckInTest, AMemberWithoutProgrammeIsToldSoAndTheSearchStops)
     TfrmMain& f = LinkedWindow();
     EXPECT_FALSE(f.CheckInByOxlet());
     EXPECT_EQ(PageName(), QStringLiteral("tsCheckin"));
-    EXPECT_EQ(CheckinText(), FormatText(Text(871), f.FullName_));
-    EXPECT_FALSE(f.Tavo().bFoundOnce_);
+    EXPECT_EQ(CheckinText(), FormatText(Text(871), f.Member().FullName_));
+    EXPECT_FALSE(f.Tavo().FoundOnce());
 }
 
 TEST_F(CheckInTest, PhotosShowOnlyForAReadablePicture)
@@ -238,9 +238,9 @@ TEST_F(CheckInTest, LoadMemberByNumber)
     EXPECT_FALSE(f.LoadMemberByID(424242));
     EXPECT_EQ(CheckinText(), Text(863));
     ASSERT_TRUE(f.LoadMemberByID(1002));
-    EXPECT_EQ(f.MFPID_, 1002);
-    EXPECT_TRUE(f.Train_->ISTMVTraining());
-    EXPECT_EQ(CheckinText(), FormatText(Text(884), f.FullName_));
+    EXPECT_EQ(f.Member().MFPID_, 1002);
+    EXPECT_TRUE(f.Member().Train_->ISTMVTraining());
+    EXPECT_EQ(CheckinText(), FormatText(Text(884), f.Member().FullName_));
 }
 
 TEST(MemberFullNameTest, ParticleSitsBetweenNamesWithSingleBlanks)

@@ -162,12 +162,12 @@ TEST_F(CustomActivitiesTest, AnOxletsTrainingsCreditTheWeekAndEachActivityWithAC
     }
     Click("btSyncronizeNew");
     ASSERT_TRUE(WaitUntil([&] { return PageName() == QLatin1String("tsTrainStatus") && !f.Busy(); }, 30000));
-    EXPECT_EQ(f.MFPID_, kMember);
+    EXPECT_EQ(f.Member().MFPID_, kMember);
     EXPECT_EQ(RunRootSql("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = 1002 AND Week = 7").trimmed(),
               QStringLiteral("3"));
 
     // All 200 tenths in the Oxlet's week total, against 165 scheduled minutes.
-    EXPECT_EQ(f.Train_->PWPointsAchieved_[kWeek], 200);
+    EXPECT_EQ(f.Member().Train_->PWPointsAchieved_[kWeek], 200);
     EXPECT_EQ(Stored()->Train_->PWPointsAchieved_[kWeek], 200);
     EXPECT_EQ(LabelText("lbVAchieved"), QStringLiteral("20.0 ( 12.1%)"));
     for (const auto& c : cases)
@@ -201,7 +201,7 @@ TEST_F(CustomActivitiesTest, AHandEntryCreditsTheWeekAndEachActivityWithACounter
         EXPECT_EQ(Stored()->Train_->CollectedFitUnits_[kWeek] - weekBefore, c.units);
         EXPECT_EQ(ActivityField(c.id, "U7"), QLatin1String(c.weekUnits));
     }
-    EXPECT_EQ(f.Train_->CollectedFitUnits_[kWeek], 930);
+    EXPECT_EQ(f.Member().Train_->CollectedFitUnits_[kWeek], 930);
     // The week's achievement: 930 tenths against 165 minutes.
     f.btShowTrStatusClick();
     EXPECT_EQ(LabelText("lbVAchieved"), QStringLiteral("93.0 ( 56.4%)"));
@@ -210,11 +210,11 @@ TEST_F(CustomActivitiesTest, AHandEntryCreditsTheWeekAndEachActivityWithACounter
 TEST_F(CustomActivitiesTest, DeletingAHandEntryTakesBackWhatItCreditedWhateverFilterTheActivitiesWereLeftWith)
 {
     TfrmMain& f = Visit();
-    const TCardioTraindata::ActivityWeekInts activitiesBefore = f.Train_->ActWeekPoints_;
-    const int32_t weekBefore = f.Train_->CollectedFitUnits_[kWeek];
+    const TCardioTraindata::ActivityWeekInts activitiesBefore = f.Member().Train_->ActWeekPoints_;
+    const int32_t weekBefore = f.Member().Train_->CollectedFitUnits_[kWeek];
     EnterByHand(3, 40); // Rowing ergometer (20): 44 points
     EnterByHand(6, 20); // Ergo - Mix (50): 20 points
-    ASSERT_EQ(f.Train_->CollectedFitUnits_[kWeek], weekBefore + 640);
+    ASSERT_EQ(f.Member().Train_->CollectedFitUnits_[kWeek], weekBefore + 640);
 
     // The activities table as a visit at location 2 leaves it.
     dm().tCustAct.SetFilter(QStringLiteral("InUse=1 AND Location = 2"));
@@ -234,8 +234,8 @@ TEST_F(CustomActivitiesTest, DeletingAHandEntryTakesBackWhatItCreditedWhateverFi
         ASSERT_TRUE(WaitUntil([&] { return grid->model()->rowCount() == left - 1; }));
     }
 
-    EXPECT_EQ(f.Train_->CollectedFitUnits_[kWeek], weekBefore);
-    EXPECT_EQ(f.Train_->ActWeekPoints_, activitiesBefore);
+    EXPECT_EQ(f.Member().Train_->CollectedFitUnits_[kWeek], weekBefore);
+    EXPECT_EQ(f.Member().Train_->ActWeekPoints_, activitiesBefore);
     EXPECT_EQ(Stored()->Train_->CollectedFitUnits_[kWeek], weekBefore);
     EXPECT_EQ(Stored()->Train_->ActWeekPoints_, activitiesBefore);
     EXPECT_TRUE(ActivityField(20, "U7").isEmpty());
@@ -249,7 +249,7 @@ TEST_F(CustomActivitiesTest, AnIdentifierTheOxletCannotHoldIsRefusedWhenActiviti
         int stored; // the first activity afterwards
     } cases[] = {{7, false, 20}, {6, true, 50}, {3, true, 20}};
     TfrmMain& f = Visit();
-    ASSERT_EQ(f.Train_->PWActivities_[0], 20);
+    ASSERT_EQ(f.Member().Train_->PWActivities_[0], 20);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.position);
         f.btMainmenueClick();
@@ -259,7 +259,7 @@ TEST_F(CustomActivitiesTest, AnIdentifierTheOxletCannotHoldIsRefusedWhenActiviti
         const QJsonValue oxletBefore = Sim().Dump("memory");
         Click("btSyncAct1");
         ASSERT_TRUE(WaitUntil([&] { return !f.Busy(); }, 20000));
-        EXPECT_EQ(f.Train_->PWActivities_[0], c.stored);
+        EXPECT_EQ(f.Member().Train_->PWActivities_[0], c.stored);
         EXPECT_EQ(Stored()->Train_->PWActivities_[0], c.stored);
         if (c.loaded) {
             EXPECT_EQ(LabelText("lbcheckinselact"), Text(900));

@@ -193,7 +193,7 @@ TEST_F(MainWindowTest, LogOffReturnsToTheIdlePageAndDisconnects)
     EXPECT_FALSE(Control<QWidget>("imPhoto")->isVisible());
     EXPECT_FALSE(Control<QWidget>("imPhoto1")->isVisible());
     EXPECT_FALSE(dm().cnctZVB.Connected());
-    EXPECT_EQ(f.Tavo().MFPID_, 0);
+    EXPECT_EQ(f.Tavo().MFPID(), 0);
 }
 
 TEST_F(MainWindowTest, RestartTimerArmsItsDelayUnlessReconnecting)
@@ -206,12 +206,12 @@ TEST_F(MainWindowTest, RestartTimerArmsItsDelayUnlessReconnecting)
     EXPECT_EQ(f.TimerRestart.interval(), 55000);
     f.RestartTimer(60);
     EXPECT_EQ(f.TimerRestart.interval(), 60000);
-    f.bReconnect_ = true;
+    f.CurrentVisit().SetReconnectDue(true);
     f.RestartTimer(3);
     EXPECT_EQ(f.TimerRestart.interval(), 60000);
     f.RestartTimer1(3);
     EXPECT_EQ(f.TimerRestart.interval(), 3000);
-    f.bReconnect_ = false;
+    f.CurrentVisit().SetReconnectDue(false);
 }
 
 TEST_F(MainWindowTest, AVisitLeftAloneEndsWhenItsRestartDelayExpires)
@@ -240,10 +240,10 @@ TEST_F(MainWindowTest, TheRestartDelayLeavesABusyStationAlone)
         f.TimerRestartTimer();
         EXPECT_EQ(PageName(), QStringLiteral("tsTrainStatus"));
     }
-    f.bReconnect_ = true;
+    f.CurrentVisit().SetReconnectDue(true);
     f.TimerRestartTimer();
     EXPECT_EQ(PageName(), QStringLiteral("tsTrainStatus"));
-    f.bReconnect_ = false;
+    f.CurrentVisit().SetReconnectDue(false);
     f.TimerRestartTimer();
     EXPECT_EQ(PageName(), QStringLiteral("tsCheckin"));
 }

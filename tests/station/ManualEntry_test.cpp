@@ -107,7 +107,7 @@ protected:
     // The stored programme, read back from the database.
     Counters StoredCounters()
     {
-        auto stored = TCardioTraindata::CreateData(&Form());
+        auto stored = TCardioTraindata::CreateData(&Form().Member());
         EXPECT_TRUE(stored->ReadFromDB());
         return Counters::Of(*stored);
     }
@@ -323,8 +323,8 @@ TEST_F(ManualEntryTest, FortyFiveMinutesAtHalfAUnitGiveTwentyTwoTenthsShownWithT
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     TfrmMain& f = EntryPage(1001);
-    f.Train_->FITTUnitValue_[3] = Real6::FromValue(0.5L);
-    const Counters before = Counters::Of(*f.Train_);
+    f.Member().Train_->FITTUnitValue_[3] = Real6::FromValue(0.5L);
+    const Counters before = Counters::Of(*f.Member().Train_);
     const int week = f.MaxWeek_;
     // A past week: its first day, at 07:30. Every change rebuilds the day list, so the day
     // is chosen last.
@@ -351,7 +351,7 @@ TEST_F(ManualEntryTest, FortyFiveMinutesAtHalfAUnitGiveTwentyTwoTenthsShownWithT
     expected.collected[week - 1] += 22;
     expected.perActivity[week - 1] += 22;
     expected.activityWeek[3][week - 1] += 22;
-    EXPECT_EQ(Counters::Of(*f.Train_), expected);
+    EXPECT_EQ(Counters::Of(*f.Member().Train_), expected);
     EXPECT_EQ(StoredCounters(), expected);
     // The activity rows are cleared for the next entry; the message goes after its time.
     EXPECT_EQ(Box("ComboBox1")->currentIndex(), 0);
@@ -362,8 +362,8 @@ TEST_F(ManualEntryTest, FortyFiveMinutesAtHalfAUnitGiveTwentyTwoTenthsShownWithT
 TEST_F(ManualEntryTest, TwoActivitiesGoIntoOneRowAndTheMessageShowsTheirTotal)
 {
     TfrmMain& f = EntryPage(1001);
-    f.Train_->FITTUnitValue_[3] = Real6::FromValue(0.5L);
-    const Counters before = Counters::Of(*f.Train_);
+    f.Member().Train_->FITTUnitValue_[3] = Real6::FromValue(0.5L);
+    const Counters before = Counters::Of(*f.Member().Train_);
     const int week = f.MaxWeek_;
     FillActivity(1, 3, 0, 45); // 22
     FillActivity(2, 1, 1, 10); // 70 minutes at 1.5: 105
@@ -387,13 +387,13 @@ TEST_F(ManualEntryTest, TwoActivitiesGoIntoOneRowAndTheMessageShowsTheirTotal)
 TEST_F(ManualEntryTest, WithoutAnActivityNothingIsStored)
 {
     TfrmMain& f = EntryPage(1001);
-    const Counters before = Counters::Of(*f.Train_);
+    const Counters before = Counters::Of(*f.Member().Train_);
     FillActivity(1, 0, 1, 30); // a time, but no activity
     Click("btEnter");
     EXPECT_EQ(Message(), Text(1431));
     EXPECT_TRUE(Control<QLabel>("lbAdded")->isVisible());
     EXPECT_EQ(ManualRows(1001), 0);
-    EXPECT_EQ(Counters::Of(*f.Train_), before);
+    EXPECT_EQ(Counters::Of(*f.Member().Train_), before);
     EXPECT_EQ(StoredCounters(), before);
 }
 
@@ -420,7 +420,7 @@ TEST_F(ManualEntryTest, CustomProgrammesStoreTheActivitysIdentifierAndCreditThei
         TfrmMain& f = EntryPage(c.member);
         EXPECT_EQ(Box("ComboBox1")->count(), 7);
         EXPECT_EQ(Box("ComboBox1")->itemText(c.position), QLatin1String(c.name));
-        const Counters before = Counters::Of(*f.Train_);
+        const Counters before = Counters::Of(*f.Member().Train_);
         const int week = f.MaxWeek_;
         FillActivity(1, c.position, c.hours, c.minutes);
         Click("btEnter");
@@ -434,7 +434,7 @@ TEST_F(ManualEntryTest, CustomProgrammesStoreTheActivitysIdentifierAndCreditThei
             expected.collected[week] += c.units;
         expected.perActivity[week] += c.units;
         expected.activityWeek[c.code][week] += c.units;
-        EXPECT_EQ(Counters::Of(*f.Train_), expected);
+        EXPECT_EQ(Counters::Of(*f.Member().Train_), expected);
         EXPECT_EQ(StoredCounters(), expected);
         CloseWindow();
         StopSimulator();
@@ -507,17 +507,17 @@ TEST_F(ManualEntryTest, DeletingAThreeActivityEntryTakesBackWhatItCredited)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.member);
         TfrmMain& f = EntryPage(c.member);
-        const Counters before = Counters::Of(*f.Train_);
+        const Counters before = Counters::Of(*f.Member().Train_);
         FillActivity(1, c.positions[0], 0, 20);
         FillActivity(2, c.positions[1], 0, 30);
         FillActivity(3, c.positions[2], 1, 0);
         Click("btEnter");
         ASSERT_EQ(ManualRows(c.member), 1);
-        ASSERT_NE(Counters::Of(*f.Train_), before);
+        ASSERT_NE(Counters::Of(*f.Member().Train_), before);
 
         DeleteRow(0);
         EXPECT_EQ(ManualRows(c.member), 0);
-        EXPECT_EQ(Counters::Of(*f.Train_), before);
+        EXPECT_EQ(Counters::Of(*f.Member().Train_), before);
         EXPECT_EQ(StoredCounters(), before);
         EXPECT_TRUE(WaitUntil([&] { return Control<QTableView>("DBGridTrain")->model()->rowCount() == 0; }));
         CloseWindow();
@@ -534,21 +534,21 @@ TEST_F(ManualEntryTest, DeletionLeavesNoCounterBelowZero)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.member);
         TfrmMain& f = Visit(c.member);
-        const int week = f.Train_->week();
+        const int week = f.Member().Train_->week();
         // A hand entry worth more than the counters hold.
         RunRootSql(
             QStringLiteral("INSERT INTO OxletTrainings (ClientID, TrainID, TraindateTime, Traindate, TrainTime, Week, "
                            "Units1, Code1, EnterType) VALUES (%1, %2, '2026-12-14 09:00:00', '2026-12-14', '09:00:00', "
                            "%3, 60000, %4, 2)")
                 .arg(c.member)
-                .arg(f.Train_->ID_)
+                .arg(f.Member().Train_->ID_)
                 .arg(week)
                 .arg(c.code));
-        f.Train_->CollectedFitUnits_[week] = 100;
-        f.Train_->CollectedUnitsPerActivity_[week] = 100;
-        f.Train_->PWPointsAchieved_[week] = 100;
-        f.Train_->ActWeekPoints_[c.code][week] = 100;
-        const Counters before = Counters::Of(*f.Train_);
+        f.Member().Train_->CollectedFitUnits_[week] = 100;
+        f.Member().Train_->CollectedUnitsPerActivity_[week] = 100;
+        f.Member().Train_->PWPointsAchieved_[week] = 100;
+        f.Member().Train_->ActWeekPoints_[c.code][week] = 100;
+        const Counters before = Counters::Of(*f.Member().Train_);
         Click("btDelPoints");
         auto* grid = Control<QTableView>("DBGridTrain");
         ASSERT_EQ(grid->model()->rowCount(), 1);
@@ -563,7 +563,7 @@ TEST_F(ManualEntryTest, DeletionLeavesNoCounterBelowZero)
             expected.collected[week] = 0;
         expected.perActivity[week] = 0;
         expected.activityWeek[c.code][week] = 0;
-        EXPECT_EQ(Counters::Of(*f.Train_), expected);
+        EXPECT_EQ(Counters::Of(*f.Member().Train_), expected);
         EXPECT_EQ(StoredCounters(), expected);
         CloseWindow();
         StopSimulator();
@@ -573,7 +573,7 @@ TEST_F(ManualEntryTest, DeletionLeavesNoCounterBelowZero)
 TEST_F(ManualEntryTest, AnEmptyListAsksAndDoesNothing)
 {
     TfrmMain& f = Visit(1001);
-    const Counters before = Counters::Of(*f.Train_);
+    const Counters before = Counters::Of(*f.Member().Train_);
     Click("btDelPoints");
     ASSERT_EQ(PageName(), QStringLiteral("tsDelTraining"));
     EXPECT_EQ(Control<QTableView>("DBGridTrain")->model()->rowCount(), 0);
@@ -581,7 +581,7 @@ TEST_F(ManualEntryTest, AnEmptyListAsksAndDoesNothing)
     AnswerQuestion("btYes", &asked);
     Click("btDelPoints1");
     EXPECT_TRUE(asked);
-    EXPECT_EQ(Counters::Of(*f.Train_), before);
+    EXPECT_EQ(Counters::Of(*f.Member().Train_), before);
     EXPECT_EQ(StoredCounters(), before);
     EXPECT_EQ(PageName(), QStringLiteral("tsDelTraining"));
 }
@@ -592,7 +592,7 @@ TEST_F(ManualEntryTest, NoChangesNothing)
     FillActivity(1, 2, 0, 40);
     Click("btEnter");
     ASSERT_EQ(ManualRows(1001), 1);
-    const Counters entered = Counters::Of(*f.Train_);
+    const Counters entered = Counters::Of(*f.Member().Train_);
     Click("btmainmenuenew2");
     Click("btDelPoints");
     ASSERT_EQ(Control<QTableView>("DBGridTrain")->model()->rowCount(), 1);
@@ -602,7 +602,7 @@ TEST_F(ManualEntryTest, NoChangesNothing)
     Click("btDelPoints1");
     EXPECT_TRUE(asked);
     EXPECT_EQ(ManualRows(1001), 1);
-    EXPECT_EQ(Counters::Of(*f.Train_), entered);
+    EXPECT_EQ(Counters::Of(*f.Member().Train_), entered);
     EXPECT_EQ(StoredCounters(), entered);
 }
 
@@ -615,7 +615,7 @@ TEST_F(ManualEntryTest, TheTimeOutAnswersNoAndChangesNothing)
     FillActivity(1, 2, 0, 40);
     Click("btEnter");
     ASSERT_EQ(ManualRows(1001), 1);
-    const Counters entered = Counters::Of(*f.Train_);
+    const Counters entered = Counters::Of(*f.Member().Train_);
     Click("btmainmenuenew2");
     Click("btDelPoints");
     ASSERT_EQ(Control<QTableView>("DBGridTrain")->model()->rowCount(), 1);
@@ -625,7 +625,7 @@ TEST_F(ManualEntryTest, TheTimeOutAnswersNoAndChangesNothing)
     EXPECT_EQ(f.AskYesNo(Text(694)), TfrmMain::mrNo);
     Click("btDelPoints1");
     EXPECT_EQ(ManualRows(1001), 1);
-    EXPECT_EQ(Counters::Of(*f.Train_), entered);
+    EXPECT_EQ(Counters::Of(*f.Member().Train_), entered);
     EXPECT_EQ(StoredCounters(), entered);
 }
 
@@ -657,16 +657,16 @@ TEST_F(ManualEntryTest, TheQuestionShowsItsTextAndButtons)
 TEST_F(ManualEntryTest, AConnectionKilledDuringAnEntryKeepsNeitherRowNorCredit)
 {
     TfrmMain& f = EntryPage(1002);
-    const Counters before = Counters::Of(*f.Train_);
-    f.Ledger().BeforeProgrammeSave = [this] { RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId())); };
+    const Counters before = Counters::Of(*f.Member().Train_);
+    f.Member().Ledger().BeforeProgrammeSave = [this] { RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId())); };
     FillActivity(1, 4, 0, 30);
     Click("btEnter");
     EXPECT_EQ(Message(), Text(1720));
     EXPECT_EQ(ManualRows(1002), 0);
-    EXPECT_EQ(Counters::Of(*f.Train_), before);
+    EXPECT_EQ(Counters::Of(*f.Member().Train_), before);
     EXPECT_EQ(StoredCounters(), before);
     // The activities stay chosen; the next try stores the entry once.
-    f.Ledger().BeforeProgrammeSave = nullptr;
+    f.Member().Ledger().BeforeProgrammeSave = nullptr;
     EXPECT_EQ(Box("ComboBox1")->currentIndex(), 4);
     Click("btEnter");
     EXPECT_EQ(Message(), FormatText(Text(1332), QStringLiteral("36.0")));
@@ -685,11 +685,11 @@ TEST_F(ManualEntryTest, AConnectionKilledDuringADeletionKeepsRowAndCredit)
     FillActivity(2, 5, 0, 15);
     Click("btEnter");
     ASSERT_EQ(ManualRows(1001), 1);
-    const Counters entered = Counters::Of(*f.Train_);
-    f.Ledger().BeforeProgrammeSave = [this] { RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId())); };
+    const Counters entered = Counters::Of(*f.Member().Train_);
+    f.Member().Ledger().BeforeProgrammeSave = [this] { RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId())); };
     DeleteRow(0);
     EXPECT_EQ(ManualRows(1001), 1);
-    EXPECT_EQ(Counters::Of(*f.Train_), entered);
+    EXPECT_EQ(Counters::Of(*f.Member().Train_), entered);
     EXPECT_EQ(StoredCounters(), entered);
     auto* message = Control<QLabel>("lbDelMessage");
     EXPECT_TRUE(message->isVisible());
@@ -698,7 +698,7 @@ TEST_F(ManualEntryTest, AConnectionKilledDuringADeletionKeepsRowAndCredit)
     EXPECT_EQ(Control<QTableView>("DBGridTrain")->model()->rowCount(), 1);
 
     // The next try deletes it.
-    f.Ledger().BeforeProgrammeSave = nullptr;
+    f.Member().Ledger().BeforeProgrammeSave = nullptr;
     AnswerQuestion("btYes");
     Click("btDelPoints1");
     EXPECT_EQ(ManualRows(1001), 0);

@@ -81,7 +81,7 @@ TEST_F(ProgrammeWeeksTest, WeeksCountCalendarDaysAndNoEndDateMeansNoEnd)
                        .arg(QLatin1String(c.start),
                             c.end ? QStringLiteral("'%1'").arg(QLatin1String(c.end)) : QStringLiteral("NULL")));
         const TDateTime now = TDateTime::FromDateTime(c.year, c.month, c.day, 14, 24, 0);
-        f.SetClock([now] { return now; });
+        f.Member().SetClock([now] { return now; });
         f.AskMemberNumber = [] { return std::optional<QString>(QStringLiteral("1001")); };
         f.Button2Click();
         ASSERT_EQ(PageName(), QStringLiteral("tsTrainStatus"));

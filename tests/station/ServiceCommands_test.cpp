@@ -1,5 +1,5 @@
 // oxletsync's service commands as processes against the private server and tarnwave-sim:
-// --sync-once (one synchronisation through the kiosk's own handlers), --check (the
+// --sync-once (one synchronisation through the kiosk's own visit), --check (the
 // installation, good and broken piece by piece) and --tour (a member's visit in pictures).
 #include "StationFixture.h"
 
@@ -175,6 +175,26 @@ TEST_F(ServiceCommandTest, SyncOnceStoresAndCreditsOnceAndTheSecondRunStoresNoth
     EXPECT_EQ(s2.credited, QStringLiteral("0.0"));
     EXPECT_EQ(s2.member, kDemoMember);
     EXPECT_EQ(StoredRows(), rowsBefore + kDemoOxletTrainings);
+}
+
+// A synchronisation needs no display and no platform plugin: a widget application would abort
+// on a plugin that does not exist.
+TEST_F(ServiceCommandTest, SyncOnceRunsWithoutDisplayOrPlatformPlugin)
+{
+    UseSimulator();
+    env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+    ASSERT_FALSE(env_.contains(QStringLiteral("DISPLAY")));
+    ASSERT_FALSE(env_.contains(QStringLiteral("WAYLAND_DISPLAY")));
+    const int rowsBefore = StoredRows();
+
+    const Outcome run = SyncOnce();
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    const Summary s = ParseSummary(run);
+    ASSERT_TRUE(s.found) << run.out.toStdString();
+    EXPECT_EQ(s.stored, kDemoOxletTrainings);
+    EXPECT_EQ(s.member, kDemoMember);
+    EXPECT_EQ(StoredRows(), rowsBefore + kDemoOxletTrainings);
+    EXPECT_FALSE(run.err.contains(QStringLiteral("no-such-platform"))) << run.err.toStdString();
 }
 
 TEST_F(ServiceCommandTest, SyncOnceWithoutReceiverOrOxletFailsWithOneClearLine)

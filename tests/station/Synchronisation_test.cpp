@@ -153,7 +153,7 @@ TEST_F(SynchronisationTest, TheButtonStoresAndCreditsOnceAndTheNextVisitNothing)
     const QString countersBefore = StoredCounters();
     QString progress;
     QObject::connect(&f.Tavo(), &TfrmTavo::LinkStateChanged, &f, [&] {
-        if (PageName() == QLatin1String("tsConnecting") && f.Tavo().m_fDownload_ && f.Tavo().DownloadedTrainings() > 0
+        if (PageName() == QLatin1String("tsConnecting") && f.Tavo().Downloading() && f.Tavo().DownloadedTrainings() > 0
             && progress.isEmpty()) {
             progress = LabelText("lbProgress");
             Grab(QStringLiteral("tsConnecting-progress-nl"));
@@ -165,13 +165,13 @@ TEST_F(SynchronisationTest, TheButtonStoresAndCreditsOnceAndTheNextVisitNothing)
     // While the trainings arrive the page counts them against the announced number.
     EXPECT_TRUE(progress.startsWith(FormatText(Text(1701), QString()))) << progress.toStdString();
     EXPECT_TRUE(progress.endsWith(QStringLiteral("/12"))) << progress.toStdString();
-    EXPECT_EQ(f.MFPID_, 1001);
+    EXPECT_EQ(f.Member().MFPID_, 1001);
     EXPECT_EQ(NewRows(), 12);
     const QString countersAfterFirst = StoredCounters();
     EXPECT_NE(countersAfterFirst, countersBefore);
     EXPECT_EQ(LabelText("lbAfter1"), Text(887));
     EXPECT_EQ(LabelText("lbAfter2"), Text(889));
-    EXPECT_EQ(LabelText("lbTrainStatusCheckin"), FormatText(Text(884), f.FullName_));
+    EXPECT_EQ(LabelText("lbTrainStatusCheckin"), FormatText(Text(884), f.Member().FullName_));
     EXPECT_TRUE(Control<QWidget>("btLogoff3")->isVisible());
     // The demo Oxlet carries the current programme: not rewritten, its trainings stay.
     EXPECT_TRUE(LabelText("lbAfter4").isEmpty());
@@ -266,15 +266,15 @@ TEST_F(SynchronisationTest, ARewriteCutOffByTheRadioAfterItsFirstBlockIsNotDoneA
     // The receiver takes every block; the Oxlet leaves range once the personal block landed.
     Sim().Command("leave-range-after-blocks 1");
     Click("btSyncronizeNew");
-    ASSERT_TRUE(WaitUntil([&] { return f.syncCnt_ >= 1 && !f.Busy(); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return f.CurrentVisit().FailedAttempts() >= 1 && !f.Busy(); }, 30000));
     const QJsonObject cut = Sim().Dump("memory").toObject();
     ASSERT_EQ(cut["personal"].toObject()["start_date"].toString(), QStringLiteral("2026-12-13"));
     ASSERT_EQ(cut["targets"].toArray(), before["targets"].toArray());
     // Not reported as done: no 903, the mark stays for the next visit.
     EXPECT_NE(LabelText("lbAfter4"), Text(903));
-    EXPECT_FALSE(f.LastSync_.rewritten);
+    EXPECT_FALSE(f.LastSync().rewritten);
     EXPECT_EQ(RewriteMark(), QStringLiteral("1"));
-    EXPECT_TRUE(f.Train_->ToRewrite(1));
+    EXPECT_TRUE(f.Member().Train_->ToRewrite(1));
     // The trainings were stored before the Oxlet was touched.
     EXPECT_EQ(NewRows(), 12);
 
@@ -286,7 +286,7 @@ TEST_F(SynchronisationTest, ARewriteCutOffByTheRadioAfterItsFirstBlockIsNotDoneA
         [&] {
             if (f.Busy())
                 return false;
-            if (f.Train_ && !f.Train_->ToRewrite(1))
+            if (f.Member().Train_ && !f.Member().Train_->ToRewrite(1))
                 return true;
             if (PageName() == QLatin1String("tsCheckin") && !f.TimerReconnect.isActive())
                 Click("btSyncronizeNew");
@@ -296,17 +296,17 @@ TEST_F(SynchronisationTest, ARewriteCutOffByTheRadioAfterItsFirstBlockIsNotDoneA
         << PageName().toStdString();
     EXPECT_EQ(RewriteMark(), QStringLiteral("0"));
     EXPECT_GE(Sim().FramesFromStation(29), 3);
-    EXPECT_TRUE(f.LastSync_.rewritten);
+    EXPECT_TRUE(f.LastSync().rewritten);
     // The Oxlet's memory holds the programme as the station computed it, block for block.
     const QString hex = QString::fromStdString(Sim().Command("dump memory hex"));
     auto block = [&](int address, int length) { return hex.mid(2 * address, 2 * length); };
     auto hexOf = [](const auto& image, int length) {
         return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(image.data()), length).toHex().toUpper());
     };
-    const auto personal = f.Tavo().PersonalInfo_.Encode();
-    const auto targets = f.Tavo().TargetPoints_.Encode();
-    const auto activities = f.Tavo().ActivitiesDataNew_.Encode();
-    ASSERT_TRUE(f.Tavo().bNewversion_);
+    const auto personal = f.Tavo().PersonalInfo().Encode();
+    const auto targets = f.Tavo().TargetPoints().Encode();
+    const auto activities = f.Tavo().ActivitiesDataNew().Encode();
+    ASSERT_TRUE(f.Tavo().NewVersion());
     EXPECT_EQ(block(0x00, 24), hexOf(personal, 24));
     EXPECT_EQ(block(0x20, 48), hexOf(targets, 48));
     EXPECT_EQ(block(0xC0, 48), hexOf(activities, 48));
@@ -340,12 +340,12 @@ TEST_F(SynchronisationTest, ThreeFailedAttemptsShowTheFailurePageThenIdle)
     Sim().Command("range out");
     Click("btSyncronizeNew");
     // The first failure: instructions and a new attempt 7 s later.
-    ASSERT_TRUE(WaitUntil([&] { return f.syncCnt_ == 1 && !f.Busy(); }));
+    ASSERT_TRUE(WaitUntil([&] { return f.CurrentVisit().FailedAttempts() == 1 && !f.Busy(); }));
     EXPECT_EQ(PageName(), QStringLiteral("tsCheckin"));
     EXPECT_EQ(LabelText("LbCheckin"), Text(865) + Text(870));
     EXPECT_EQ(LabelText("lbInstr1"), Text(866));
     EXPECT_TRUE(Control<QWidget>("imNoOxlet")->isVisible());
-    EXPECT_EQ(f.modeOxlet_, 3);
+    EXPECT_EQ(f.CurrentVisit().Next(), NextAttempt::Synchronise);
     EXPECT_TRUE(f.TimerReconnect.isActive());
     Grab(QStringLiteral("tsCheckin-failed-attempt-nl"));
 
@@ -358,7 +358,7 @@ TEST_F(SynchronisationTest, ThreeFailedAttemptsShowTheFailurePageThenIdle)
         30000));
     EXPECT_EQ(failureTexts, (QStringList{Text(881), Text(882), Text(883)}));
     EXPECT_TRUE(f.bInitial_);
-    EXPECT_EQ(f.syncCnt_, 0);
+    EXPECT_EQ(f.CurrentVisit().FailedAttempts(), 0);
     EXPECT_FALSE(f.TimerReconnect.isActive());
     EXPECT_TRUE(Control<QWidget>("btSyncronizeNew")->isVisible());
     EXPECT_EQ(NewRows(), 0);
@@ -386,7 +386,7 @@ TEST_F(SynchronisationTest, ADownloadFailingOnTheThirdAttemptLeavesThePageWhereI
     TfrmMain& f = Open();
     Sim().Command("range out");
     Click("btSyncronizeNew");
-    ASSERT_TRUE(WaitUntil([&] { return f.syncCnt_ == 2 && !f.Busy(); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return f.CurrentVisit().FailedAttempts() == 2 && !f.Busy(); }, 30000));
     Sim().Command("range in");
     Sim().Command("lose-link-after 2");
     // The third attempt links the member but loses the download: no failure page, the page
@@ -403,8 +403,8 @@ TEST_F(SynchronisationTest, CheckInByMemberNumber)
     f.AskMemberNumber = [] { return std::optional<QString>(QStringLiteral(" 1002 ")); };
     f.Button2Click();
     ASSERT_TRUE(WaitForPage("tsTrainStatus"));
-    EXPECT_EQ(f.MFPID_, 1002);
-    EXPECT_EQ(LabelText("lbTrainStatusCheckin"), FormatText(Text(884), f.FullName_));
+    EXPECT_EQ(f.Member().MFPID_, 1002);
+    EXPECT_EQ(LabelText("lbTrainStatusCheckin"), FormatText(Text(884), f.Member().FullName_));
 
     Click("btLogoff3");
     for (const char* answer : {"abc", "0", ""}) {
@@ -469,7 +469,7 @@ protected:
     }
     QJsonArray OxletActivities()
     {
-        const char* table = Form().Tavo().bNewversion_ ? "activities_new" : "activities_old";
+        const char* table = Form().Tavo().NewVersion() ? "activities_new" : "activities_old";
         return Sim().Dump("memory").toObject()[QLatin1String(table)].toArray();
     }
 };
@@ -477,14 +477,14 @@ protected:
 TEST_F(ActivitiesTest, GapsAreRefusedAndNothingIsStored)
 {
     TfrmMain& f = SynchronisedWindow();
-    const auto before = f.Train_->PWActivities_;
+    const auto before = f.Member().Train_->PWActivities_;
     const std::array<int, 3> gaps[] = {{0, 2, 0}, {0, 0, 3}, {1, 0, 3}};
     for (const auto& g : gaps) {
         Choose(g[0], g[1], g[2]);
         Click("btSyncAct1");
         EXPECT_EQ(LabelText("lbcheckinselact"), Text(517));
         EXPECT_TRUE(Control<QWidget>("lbcheckinselact")->isVisible());
-        EXPECT_EQ(f.Train_->PWActivities_, before);
+        EXPECT_EQ(f.Member().Train_->PWActivities_, before);
     }
 }
 
@@ -495,8 +495,8 @@ TEST_F(ActivitiesTest, AChoiceIsSavedAndLoadedOntoTheOxletAtOnce)
     Click("btSyncAct1");
     ASSERT_TRUE(WaitUntil([&] { return !f.Busy(); }));
     EXPECT_EQ(LabelText("lbcheckinselact"), Text(900));
-    EXPECT_EQ(f.Train_->PWActivities_[0], 3);
-    EXPECT_EQ(f.Train_->PWActivities_[1], 0);
+    EXPECT_EQ(f.Member().Train_->PWActivities_[0], 3);
+    EXPECT_EQ(f.Member().Train_->PWActivities_[1], 0);
     EXPECT_EQ(StoredActivities(), (std::array<int, 3>{3, 0, 0}));
     const QJsonArray activities = OxletActivities();
     ASSERT_FALSE(activities.isEmpty());
@@ -513,10 +513,10 @@ TEST_F(ActivitiesTest, AnOxletOutOfRangeAfterTheChoiceGetsAFullSynchronisationLa
     Choose(2, 5, 0);
     Click("btSyncAct1");
     ASSERT_TRUE(WaitUntil([&] { return !f.Busy(); }, 20000));
-    EXPECT_EQ(f.Train_->PWActivities_[0], 2);
-    EXPECT_EQ(f.Train_->PWActivities_[1], 5);
+    EXPECT_EQ(f.Member().Train_->PWActivities_[0], 2);
+    EXPECT_EQ(f.Member().Train_->PWActivities_[1], 5);
     EXPECT_EQ(StoredActivities(), (std::array<int, 3>{2, 5, 0}));
-    EXPECT_EQ(f.modeOxlet_, 3);
+    EXPECT_EQ(f.CurrentVisit().Next(), NextAttempt::Synchronise);
     EXPECT_TRUE(f.TimerReconnect.isActive());
     EXPECT_EQ(PageName(), QStringLiteral("tsCheckin"));
     Sim().Command("range in");

@@ -81,16 +81,16 @@ TEST_F(TrainingDetailsTest, VantrelTrainingsNewestFirstWithActivitiesSourcesAndC
 {
     TfrmMain& f = Member(1001);
     ClearTrainings(1001);
-    const int programme = f.Train_->ID_;
+    const int programme = f.Member().Train_->ID_;
     Insert(1001, programme, {"2026-11-02 18:30:00", 0, {120, 0, 45}, {1, 4, 14}}); // oldest
     Insert(1001, programme, {"2026-11-03 18:30:00", 1, {0, 0, 0}, {0, 0, 0}});
     Insert(1001, programme, {"2026-11-04 18:30:00", 2, {30, 0, 0}, {4, 0, 0}});
     Insert(1001, programme, {"2026-11-05 18:30:00", 3, {0, 0, 0}, {0, 0, 0}});
     Insert(1001, programme, {"2026-11-06 18:30:00", 4, {0, 0, 0}, {0, 0, 0}});
     Insert(1001, programme, {"2026-11-07 18:30:00", 5, {0, 0, 0}, {0, 0, 0}}); // newest
-    f.Train_->FITTUnitValue_[1] = Real6::FromValue(1.5L);                      // units per 10 minutes
-    f.Train_->FITTUnitValue_[4] = Real6::FromValue(2.5L);
-    f.Train_->FITTUnitValue_[14] = Real6::FromValue(0.0L);
+    f.Member().Train_->FITTUnitValue_[1] = Real6::FromValue(1.5L);             // units per 10 minutes
+    f.Member().Train_->FITTUnitValue_[4] = Real6::FromValue(2.5L);
+    f.Member().Train_->FITTUnitValue_[14] = Real6::FromValue(0.0L);
     f.btShowTrStatusClick();
     Click("btTrainDetNew");
     EXPECT_EQ(PageName(), "tsShowTrainDet");
@@ -132,7 +132,7 @@ TEST_F(TrainingDetailsTest, RezSourcesHeadersAndCustomActivities)
 {
     TfrmMain& f = Member(1002);
     ClearTrainings(1002);
-    const int programme = f.Train_->ID_;
+    const int programme = f.Member().Train_->ID_;
     Insert(1002, programme, {"2026-11-10 07:00:00", 0, {300, 0, 0}, {20, 0, 0}});
     Insert(1002, programme, {"2026-11-11 07:00:00", 1, {0, 0, 0}, {0, 0, 0}});
     Insert(1002, programme, {"2026-11-12 07:00:00", 2, {0, 0, 0}, {0, 0, 0}});
@@ -184,7 +184,7 @@ TEST_F(TrainingDetailsTest, ThreeHundredTrainingsFillTheGrid)
         const QString at = StationNow().ToQDateTime().addSecs(-3600LL * (300 - i)).toString("yyyy-MM-dd HH:mm:ss");
         sql += QStringLiteral("%1(1001, %2, '%3', DATE('%3'), TIME('%3'), 10, 1, 20, 4, 0)")
                    .arg(i ? "," : "")
-                   .arg(f.Train_->ID_)
+                   .arg(f.Member().Train_->ID_)
                    .arg(at);
     }
     RunRootSql(sql);

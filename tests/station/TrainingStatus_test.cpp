@@ -29,7 +29,7 @@ protected:
             OpenWindow();
         }
         TfrmMain& f = Form();
-        f.SetClock([daysFromDemoDay] { return StationNow() + daysFromDemoDay; });
+        f.Member().SetClock([daysFromDemoDay] { return StationNow() + daysFromDemoDay; });
         EXPECT_TRUE(f.LoadMemberByID(id));
         f.bInitial_ = false;
         return f;
@@ -70,9 +70,9 @@ TEST_F(TrainingStatusTest, TargetAndAchievementPerProgrammeKind)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.member << " " << c.targetText);
         TfrmMain& f = Member(c.member);
-        const int w = f.Train_->week();
+        const int w = f.Member().Train_->week();
         ASSERT_LE(w, 12);
-        SetWeek(*f.Train_, w, 455, 100, c.target, c.hours, c.minutes);
+        SetWeek(*f.Member().Train_, w, 455, 100, c.target, c.hours, c.minutes);
         f.btShowTrStatusClick();
         EXPECT_EQ(PageName(), "tsTrainStatus");
         EXPECT_EQ(LabelText("lbVWeek"), QString::number(w));
@@ -100,20 +100,21 @@ TEST_F(TrainingStatusTest, StartDateUnitCaptionAndCustomActivitiesPerKind)
         dm().tPersAct1.Close();
         f.btShowTrStatusClick();
         EXPECT_EQ(LabelText("lbFittUnits"), c.unit);
-        const TDateTime start = f.Train_->TrainBegdate_;
+        const TDateTime start = f.Member().Train_->TrainBegdate_;
         // Every demo programme starts on a Monday.
         EXPECT_EQ(LabelText("lbVStDate"), QLocale().toString(start.ToQDate(), QLocale::ShortFormat) + " " + Text(443));
         EXPECT_EQ(dm().tPersAct1.Active(), c.customActivities);
         if (c.customActivities) {
-            EXPECT_EQ(dm().tPersAct1.Filter(), QStringLiteral("InUse=1 ANd Location=%1").arg(f.Train_->Location_));
+            EXPECT_EQ(dm().tPersAct1.Filter(),
+                      QStringLiteral("InUse=1 ANd Location=%1").arg(f.Member().Train_->Location_));
             for (dm().tPersAct1.First(); !dm().tPersAct1.Eof(); dm().tPersAct1.Next())
-                EXPECT_EQ(dm().tPersAct1.FieldByName("Location").AsInteger(), f.Train_->Location_);
+                EXPECT_EQ(dm().tPersAct1.FieldByName("Location").AsInteger(), f.Member().Train_->Location_);
             EXPECT_GT(dm().tPersAct1.RecordCount(), 0);
         }
     }
     // A standard programme keeps the unit caption it had; its week has no target of its own.
     Member(1004);
-    SetWeek(*f.Train_, f.Train_->week(), 455, 100, 70, 1, 0);
+    SetWeek(*f.Member().Train_, f.Member().Train_->week(), 455, 100, 70, 1, 0);
     f.btShowTrStatusClick();
     EXPECT_EQ(LabelText("lbFittUnits"), TranslateNative(1316));
     EXPECT_EQ(LabelText("lbVAchieved"), "45.5 (0%)");
@@ -152,8 +153,8 @@ TEST_F(TrainingStatusTest, MarkerAndColumnsThroughTheProgramme)
         SCOPED_TRACE(c.what);
         TfrmMain& f = Member(1001, c.days);
         for (int w = 1; w <= 12; ++w)
-            SetWeek(*f.Train_, w, 10 * w * w, 0, 10 + w, 0, 0);
-        SetWeek(*f.Train_, c.week, 300, 0, 40, 0, 0);
+            SetWeek(*f.Member().Train_, w, 10 * w * w, 0, 10 + w, 0, 0);
+        SetWeek(*f.Member().Train_, c.week, 300, 0, 40, 0, 0);
         f.btShowTrStatusClick();
         auto* marker = Control<QLabel>("imWeek");
         EXPECT_EQ(marker->isVisible(), c.marker);
@@ -177,10 +178,10 @@ TEST_F(TrainingStatusTest, MarkerAndColumnsThroughTheProgramme)
 TEST_F(TrainingStatusTest, WeeklySummaryGridShowsTheSevenLinesWithTheSubTotalColour)
 {
     TfrmMain& f = Member(1004);
-    const int w = f.Train_->week();
+    const int w = f.Member().Train_->week();
     for (int i = 1; i <= 12; ++i)
-        SetWeek(*f.Train_, i, 0, 0, 10, 0, 0);
-    f.Train_->CollectedFitUnits_[1] = 7 * 10 * w; // exactly 70 % of the targets so far
+        SetWeek(*f.Member().Train_, i, 0, 0, 10, 0, 0);
+    f.Member().Train_->CollectedFitUnits_[1] = 7 * 10 * w; // exactly 70 % of the targets so far
     f.btShowTrStatusClick();
 
     auto* grid = Control<QTableView>("dbgTrainsum1");
@@ -216,10 +217,10 @@ TEST_F(TrainingStatusTest, SummaryFieldsFollowTheWindowThatLives)
     OpenWindow();
     OpenWindow(); // the first window goes once the second is built
     TfrmMain& f = Member(1004);
-    const int w = f.Train_->week();
+    const int w = f.Member().Train_->week();
     for (int i = 1; i <= 12; ++i)
-        SetWeek(*f.Train_, i, 0, 0, 10, 0, 0);
-    f.Train_->CollectedFitUnits_[1] = 7 * 10 * w;
+        SetWeek(*f.Member().Train_, i, 0, 0, 10, 0, 0);
+    f.Member().Train_->CollectedFitUnits_[1] = 7 * 10 * w;
     f.btShowTrStatusClick();
     QAbstractItemModel* model = Control<QTableView>("dbgTrainsum1")->model();
     EXPECT_EQ(model->index(0, 13).data().toString(), QStringLiteral("%1").arg(10 * w, 5));
@@ -241,7 +242,7 @@ TEST_F(TrainingStatusTest, MainMenuButtonsLeadBackToTheStatusScreen)
     EXPECT_EQ(PageName(), "tsShowTrainDet");
     Click("btMainmenue");
     EXPECT_EQ(PageName(), "tsTrainStatus");
-    EXPECT_EQ(LabelText("lbVWeek"), QString::number(f.Train_->week()));
+    EXPECT_EQ(LabelText("lbVWeek"), QString::number(f.Member().Train_->week()));
     EXPECT_TRUE(Control<QWidget>("btLogoff3")->isVisible());
 }
 
@@ -262,18 +263,18 @@ TEST_F(TrainingStatusTest, Screens)
             for (const auto& when : moments) {
                 TfrmMain& f = Member(m.member);
                 // Week 13 and after the end relative to this member's start.
-                const double start = f.Train_->TrainBegdate_.Value();
+                const double start = f.Member().Train_->TrainBegdate_.Value();
                 const double today = StationNow().DateOnly().Value();
                 double days = 0;
                 if (QLatin1String(when.when) == QLatin1String("week13"))
                     days = start + 12 * 7 - today;
                 else if (QLatin1String(when.when) == QLatin1String("ended"))
-                    days = f.Train_->TrainEndDate_.Value() + 3 - today;
+                    days = f.Member().Train_->TrainEndDate_.Value() + 3 - today;
                 Member(m.member, days);
                 WorkLanguage = QLatin1String(language);
                 f.SelectLanguageItem();
                 f.SetCaptions();
-                f.StatusScreen().SetGreeting(f.FullName_);
+                f.StatusScreen().SetGreeting(f.Member().FullName_);
                 f.btShowTrStatusClick();
                 const QString name = QStringLiteral("tsTrainStatus-%1-%2-%3")
                                          .arg(QLatin1String(m.kind), QLatin1String(when.when),

@@ -49,31 +49,31 @@ TEST(TavoLink, ConnectsNewOxletSetsItsClockAndReadsTheNewLayouts)
     tavo.Clock = StationTime;
 
     ASSERT_TRUE(tavo.InitReceiver());
-    EXPECT_TRUE(tavo.bReady_);
-    EXPECT_EQ(tavo.nFoundDevices_, 1);
-    EXPECT_EQ(QString::fromLocal8Bit(tavo.USBDeviceInfo_.PortName).toStdString(), oxlet.LinkPath());
-    EXPECT_GT(tavo.nChannels_, 0);
+    EXPECT_TRUE(tavo.Ready());
+    EXPECT_EQ(tavo.FoundDevices(), 1);
+    EXPECT_EQ(QString::fromLocal8Bit(tavo.USBDeviceInfo().PortName).toStdString(), oxlet.LinkPath());
+    EXPECT_GT(tavo.Channels(), 0);
 
     ASSERT_TRUE(tavo.ConnectTOOxlet());
-    EXPECT_TRUE(tavo.bFoundOnce_);
-    EXPECT_EQ(tavo.channelStatus_, ChannelStatus::Linked);
-    EXPECT_EQ(tavo.SN_, 7300451);
-    EXPECT_EQ(tavo.MFPID_, 1001);
-    EXPECT_EQ(tavo.hardwareversion_, (std::array<uint8_t, 2>{3, 1}));
-    EXPECT_EQ(tavo.softwareversion_, (std::array<uint8_t, 2>{2, 9}));
-    EXPECT_TRUE(tavo.bNewversion_);
+    EXPECT_TRUE(tavo.FoundOnce());
+    EXPECT_EQ(tavo.LinkStatus(), ChannelStatus::Linked);
+    EXPECT_EQ(tavo.SN(), 7300451);
+    EXPECT_EQ(tavo.MFPID(), 1001);
+    EXPECT_EQ(tavo.HardwareVersion(), (std::array<uint8_t, 2>{3, 1}));
+    EXPECT_EQ(tavo.SoftwareVersion(), (std::array<uint8_t, 2>{2, 9}));
+    EXPECT_TRUE(tavo.NewVersion());
 
     // The 32-byte record came: the belt id lies beyond the old 24 bytes.
-    EXPECT_EQ(tavo.beltID_, 4711);
-    EXPECT_EQ(tavo.PersonalInfoNew_.dwMFP_ID, 1001u);
-    EXPECT_EQ(tavo.PersonalInfo_, watch::Tpersonal_info{});
-    EXPECT_EQ(tavo.TavoStartTraindate_, TDateTime::FromDate(2014, 1, 6));
-    EXPECT_EQ(tavo.TavoTestDate_, TDateTime::FromDate(2013, 12, 20));
-    EXPECT_EQ(tavo.TavoBirthdate_, TDateTime::FromDate(1984, 3, 15));
-    EXPECT_EQ(tavo.TavoWeight_, 64);
-    EXPECT_EQ(tavo.Factor_, 321);
-    EXPECT_EQ(tavo.IANTHR_, 158);
-    EXPECT_EQ(tavo.TavoFitLevel_, 42);
+    EXPECT_EQ(tavo.BeltID(), 4711);
+    EXPECT_EQ(tavo.PersonalInfoNew().dwMFP_ID, 1001u);
+    EXPECT_EQ(tavo.PersonalInfo(), watch::Tpersonal_info{});
+    EXPECT_EQ(tavo.TavoStartTraindate(), TDateTime::FromDate(2014, 1, 6));
+    EXPECT_EQ(tavo.TavoTestDate(), TDateTime::FromDate(2013, 12, 20));
+    EXPECT_EQ(tavo.TavoBirthdate(), TDateTime::FromDate(1984, 3, 15));
+    EXPECT_EQ(tavo.TavoWeight(), 64);
+    EXPECT_EQ(tavo.Factor(), 321);
+    EXPECT_EQ(tavo.IANTHR(), 158);
+    EXPECT_EQ(tavo.TavoFitLevel(), 42);
 
     // The Oxlet's clock holds the station's time.
     const QJsonObject clock = oxlet.Dump("clock").toObject();
@@ -107,16 +107,16 @@ TEST(TavoLink, OldOxletGivesTheOldPersonalLayout)
 {
     SimulatedOxlet oxlet(kOldOxlet);
     auto tavo = ConnectedEngine();
-    EXPECT_EQ(tavo->softwareversion_, (std::array<uint8_t, 2>{2, 8}));
-    EXPECT_EQ(tavo->hardwareversion_, (std::array<uint8_t, 2>{3, 0}));
-    EXPECT_FALSE(tavo->bNewversion_);
-    EXPECT_EQ(tavo->PersonalInfo_.dwMFP_ID, 1002u);
-    EXPECT_EQ(tavo->PersonalInfo_.byWeight, 81);
-    EXPECT_EQ(tavo->PersonalInfoNew_, watch::Tpersonal_infoNew{});
-    EXPECT_EQ(tavo->beltID_, 0); // only 24 bytes were asked for
-    EXPECT_EQ(tavo->OnlineID_, 77);
-    EXPECT_EQ(tavo->MFPID_, 1002);
-    EXPECT_EQ(tavo->TavoStartTraindate_, TDateTime::FromDate(2014, 2, 3));
+    EXPECT_EQ(tavo->SoftwareVersion(), (std::array<uint8_t, 2>{2, 8}));
+    EXPECT_EQ(tavo->HardwareVersion(), (std::array<uint8_t, 2>{3, 0}));
+    EXPECT_FALSE(tavo->NewVersion());
+    EXPECT_EQ(tavo->PersonalInfo().dwMFP_ID, 1002u);
+    EXPECT_EQ(tavo->PersonalInfo().byWeight, 81);
+    EXPECT_EQ(tavo->PersonalInfoNew(), watch::Tpersonal_infoNew{});
+    EXPECT_EQ(tavo->BeltID(), 0); // only 24 bytes were asked for
+    EXPECT_EQ(tavo->OnlineID(), 77);
+    EXPECT_EQ(tavo->MFPID(), 1002);
+    EXPECT_EQ(tavo->TavoStartTraindate(), TDateTime::FromDate(2014, 2, 3));
 }
 
 TEST(TavoLink, ReceiverListedOnlyUnderTheFourthDeviceTypeIsFound)
@@ -125,8 +125,8 @@ TEST(TavoLink, ReceiverListedOnlyUnderTheFourthDeviceTypeIsFound)
     TfrmTavo tavo;
     tavo.SetTiming(FastTiming());
     ASSERT_TRUE(tavo.InitReceiver());
-    EXPECT_EQ(tavo.USBDeviceInfo_.DeviceType, 8);
-    EXPECT_EQ(tavo.nFoundDevices_, 1);
+    EXPECT_EQ(tavo.USBDeviceInfo().DeviceType, 8);
+    EXPECT_EQ(tavo.FoundDevices(), 1);
 }
 
 TEST(TavoLink, NoReceiverLeavesTheEngineNotReady)
@@ -142,8 +142,8 @@ TEST(TavoLink, NoReceiverLeavesTheEngineNotReady)
     TfrmTavo tavo;
     tavo.SetTiming(FastTiming());
     EXPECT_FALSE(tavo.InitReceiver());
-    EXPECT_FALSE(tavo.bReady_);
-    EXPECT_EQ(tavo.nFoundDevices_, 0);
+    EXPECT_FALSE(tavo.Ready());
+    EXPECT_EQ(tavo.FoundDevices(), 0);
     EXPECT_FALSE(tavo.ConnectTOOxlet());
     EXPECT_EQ(tavo.Log().Lines(), QStringList{QStringLiteral("Connecting to Oxlet")});
     ::unsetenv("RTX_REGISTRY_FILE");
@@ -156,7 +156,7 @@ TEST(TavoLink, OxletOutOfRangeIsNotConnected)
     tavo.SetTiming(FastTiming());
     ASSERT_TRUE(tavo.InitReceiver());
     EXPECT_FALSE(tavo.ConnectTOOxlet());
-    EXPECT_FALSE(tavo.bFoundOnce_);
+    EXPECT_FALSE(tavo.FoundOnce());
     EXPECT_TRUE(tavo.Log().Contains(QStringLiteral("Cannot connect to Oxlet")));
     EXPECT_FALSE(tavo.Log().Contains(QStringLiteral("Setting datetime")));
 }
@@ -171,8 +171,8 @@ TEST(TavoLink, FailedMessagesEndTheWaitAndTheConnect)
     EXPECT_FALSE(tavo.ConnectTOOxlet());
     EXPECT_TRUE(tavo.Log().Contains(QStringLiteral("Setting datetime")));
     EXPECT_TRUE(tavo.Log().Contains(QStringLiteral("Cannot connect to Oxlet")));
-    EXPECT_EQ(tavo.m_bMsgDataRequest_, PendingReply::None);
-    EXPECT_EQ(tavo.TimedOutWaits_, 0); // ended by the failure reports, not by the time limit
+    EXPECT_EQ(tavo.AwaitedReply(), PendingReply::None);
+    EXPECT_EQ(tavo.TimedOutWaits(), 0); // ended by the failure reports, not by the time limit
 }
 
 TEST(TavoLink, ReplyThatNeverComesEndsAtTheTimeLimit)
@@ -183,8 +183,8 @@ TEST(TavoLink, ReplyThatNeverComesEndsAtTheTimeLimit)
     QElapsedTimer waited;
     waited.start();
     EXPECT_FALSE(tavo->PerformGetVersion());
-    EXPECT_EQ(tavo->TimedOutWaits_, 1);
-    EXPECT_EQ(tavo->m_bMsgDataRequest_, PendingReply::None);
+    EXPECT_EQ(tavo->TimedOutWaits(), 1);
+    EXPECT_EQ(tavo->AwaitedReply(), PendingReply::None);
     EXPECT_GE(waited.elapsed(), tavo->Timing().replyLimitMs);
     // The link itself still works for the next request.
     EXPECT_TRUE(tavo->PerformGetVersion());
@@ -194,15 +194,15 @@ TEST(TavoLink, ReplyWithoutRequestIsIgnored)
 {
     SimulatedOxlet oxlet(kNewOxlet);
     auto tavo = ConnectedEngine();
-    const auto before = tavo->softwareversion_;
-    tavo->softwareversion_ = {0, 0};
+    const auto before = tavo->SoftwareVersion();
+    tavo->ForgetReadValues();
     // A version reply arrives while nothing is awaited.
     tavo->Getversiondata();
-    tavo->m_bMsgDataRequest_ = PendingReply::None;
+    tavo->StopAwaitingReply();
     tavo->Delay(10);
-    EXPECT_EQ(tavo->softwareversion_, (std::array<uint8_t, 2>{0, 0}));
+    EXPECT_EQ(tavo->SoftwareVersion(), (std::array<uint8_t, 2>{0, 0}));
     EXPECT_TRUE(tavo->PerformGetVersion());
-    EXPECT_EQ(tavo->softwareversion_, before);
+    EXPECT_EQ(tavo->SoftwareVersion(), before);
 }
 
 TEST(TavoLink, StopSearchingEndsTheLink)
@@ -211,14 +211,14 @@ TEST(TavoLink, StopSearchingEndsTheLink)
     auto tavo = ConnectedEngine();
     ASSERT_EQ(oxlet.Command("wait linked 1000"), "");
     EXPECT_TRUE(tavo->StopSearching());
-    EXPECT_FALSE(tavo->bFoundOnce_);
-    EXPECT_EQ(tavo->channelStatus_, ChannelStatus::Idle);
+    EXPECT_FALSE(tavo->FoundOnce());
+    EXPECT_EQ(tavo->LinkStatus(), ChannelStatus::Idle);
     EXPECT_FALSE(tavo->Timer.isActive());
     EXPECT_TRUE(tavo->Timer1.isActive());
     EXPECT_EQ(oxlet.FramesFromStation(26), 1 + 1); // stop before the search, stop at the end
     // A new search links again.
     EXPECT_TRUE(tavo->PerformSearch(true));
-    EXPECT_EQ(tavo->SN_, 7300451);
+    EXPECT_EQ(tavo->SN(), 7300451);
 }
 
 TEST(TavoLink, LostLinkEndsTheWaitForAReply)
@@ -227,8 +227,8 @@ TEST(TavoLink, LostLinkEndsTheWaitForAReply)
     auto tavo = ConnectedEngine();
     oxlet.Command("range out");
     EXPECT_FALSE(tavo->PerformGetPersonalInfo());
-    EXPECT_EQ(tavo->TimedOutWaits_, 0); // ended by the library's report, not by the time limit
-    EXPECT_TRUE(tavo->bFoundOnce_);     // a lost link does not count as ended by the station
+    EXPECT_EQ(tavo->TimedOutWaits(), 0); // ended by the library's report, not by the time limit
+    EXPECT_TRUE(tavo->FoundOnce());      // a lost link does not count as ended by the station
 }
 
 TEST(TavoLink, AnswerThatComesAfterItsTimeLimitAnswersNothingLater)
@@ -261,17 +261,16 @@ TEST(TavoLink, AnswerThatComesAfterItsTimeLimitAnswersNothingLater)
         impatient.downloadIdleLimitMs = 100;
         tavo->SetTiming(impatient);
         EXPECT_FALSE(c.timeOut(*tavo));
-        EXPECT_EQ(tavo->TimedOutWaits_, 1);
+        EXPECT_EQ(tavo->TimedOutWaits(), 1);
         tavo->SetTiming(normal);
 
         // The next request must get its own answer (or its own failure), not the late one.
         oxlet.Command("fail-messages 1");
         EXPECT_FALSE(tavo->PerformGetVersion()) << "this request's message failed";
-        tavo->PersonalInfoNew_ = {};
-        tavo->TavoWeight_ = 0;
+        tavo->ForgetReadValues();
         ASSERT_TRUE(tavo->PerformGetPersonalInfo());
-        EXPECT_EQ(tavo->TavoWeight_, 64);
-        EXPECT_EQ(tavo->MFPID_, 1001);
+        EXPECT_EQ(tavo->TavoWeight(), 64);
+        EXPECT_EQ(tavo->MFPID(), 1001);
     }
 }
 
@@ -279,13 +278,13 @@ TEST(TavoLink, AFailedVersionReadLeavesNoVersionOfTheOxletBefore)
 {
     SimulatedOxlet oxlet(kNewOxlet);
     auto tavo = ConnectedEngine();
-    ASSERT_TRUE(tavo->bNewversion_);
+    ASSERT_TRUE(tavo->NewVersion());
     ASSERT_TRUE(tavo->StopSearching());
     oxlet.Command("fail-messages 2"); // the clock and the version of the next link fail
     ASSERT_TRUE(tavo->ConnectTOOxlet());
-    EXPECT_EQ(tavo->softwareversion_, (std::array<uint8_t, 2>{0, 0}));
-    EXPECT_EQ(tavo->hardwareversion_, (std::array<uint8_t, 2>{0, 0}));
-    EXPECT_FALSE(tavo->bNewversion_) << "no version read: the old layouts";
+    EXPECT_EQ(tavo->SoftwareVersion(), (std::array<uint8_t, 2>{0, 0}));
+    EXPECT_EQ(tavo->HardwareVersion(), (std::array<uint8_t, 2>{0, 0}));
+    EXPECT_FALSE(tavo->NewVersion()) << "no version read: the old layouts";
 }
 
 TEST(TavoLink, WaitsTakeTheirAnswersWithoutATimerTick)
@@ -302,15 +301,15 @@ TEST(TavoLink, WaitsTakeTheirAnswersWithoutATimerTick)
     noTicks.searchSteps = 5000 / noTicks.stepMs;
     tavo->SetTiming(noTicks);
 
-    tavo->softwareversion_ = {0, 0};
+    tavo->ForgetReadValues();
     EXPECT_TRUE(tavo->PerformGetVersion());
-    EXPECT_EQ(tavo->softwareversion_, (std::array<uint8_t, 2>{2, 9}));
-    tavo->TavoWeight_ = 0;
+    EXPECT_EQ(tavo->SoftwareVersion(), (std::array<uint8_t, 2>{2, 9}));
+    tavo->ForgetReadValues();
     EXPECT_TRUE(tavo->PerformGetPersonalInfo());
-    EXPECT_EQ(tavo->TavoWeight_, 64);
+    EXPECT_EQ(tavo->TavoWeight(), 64);
 
     EXPECT_TRUE(tavo->StopSearching());
     EXPECT_TRUE(tavo->PerformSearch(true)) << "the linking packet is taken by the search's own wait";
-    EXPECT_EQ(tavo->SN_, 7300451);
-    EXPECT_EQ(tavo->TimedOutWaits_, 0);
+    EXPECT_EQ(tavo->SN(), 7300451);
+    EXPECT_EQ(tavo->TimedOutWaits(), 0);
 }

@@ -120,10 +120,10 @@ TEST_F(TavoTrainingsTest, StoresEveryColumnCreditsOnceAndStoresNothingOnTheNextL
 {
     SimulatedOxlet oxlet(Scenario(kTwoTrainings));
     auto tavo = Connect();
-    ASSERT_EQ(tavo->TrainingsCount_, 2);
+    ASSERT_EQ(tavo->TrainingsCount(), 2);
 
     ASSERT_TRUE(tavo->PerformGetTrainingData());
-    EXPECT_TRUE(tavo->PointsRegistered_);
+    EXPECT_TRUE(tavo->PointsRegistered());
     const QString rows =
         RunRootSql("SELECT ClientID, TrainID, TestID, TraindateTime, Traindate, TrainTime, Training, Week, HRAverage, "
                    "HRmax, TimeLo, TimeIn, TimeHi, Calories, Units1, Units2, Units3, Code1, Code2, Code3, EnterType, "
@@ -153,7 +153,7 @@ TEST_F(TavoTrainingsTest, StoresEveryColumnCreditsOnceAndStoresNothingOnTheNextL
     ASSERT_TRUE(tavo->StopSearching());
     ASSERT_TRUE(tavo->ConnectTOOxlet());
     ASSERT_TRUE(tavo->PerformGetTrainingData());
-    EXPECT_FALSE(tavo->PointsRegistered_);
+    EXPECT_FALSE(tavo->PointsRegistered());
     EXPECT_EQ(RowCount(), 2);
     ExpectCreditsOfTwoTrainings(*Stored()->Train_);
 }
@@ -181,10 +181,10 @@ TEST_F(TavoTrainingsTest, RecordsThatAreStoredWithoutCreditOrSkipped)
               "activities": [{"code": 5, "points": 80}]})";
     SimulatedOxlet oxlet(Scenario(trainings));
     auto tavo = Connect();
-    ASSERT_EQ(tavo->TrainingsCount_, 6);
+    ASSERT_EQ(tavo->TrainingsCount(), 6);
 
     ASSERT_TRUE(tavo->PerformGetTrainingData());
-    EXPECT_FALSE(tavo->PointsRegistered_);
+    EXPECT_FALSE(tavo->PointsRegistered());
     EXPECT_EQ(RunRootSql("SELECT Training, Week, Units1, Calories FROM OxletTrainings ORDER BY Training"),
               "1\t13\t100\t400\n2\t4\t0\t300\n4\t0\t80\t300\n");
     const auto stored = Stored();
@@ -207,7 +207,7 @@ TEST_F(TavoTrainingsTest, OldOxletEnergyIsAlreadyInTenths)
     SimulatedOxlet oxlet(Scenario(Training(1, 2, "2014-01-14 18:30:00", 35, 1800, R"([{"code": 5, "points": 10}])"),
                                   "2014-01-06", "2.8"));
     auto tavo = Connect();
-    ASSERT_FALSE(tavo->bNewversion_);
+    ASSERT_FALSE(tavo->NewVersion());
     ASSERT_TRUE(tavo->PerformGetTrainingData());
     EXPECT_EQ(RunRootSql("SELECT Calories FROM OxletTrainings").trimmed(), QStringLiteral("35"));
     EXPECT_EQ(session_->Train_->Calories_[2], 35);
@@ -217,7 +217,7 @@ TEST_F(TavoTrainingsTest, NoTrainingsAsksForNoDownload)
 {
     SimulatedOxlet oxlet(Scenario(""));
     auto tavo = Connect();
-    ASSERT_EQ(tavo->TrainingsCount_, 0);
+    ASSERT_EQ(tavo->TrainingsCount(), 0);
     EXPECT_TRUE(tavo->PerformGetTrainingData());
     EXPECT_TRUE(tavo->Log().Contains(QStringLiteral("No trainings")));
     EXPECT_EQ(oxlet.FramesFromStation(30), 0);
@@ -252,12 +252,13 @@ TEST_F(TavoTrainingsTest, TrainingsOfAnotherProgrammeAreStoredCreditedByDateThen
         const auto before = Stored();
         SimulatedOxlet oxlet(Scenario(trainings, c.oxletStart));
         auto tavo = Connect();
-        tavo->bRelinked_ = c.relinked;
-        ASSERT_EQ(tavo->TrainingsCount_, 3);
+        if (c.relinked)
+            tavo->MarkRelinked(0);
+        ASSERT_EQ(tavo->TrainingsCount(), 3);
         ASSERT_FALSE(tavo->CarriesProgramme());
 
         EXPECT_TRUE(tavo->PerformGetTrainingData());
-        EXPECT_TRUE(tavo->PointsRegistered_);
+        EXPECT_TRUE(tavo->PointsRegistered());
         EXPECT_EQ(RunRootSql("SELECT Training, Week, Units1, TrainID FROM OxletTrainings ORDER BY Training"),
                   "1\t0\t60\t" + id + "\n2\t2\t123\t" + id + "\n3\t14\t70\t" + id + "\n");
         const auto after = Stored();
@@ -282,9 +283,10 @@ TEST_F(TavoTrainingsTest, TrainingsOfAnotherProgrammeAreStoredCreditedByDateThen
         oxlet.Command("trainings [" + trainings + "]");
         ASSERT_TRUE(tavo->StopSearching());
         ASSERT_TRUE(tavo->ConnectTOOxlet());
-        tavo->bRelinked_ = c.relinked;
+        if (c.relinked)
+            tavo->MarkRelinked(0);
         EXPECT_TRUE(tavo->PerformGetTrainingData());
-        EXPECT_FALSE(tavo->PointsRegistered_);
+        EXPECT_FALSE(tavo->PointsRegistered());
         EXPECT_EQ(RowCount(), 3);
         EXPECT_EQ(Stored()->Train_->PWPointsAchieved_[2], after->Train_->PWPointsAchieved_[2]);
     }
@@ -311,11 +313,11 @@ TEST_F(TavoTrainingsTest, AStartTimeOfDayOnTheProgrammeIsStillTheSameProgramme)
         kTwoTrainings + "," + Training(3, 1, "2014-01-06 08:00:00", 10, 600, R"([{"code": 5, "points": 30}])");
     SimulatedOxlet oxlet(Scenario(trainings, "2014-01-06"));
     auto tavo = Connect();
-    ASSERT_EQ(tavo->TrainingsCount_, 3);
+    ASSERT_EQ(tavo->TrainingsCount(), 3);
     EXPECT_TRUE(tavo->PerformGetTrainingData());
     EXPECT_FALSE(tavo->Log().Contains(QStringLiteral("Erasing trainings")));
     EXPECT_EQ(RowCount(), 3);
-    EXPECT_TRUE(tavo->PointsRegistered_);
+    EXPECT_TRUE(tavo->PointsRegistered());
 }
 
 TEST_F(TavoTrainingsTest, LinkLostDuringTheDownloadStoresNothing)
@@ -327,10 +329,10 @@ TEST_F(TavoTrainingsTest, LinkLostDuringTheDownloadStoresNothing)
                                 R"([{"code": 5, "points": 10}])");
     SimulatedOxlet oxlet(Scenario(trainings));
     auto tavo = Connect();
-    ASSERT_EQ(tavo->TrainingsCount_, 10);
+    ASSERT_EQ(tavo->TrainingsCount(), 10);
     oxlet.Command("lose-link-after 3");
     EXPECT_FALSE(tavo->PerformGetTrainingData());
-    EXPECT_FALSE(tavo->PointsRegistered_);
+    EXPECT_FALSE(tavo->PointsRegistered());
     EXPECT_EQ(RowCount(), 0);
     EXPECT_EQ(Stored()->Train_->PWPointsAchieved_[2], 0);
 }
@@ -350,7 +352,7 @@ TEST_F(TavoTrainingsTest, DatabaseFailureBeforeTheSaveCommitsNothingAndTheNextSy
     EXPECT_ANY_THROW(tavo->PerformGetTrainingData());
     ASSERT_TRUE(killed);
     EXPECT_EQ(RowCount(), 0);
-    EXPECT_FALSE(tavo->PointsRegistered_);
+    EXPECT_FALSE(tavo->PointsRegistered());
     EXPECT_EQ(session_->Train_->PWPointsAchieved_[2], 0); // the credit in memory is undone too
     EXPECT_EQ(Stored()->Train_->PWPointsAchieved_[2], 0);
 
@@ -358,7 +360,7 @@ TEST_F(TavoTrainingsTest, DatabaseFailureBeforeTheSaveCommitsNothingAndTheNextSy
     ASSERT_TRUE(tavo->StopSearching());
     ASSERT_TRUE(tavo->ConnectTOOxlet());
     ASSERT_TRUE(tavo->PerformGetTrainingData());
-    EXPECT_TRUE(tavo->PointsRegistered_);
+    EXPECT_TRUE(tavo->PointsRegistered());
     EXPECT_EQ(RowCount(), 2);
     ExpectCreditsOfTwoTrainings(*Stored()->Train_);
 }
@@ -463,7 +465,7 @@ TEST_F(TavoTrainingsTest, RowsAndTheDuplicateCheckUseTheCheckedInMember)
         session_->MFPID_ = c.checkedIn;
         SimulatedOxlet oxlet(Scenario(kTwoTrainings));
         auto tavo = Connect();
-        ASSERT_EQ(tavo->MFPID_, kMember);
+        ASSERT_EQ(tavo->MFPID(), kMember);
         for (int sync = 0; sync < 2; ++sync) {
             if (sync > 0) {
                 ASSERT_TRUE(tavo->StopSearching());
@@ -554,7 +556,7 @@ TEST_F(TavoTrainingsTest, ConnectionLostAtCommitReadsTheProgrammeBackAndCreditsO
     ASSERT_TRUE(tavo->StopSearching());
     ASSERT_TRUE(tavo->ConnectTOOxlet());
     ASSERT_TRUE(tavo->PerformGetTrainingData());
-    EXPECT_FALSE(tavo->PointsRegistered_);
+    EXPECT_FALSE(tavo->PointsRegistered());
     EXPECT_EQ(RowCount(), 2);
     ExpectCreditsOfTwoTrainings(*Stored()->Train_);
     ExpectCreditsOfTwoTrainings(*session_->Train_);

@@ -112,7 +112,7 @@ TEST_F(TavoUploadTest, FullUploadWritesPersonalActivitiesAndTargets)
 {
     SimulatedOxlet oxlet(OxletScenario("2.9"));
     auto tavo = ConnectedEngine(session_.get());
-    ASSERT_TRUE(tavo->bNewversion_);
+    ASSERT_TRUE(tavo->NewVersion());
     const auto zone5 = Zone(5);
     const auto zone14 = Zone(14);
 
@@ -193,7 +193,7 @@ TEST_F(TavoUploadTest, OldOxletGetsTheOldActivityTableAndNoFactorWithoutDeflecti
 {
     SimulatedOxlet oxlet(OxletScenario("2.8"));
     auto tavo = ConnectedEngine(session_.get());
-    ASSERT_FALSE(tavo->bNewversion_);
+    ASSERT_FALSE(tavo->NewVersion());
     session_->Vtrel_->DeflPoint_.X = Real6();
     const auto zone5 = Zone(5);
     ASSERT_TRUE(tavo->PerformWatchFullUpload());

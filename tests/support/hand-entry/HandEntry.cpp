@@ -89,8 +89,8 @@ int main(int argc, char** argv)
         window.show();
         QCoreApplication::processEvents();
         window.CheckInByNumber(*member);
-        if (!window.LastSync_.checkedIn) {
-            code = Fail(QStringLiteral("member %1 not checked in: %2").arg(*member).arg(window.LastSync_.failure));
+        if (!window.LastSync().checkedIn) {
+            code = Fail(QStringLiteral("member %1 not checked in: %2").arg(*member).arg(window.LastSync().failure));
         } else if (!Press(window, "btAddPoints")) {
             code = Fail(QStringLiteral("the entry button is not on the member's screen"));
         } else if (window.PC->currentWidget()->objectName() != QLatin1String("tsAddman")) {

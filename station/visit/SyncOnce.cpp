@@ -1,12 +1,17 @@
-// oxletsync --sync-once: one synchronisation without anybody at the window. The kiosk's own
-// window runs hidden and its synchronisation button's handler does the work (or its check-in
-// by number), so service staff and load tests exercise exactly what a member does.
-#include "HarbexHome.h"
-#include "ServiceCommands.h"
+// oxletsync --sync-once: one synchronisation without anybody at the window. The kiosk's visit
+// does the work, the same steps its synchronisation button runs (or its check-in by number),
+// so service staff and load tests exercise exactly what a member does, with no display.
+#include "visit/SyncOnce.h"
+#include "visit/Visit.h"
 
 #include "data/DataModule.h"
 #include "data/StationLog.h"
 #include "model/CardioTraindata.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <cstdlib>
 
 namespace oxlet {
 
@@ -48,32 +53,44 @@ int RunSyncOnce(const QStringList& arguments, std::optional<int32_t> member, QTe
 
     int code = 1;
     {
-        TfrmMain window(dm); // never shown: the same window, handlers and engine as the kiosk
+        Visit visit(dm);
         TSyncReport report;
         if (member) {
             LogInfo(lcService, QStringLiteral("check-in of member %1 by number").arg(*member));
-            window.CheckInByNumber(*member);
-            report = window.LastSync_;
+            // The receiver is looked for as the kiosk does at its start; a check-in by number
+            // needs none.
+            const bool receiverReady = visit.DetectReceiver();
+            visit.BeginCheckIn();
+            visit.CheckInByNumber(*member, receiverReady);
+            report = visit.Report();
         } else {
             LogInfo(lcService, QStringLiteral("one synchronisation"));
-            window.btSyncronizeClick();
+            auto attempt = [&visit] {
+                if (visit.BeginSynchronisation() && visit.DetectReceiver())
+                    visit.SynchroniseOnce();
+            };
+            attempt();
             // A receiver that did not answer its set-up (just plugged in, or still settling after
             // the previous program closed it) gets two more chances, as the kiosk looks for it
             // again by itself.
-            for (int retry = 0; retry < 2 && !window.LastSync_.receiverReady
-                                && window.LastSync_.failedStep == QLatin1String("receiver");
+            for (int retry = 0;
+                 retry < 2 && !visit.Report().receiverReady && visit.Report().failedStep == QLatin1String("receiver");
                  ++retry) {
                 LogInfo(lcService, QStringLiteral("receiver not ready; looking again in a second"));
-                window.WaitSteps(10);
-                window.btSyncronizeClick();
+                for (int step = 0; step < 10; ++step) {
+                    QThread::msleep(100);
+                    QCoreApplication::processEvents(QEventLoop::AllEvents);
+                }
+                attempt();
             }
-            report = window.LastSync_;
+            report = visit.Report();
         }
-        const TfrmTavo& tavo = window.Tavo();
+        const TfrmTavo& tavo = visit.Tavo();
+        const MemberSession& session = visit.Member();
 
         if (report.receiverReady)
-            out << "receiver:  " << QString::fromLocal8Bit(tavo.USBDeviceInfo_.DevDescr) << " on "
-                << QString::fromLocal8Bit(tavo.USBDeviceInfo_.PortName) << '\n';
+            out << "receiver:  " << QString::fromLocal8Bit(tavo.USBDeviceInfo().DevDescr) << " on "
+                << QString::fromLocal8Bit(tavo.USBDeviceInfo().PortName) << '\n';
         else if (!member)
             out << "receiver:  FAILED no receiver found\n";
         else
@@ -87,11 +104,11 @@ int RunSyncOnce(const QStringList& arguments, std::optional<int32_t> member, QTe
                 out << "oxlet:     FAILED " << report.failure << '\n';
         }
         if (report.checkedIn)
-            out << "member:    " << report.memberId << ' ' << window.FullName_ << " checked in";
+            out << "member:    " << report.memberId << ' ' << session.FullName_ << " checked in";
         else if (report.failedStep == QLatin1String("member"))
             out << "member:    FAILED " << report.failure;
-        if (report.checkedIn && window.Train_)
-            out << " (programme " << window.Train_->ID_ << ')';
+        if (report.checkedIn && session.Train_)
+            out << " (programme " << session.Train_->ID_ << ')';
         if (report.checkedIn || report.failedStep == QLatin1String("member"))
             out << '\n';
 
@@ -120,8 +137,9 @@ int RunSyncOnce(const QStringList& arguments, std::optional<int32_t> member, QTe
         out.flush();
         code = report.Succeeded() ? 0 : 1;
 
-        // Ends the Oxlet link and closes the receiver as the kiosk's close button does.
-        window.btCloseClick();
+        // Ends the Oxlet link; the visit's end closes the receiver, as the kiosk's close does.
+        if (tavo.FoundOnce())
+            visit.Tavo().StopSearching();
     }
     return code;
 }

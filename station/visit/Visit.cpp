@@ -1,0 +1,315 @@
+// Visit: the synchronisation attempt, the check-in by number and the activity upload. A failed
+// attempt is marked as due again (the kiosk tries 7 s later); after the third failure the
+// kiosk gives up.
+#include "visit/Visit.h"
+
+#include "data/ActivityNames.h"
+#include "data/DataModule.h"
+#include "data/StationLog.h"
+#include "data/TextFormat.h"
+#include "data/Translations.h"
+#include "model/CardioTraindata.h"
+#include "model/VantrelData.h"
+
+#include <QCoreApplication>
+
+namespace oxlet {
+
+namespace {
+
+// Texts of the connecting page.
+constexpr int kTextSearching = 1700;
+constexpr int kTextReading = 1701;
+constexpr int kTextWriting = 1702;
+constexpr int kTextLoadingMember = 1703;
+
+QString What(const std::exception& e)
+{
+    return QString::fromLocal8Bit(e.what());
+}
+
+} // namespace
+
+Visit::Visit(TdmData& dm, const VisitOptions& options, QObject* parent)
+    : QObject(parent), dm_(dm), member_(&dm), tavo_(std::make_unique<TfrmTavo>(&member_))
+{
+    if (options.clock)
+        member_.SetClock(options.clock);
+    // The texts and activity names of this member's visit.
+    BindNativeLanguage(&nativeLanguage_);
+    BindDeflectionSpeed([this]() -> long double { return member_.Vtrel_ ? member_.Vtrel_->DeflSpeed() : 0.0L; });
+    if (options.tavoTiming)
+        tavo_->SetTiming(*options.tavoTiming);
+    // The download's progress, as the engine hears of it.
+    connect(tavo_.get(), &TfrmTavo::LinkStateChanged, this, [this] {
+        if (!tavo_->Downloading())
+            return;
+        const int announced = tavo_->TrainingsCount();
+        const int received = std::min(announced, tavo_->DownloadedTrainings());
+        emit DownloadProgress(
+            FormatText(Translate(kTextReading), QStringLiteral("%1/%2").arg(received).arg(announced)));
+    });
+}
+
+Visit::~Visit()
+{
+    // The engine stops every channel and closes the receiver before the member goes.
+    tavo_.reset();
+    BindDeflectionSpeed({});
+    UnbindNativeLanguage();
+}
+
+void Visit::Reset()
+{
+    synchronising_ = false;
+    reconnectDue_ = false;
+    tavo_->ForgetMember();
+}
+
+bool Visit::BeginSynchronisation()
+{
+    synchronising_ = true;
+    failedAttempts_ = 0;
+    report_ = TSyncReport{};
+    LogInfo(lcUi, QStringLiteral("synchronisation button pressed"));
+    dm_.tStrings.Close();
+    dm_.tTrainSum1.Close();
+    emit Progress(VisitPhase::Searching, QString());
+    try {
+        ReconnectDatabase();
+    } catch (const std::exception& e) {
+        // Without the database nothing can be stored: say so and let the visit end by itself.
+        LogError(lcUi, QStringLiteral("no database connection for the synchronisation: %1").arg(What(e)));
+        report_.Fail(QStringLiteral("database"), What(e));
+        return false;
+    }
+    return true;
+}
+
+void Visit::ReconnectDatabase()
+{
+    dm_.cnctZVB.Disconnect();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    dm_.cnctZVB.Connect();
+    dm_.tStrings.Close();
+    dm_.tStrings.Open();
+}
+
+bool Visit::DetectReceiver()
+{
+    if (tavo_->DetectReceiver())
+        return true;
+    ReportNoReceiver();
+    return false;
+}
+
+void Visit::ReportNoReceiver()
+{
+    report_.Fail(QStringLiteral("receiver"), QStringLiteral("no receiver found"));
+}
+
+void Visit::BeginCheckIn()
+{
+    member_.MFPID_ = 0;
+    tavo_->ClearOnlineID();
+}
+
+void Visit::ScheduleRetry()
+{
+    reconnectDue_ = true;
+    next_ = NextAttempt::Synchronise;
+    emit RetryScheduled();
+}
+
+void Visit::MarkForRewrite()
+{
+    TCardioTraindata& programme = *member_.Train_;
+    if (programme.DevRewrites_.isEmpty())
+        programme.DevRewrites_ = QStringLiteral("0");
+    programme.DevRewrites_[0] = QLatin1Char('1');
+}
+
+void Visit::RewriteWhenMarked(bool showProgress)
+{
+    if (!member_.Train_ || !member_.Train_->ToRewrite(1))
+        return;
+    if (showProgress)
+        emit Progress(VisitPhase::Writing, Translate(kTextWriting));
+    report_.rewriteNeeded = true;
+    if (LinkedOxletIsMembers() && tavo_->PerformWatchFullUpload())
+        report_.rewritten = true;
+    else
+        report_.Fail(QStringLiteral("rewrite"), QStringLiteral("the programme was not written to the Oxlet"));
+}
+
+void Visit::SynchroniseOnce()
+{
+    BeginCheckIn();
+    report_ = TSyncReport{};
+    report_.receiverReady = true;
+    TfrmTavo& tavo = *tavo_;
+    std::unique_ptr<TCardioTraindata>& programme = member_.Train_;
+
+    // Whatever happens from here, the attempt ends with Finished.
+    try {
+        bool checkInFailed = false;
+        emit Progress(VisitPhase::Searching, Translate(kTextSearching));
+        if (!tavo.ConnectTOOxlet()) {
+            ++failedAttempts_;
+            LogInfo(lcUi, QStringLiteral("no Oxlet linked (attempt %1)").arg(failedAttempts_));
+            report_.Fail(QStringLiteral("oxlet"), QStringLiteral("no Oxlet answered at the receiver"));
+            if (synchronising_ && !Stopping())
+                ScheduleRetry();
+        } else if (!Stopping()) {
+            // The member the Oxlet names.
+            member_.MFPID_ = tavo.MFPID();
+            report_.oxletLinked = true;
+            report_.oxletSerial = tavo.SN();
+            report_.oxletMember = tavo.MFPID();
+            report_.trainingsOnOxlet = tavo.TrainingsCount();
+            emit OxletLinked();
+            emit Progress(VisitPhase::LoadingMember, Translate(kTextLoadingMember));
+            if (!CheckInByOxlet()) {
+                report_.Fail(QStringLiteral("member"), checkInText_.simplified());
+                ++failedAttempts_;
+                reconnectDue_ = false;
+                checkInFailed = true;
+                emit CheckInFailed();
+            } else {
+                report_.checkedIn = true;
+                report_.memberId = member_.MFPID_;
+                emit CheckedIn();
+                const bool current = tavo.SN() > 0 && programme && programme->TrainBegdate_.Value() > 0;
+                if (!current)
+                    report_.Fail(QStringLiteral("member"), QStringLiteral("the member's programme has no start date"));
+
+                // Trainings, programme and the status screen.
+                if (current && !Stopping()) {
+                    emit Progress(VisitPhase::Reading, FormatText(Translate(kTextReading),
+                                                                  QStringLiteral("0/%1").arg(tavo.TrainingsCount())));
+                    if (!tavo.PerformGetTrainingData()) {
+                        ++failedAttempts_;
+                        LogInfo(lcUi, QStringLiteral("trainings of Oxlet %1 not read (attempt %2)")
+                                          .arg(tavo.SN())
+                                          .arg(failedAttempts_));
+                        report_.Fail(QStringLiteral("trainings"),
+                                     QStringLiteral("the Oxlet's trainings were not read"));
+                        if (!Stopping()) {
+                            reconnectDue_ = true;
+                            next_ = NextAttempt::Synchronise;
+                        }
+                        emit TrainingsNotRead();
+                    } else if (!Stopping()) {
+                        report_.trainingsRead = true;
+                        report_.stored = tavo.LastDownload().storedTrainings;
+                        report_.credited = tavo.LastDownload().creditedPoints;
+                        // Another programme's start day on the Oxlet, or an Oxlet re-linked
+                        // from another member: its trainings are stored by now, so it is
+                        // rewritten and erased.
+                        if (!tavo.CarriesProgramme()) {
+                            emit Progress(VisitPhase::Writing, Translate(kTextWriting));
+                            report_.rewriteNeeded = true;
+                            // The rewrite's first block carries the new start day: cut off after
+                            // it, the Oxlet would look current with the old tables. The mark
+                            // makes the next visit write everything again; a complete rewrite
+                            // clears it.
+                            MarkForRewrite();
+                            SaveProgramme();
+                            if (tavo.PerformWatchFullUpload()) {
+                                report_.rewritten = true;
+                                // Everything downloaded above is committed: the erase loses nothing.
+                                tavo.PerformEraseTrainingData();
+                                emit OxletRewritten();
+                                LogInfo(lcUi, QStringLiteral("Oxlet %1 rewritten with programme %2")
+                                                  .arg(tavo.SN())
+                                                  .arg(programme->ID_));
+                            } else {
+                                ++failedAttempts_;
+                                LogWarning(lcUi, QStringLiteral("Oxlet %1 not rewritten (attempt %2)")
+                                                     .arg(tavo.SN())
+                                                     .arg(failedAttempts_));
+                                report_.Fail(QStringLiteral("rewrite"),
+                                             QStringLiteral("the programme was not written to the Oxlet"));
+                                ScheduleRetry();
+                            }
+                        }
+                        emit MemberReady(tavo.MFPID());
+                    }
+                }
+            }
+        }
+        // A programme still marked goes onto the member's Oxlet now.
+        if (!checkInFailed && !Stopping())
+            RewriteWhenMarked(true);
+    } catch (const std::exception& e) {
+        // A database or engine error: nothing half-done stays (the engine rolls its
+        // transaction back), the member gets the failure instructions and a new attempt.
+        LogError(lcUi, QStringLiteral("synchronisation failed: %1").arg(What(e)));
+        report_.Fail(QStringLiteral("database"), What(e));
+        ++failedAttempts_;
+        if (!Stopping())
+            ScheduleRetry();
+    }
+    emit Finished(report_);
+}
+
+bool Visit::CheckInByNumber(int32_t id, bool receiverReady)
+{
+    bool ended = true;
+    report_ = TSyncReport{};
+    report_.receiverReady = receiverReady;
+    report_.memberId = id;
+    member_.MFPID_ = id;
+    try {
+        if (LoadMemberByID(id) && member_.Train_->TrainBegdate_.Value() > 0) {
+            LogInfo(lcUi, QStringLiteral("member %1 checked in by number").arg(id));
+            report_.checkedIn = true;
+            emit MemberReady(id);
+        } else {
+            report_.Fail(QStringLiteral("member"),
+                         QStringLiteral("member %1 not found or without a programme").arg(id));
+            emit CheckInFailed();
+        }
+        // Only onto an Oxlet that is linked now and is this member's: a check-in by number
+        // links none, and whatever answered last may be someone else's.
+        RewriteWhenMarked(false);
+    } catch (const std::exception& e) {
+        LogError(lcUi, QStringLiteral("check-in of member %1 failed: %2").arg(id).arg(What(e)));
+        report_.Fail(QStringLiteral("database"), What(e));
+        ended = false;
+    }
+    emit Finished(report_);
+    return ended;
+}
+
+ActivityUpload Visit::UploadActivities()
+{
+    TfrmTavo& tavo = *tavo_;
+    next_ = NextAttempt::LoadActivities;
+    const bool linked = tavo.ConnectTOOxlet();
+    if (!linked) {
+        ++failedAttempts_;
+        LogInfo(lcUi, QStringLiteral("Oxlet not reached for the new activities; a synchronisation follows"));
+        ScheduleRetry();
+    }
+    // Without a link the receiver may still take the writes, but no Oxlet gets them. An
+    // Oxlet that answered but is not this member's gets nothing: it carries someone else's
+    // programme.
+    const bool members = linked && LinkedOxletIsMembers();
+    if (members && tavo.PerformTrainUpload(false))
+        return ActivityUpload::Loaded;
+    // The choice is stored but not on the Oxlet: mark the programme so that the next
+    // synchronisation writes it (a synchronisation rewrites only a marked programme).
+    MarkForRewrite();
+    SaveProgramme();
+    LogInfo(lcUi, QStringLiteral("activities of member %1 not loaded; the programme is marked for the Oxlet")
+                      .arg(member_.MFPID_));
+    return !linked ? ActivityUpload::NoOxlet : !members ? ActivityUpload::NotMembers : ActivityUpload::NotConfirmed;
+}
+
+bool Visit::SaveProgramme()
+{
+    return member_.Ledger().SaveProgramme();
+}
+
+} // namespace oxlet
