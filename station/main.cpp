@@ -10,8 +10,10 @@
 // cleanly (language stored, Oxlet link stopped, receiver closed, exit code 0).
 #include "HarbexHome.h"
 #include "ServiceCommands.h"
+#include "VisitHeartbeat.h"
 
 #include "data/DataModule.h"
+#include "data/StationHeartbeat.h"
 #include "data/StationLog.h"
 
 #include <QApplication>
@@ -40,6 +42,7 @@ void PrintUsage()
     std::printf("Usage: oxletsync [host[:port]] [--config FILE]\n"
                 "       oxletsync --sync-once [--member N | --oxlet] [host[:port]] [--config FILE]\n"
                 "       oxletsync --check [host[:port]] [--config FILE]\n"
+                "       oxletsync --status [host[:port]] [--config FILE]\n"
                 "       oxletsync --tour DIR [host[:port]] [--config FILE]\n"
                 "\n"
                 "The Oxlet station: members synchronise their Oxlet at the receiver.\n"
@@ -55,13 +58,16 @@ void PrintUsage()
                 "                  exit code 0 only on success\n"
                 "  --check         check the installation: config, database with both logins,\n"
                 "                  receiver, log folder; exit code 0 only when all pass\n"
+                "  --status        every station's heartbeat: version, last synchronisation,\n"
+                "                  last failure, receiver; stations silent for 15 minutes are\n"
+                "                  marked SILENT (exit code 1)\n"
                 "  --tour DIR      play a member's visit through the window offscreen and write a\n"
                 "                  numbered PNG of every screen to DIR\n"
                 "  --help          this text\n"
                 "  --version       the station's version\n");
 }
 
-enum class Command { Kiosk, SyncOnce, Check, Tour };
+enum class Command { Kiosk, SyncOnce, Check, Status, Tour };
 
 struct CommandLine {
     Command command = Command::Kiosk;
@@ -74,7 +80,7 @@ CommandLine gCommandLine;
 // The options of the service commands, taken out of the arguments (see AnswerWithoutStarting).
 bool IsServiceOption(const std::string& arg)
 {
-    return arg == "--sync-once" || arg == "--check" || arg == "--oxlet" || arg == "--member" || arg == "--tour"
+    return arg == "--sync-once" || arg == "--check" || arg == "--status" || arg == "--oxlet" || arg == "--member" || arg == "--tour"
            || arg.rfind("--member=", 0) == 0 || arg.rfind("--tour=", 0) == 0;
 }
 
@@ -101,6 +107,9 @@ bool ReadServiceOptions(int argc, char** argv)
         } else if (arg == "--check") {
             gCommandLine.command = Command::Check;
             ++commands;
+        } else if (arg == "--status") {
+            gCommandLine.command = Command::Status;
+            ++commands;
         } else if (arg.rfind("--tour", 0) == 0) {
             gCommandLine.command = Command::Tour;
             gCommandLine.tourFolder = QString::fromLocal8Bit(value->c_str());
@@ -118,7 +127,7 @@ bool ReadServiceOptions(int argc, char** argv)
         }
     }
     if (commands > 1) {
-        std::fprintf(stderr, "oxletsync: give one of --sync-once, --check, --tour\n");
+        std::fprintf(stderr, "oxletsync: give one of --sync-once, --check, --status, --tour\n");
         return false;
     }
     if ((gCommandLine.member || gCommandLine.oxlet) && gCommandLine.command != Command::SyncOnce) {
@@ -202,6 +211,8 @@ int RunServiceCommand(const QStringList& arguments)
             return oxlet::RunSyncOnce(kept, gCommandLine.member, out);
         case Command::Check:
             return oxlet::RunInstallationCheck(kept, out);
+        case Command::Status:
+            return oxlet::RunStationStatus(kept, out);
         case Command::Tour:
             return oxlet::RunDemoTour(kept, gCommandLine.tourFolder, out);
         case Command::Kiosk:
@@ -257,8 +268,9 @@ int main(int argc, char** argv)
     if (const int answered = AnswerWithoutStarting(argc, argv); answered >= 0)
         return answered;
 
-    // One synchronisation needs no window and no display: no platform plugin is loaded.
-    if (gCommandLine.command == Command::SyncOnce) {
+    // One synchronisation and the stations' status need no window and no display: no platform
+    // plugin is loaded.
+    if (gCommandLine.command == Command::SyncOnce || gCommandLine.command == Command::Status) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("oxletsync"));
         QCoreApplication::setApplicationVersion(QLatin1String(kVersion));
@@ -306,6 +318,14 @@ int main(int argc, char** argv)
             window.btCloseClick();
             return 0;
         }
+        // The station's row for the centre's staff (oxletsync --status); never in a visit's way.
+        oxlet::THeartbeatTarget target;
+        target.host = dm.Server_.host;
+        target.port = dm.Server_.port;
+        target.userName = dm.Server_.userName;
+        target.password = dm.Server_.password.value_or(QString());
+        oxlet::StationHeartbeat heartbeat(target, dm.Config_.stationName, QLatin1String(kVersion));
+        oxlet::ReportVisitsToHeartbeat(window, heartbeat);
         window.show();
         const int code = app.exec();
         form = nullptr;

@@ -127,6 +127,8 @@ void StationHeartbeat::SetReceiverPresent(bool present)
 
 void StationHeartbeat::Beat()
 {
+    if (receiverProbe_)
+        beat_.receiverPresent = receiverProbe_();
     QMetaObject::invokeMethod(writer_, [w = writer_, beat = beat_] { w->Write(beat); }, Qt::QueuedConnection);
 }
 

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -62,6 +63,8 @@ public:
     void SyncSucceeded();
     void SyncFailed(const QString& cause);
     void SetReceiverPresent(bool present);
+    // Asked at every beat whether the receiver is plugged in (instead of SetReceiverPresent).
+    void SetReceiverProbe(std::function<bool()> probe) { receiverProbe_ = std::move(probe); }
     void Beat();
 
     const TStationBeat& Current() const { return beat_; }
@@ -72,6 +75,7 @@ public:
 
 private:
     TStationBeat beat_;
+    std::function<bool()> receiverProbe_;
     QTimer timer_;
     QThread* thread_ = nullptr;
     HeartbeatWriter* writer_ = nullptr; // lives on thread_
