@@ -28,11 +28,6 @@ constexpr int kTextAddedVantrel = 1331;
 constexpr int kTextAddedRez = 1332;
 constexpr int kTextEntryNotStored = 1720;
 
-QString Blanks(int n)
-{
-    return QString(n, QLatin1Char(' '));
-}
-
 // The number an edit holds, or fallback when it holds none.
 int NumberIn(const QLineEdit* edit, int fallback)
 {
@@ -91,7 +86,7 @@ HandEntryScreen::HandEntryScreen(Visit& visit, QStackedWidget* pc, ActivityBoxFi
 
 void HandEntryScreen::SetCaptions()
 {
-    c_.btEnter->setText(Blanks(10) + Translate(188));
+    c_.btEnter->setText(QString(10, QLatin1Char(' ')) + Translate(188));
     const QString activity = Translate(245);
     QLabel* activityCaptions[3] = {c_.lbactiv1, c_.lbActiv2, c_.lbActiv3};
     for (int i = 0; i < 3; ++i)
