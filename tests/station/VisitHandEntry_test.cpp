@@ -10,6 +10,13 @@
 
 #include <array>
 #include <memory>
+#include <ostream>
+
+// Stored rows read in failure messages.
+static void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace oxlet {
 namespace {
