@@ -13,6 +13,8 @@
 #include "model/WeeklySummaryFields.h"
 #include "pages/PageKit.h"
 #include "pages/Pages.h"
+#include "screens/DeletionScreen.h"
+#include "screens/HandEntryScreen.h"
 #include "screens/TrainingDetailsScreen.h"
 #include "screens/TrainingStatusScreen.h"
 #include "widgets/NumEdit.h"
@@ -135,7 +137,7 @@ void TfrmMain::BuildWindow()
     PC = new QStackedWidget(this);
     PC->setObjectName(QStringLiteral("PC"));
     PC->setGeometry(0, kHeaderHeight, kWindowWidth, kWindowHeight - kHeaderHeight);
-    // The pages in their order in PC; the status and details screens build their own.
+    // The pages in their order in PC; the screen objects build their own.
     pages::BuildSetComPage(PC, *this);
     pages::BuildLoginPage(PC, *this);
     pages::BuildConnectedPage(PC, *this);
@@ -150,8 +152,14 @@ void TfrmMain::BuildWindow()
     detailsScreen_ = new TrainingDetailsScreen(dm_, PC, this);
     pages::BuildNewSelActPage(PC, *this);
     pages::BuildConnectingPage(PC, *this);
-    pages::BuildDelTrainingPage(PC, *this);
-    pages::BuildAddmanPage(PC, *this);
+    deletionScreen_ = new DeletionScreen(*visit_, PC, timing_.secondsScale, this);
+    entryScreen_ = new HandEntryScreen(
+        *visit_, PC,
+        [this](QComboBox* box) {
+            FillActivityBox(box);
+            return ActCustom_;
+        },
+        this);
     pages::BuildConnFailPage(PC, *this);
 
     TimerDongle.setInterval(timing_.dongleMs);
@@ -178,9 +186,8 @@ void TfrmMain::ConnectHandlers()
     for (QPushButton* portal : {btVNX, btVNX1})
         connect(portal, &QPushButton::clicked, this, &TfrmMain::btVNXClick);
     connect(btConnecttovnx, &QPushButton::clicked, this, [this] { RestartTimer(0); });
-    for (QComboBox* activity : {cbact1, cbact2, cbact3, ComboBox1, ComboBox2, ComboBox3})
+    for (QComboBox* activity : {cbact1, cbact2, cbact3})
         connect(activity, &QComboBox::activated, this, [this] { cbact1Click(); });
-    connect(cbDate, &QComboBox::activated, this, [this] { edweekClick(); });
 
     connect(&TimerReconnect, &QTimer::timeout, this, &TfrmMain::TimerReconnectTimer);
     for (QPushButton* sync : {btSyncronizeNew, btSyncronize})
@@ -189,7 +196,7 @@ void TfrmMain::ConnectHandlers()
     connect(btLinkNewOxlet, &QPushButton::clicked, this, &TfrmMain::btLinkNewOxletClick);
     connect(Button2, &QPushButton::clicked, this, &TfrmMain::Button2Click);
     connect(btShowTrStatus, &QPushButton::clicked, this, &TfrmMain::btShowTrStatusClick);
-    for (QPushButton* menu : {btMainMenuenew1, btmainmenuenew2, btMainmenueNew4, btmainMenue3, btMainmenue2})
+    for (QPushButton* menu : {btMainMenuenew1, btmainMenue3, btMainmenue2})
         connect(menu, &QPushButton::clicked, this, &TfrmMain::btMainmenueClick);
     connect(btChangeTrAct, &QPushButton::clicked, this, &TfrmMain::btChangeTrActClick);
     for (QPushButton* load : {btSyncAct1, btSyncAct})
@@ -204,8 +211,19 @@ void TfrmMain::ConnectHandlers()
     connect(&status, &TrainingStatusScreen::DeletePointsAsked, this, &TfrmMain::btDelPointsClick);
     connect(detailsScreen_, &TrainingDetailsScreen::MainMenuAsked, this, &TfrmMain::btMainmenueClick);
     SetPageShownStep(status.Page(), [this] { statusScreen_->Shown(Member().Train_.get()); });
-    ConnectManualEntryHandlers();
-    ConnectDeletionHandlers();
+    // The hand entry and deletion screens likewise; the window keeps the restart delay and the
+    // message time.
+    HandEntryScreen& entry = *entryScreen_;
+    connect(&entry, &HandEntryScreen::EnterAsked, this, &TfrmMain::btEnterClick);
+    connect(&entry, &HandEntryScreen::MainMenuAsked, this, &TfrmMain::btMainmenueClick);
+    connect(&entry, &HandEntryScreen::DayPicked, this, &TfrmMain::edweekClick);
+    connect(&entry, &HandEntryScreen::ActivityPicked, this, &TfrmMain::cbact1Click);
+    connect(&entry, &HandEntryScreen::MessageShown, this, [this] {
+        TimerPoints.setInterval(timing_.pointsMs);
+        TimerPoints.start();
+    });
+    connect(deletionScreen_, &DeletionScreen::DeleteAsked, this, &TfrmMain::btDelPoints1Click);
+    connect(deletionScreen_, &DeletionScreen::MainMenuAsked, this, &TfrmMain::btMainmenueClick);
 }
 
 void TfrmMain::AttachProgrammeFields()
@@ -255,15 +273,13 @@ void TfrmMain::FormCreate()
     ApplyColours();
 
     // Every page shows the check-in page's background.
-    for (QLabel* background : {Image2, Image7, Image8, image10, Image11, Image12, Image19,
-                               statusScreen_->Controls().Image22, detailsScreen_->Controls().Image23, Image25, Image26})
+    for (QLabel* background :
+         {Image2, Image7, Image8, image10, Image11, Image12, Image19, statusScreen_->Controls().Image22,
+          detailsScreen_->Controls().Image23, Image25, entryScreen_->Controls().Image26})
         background->setPixmap(Image4->pixmap());
 
     // Control arrays.
     cbAct_ = {cbact1, cbact2, cbact3};
-    cbActAdd_ = {ComboBox1, ComboBox2, ComboBox3};
-    EdTimeHr_ = {NumEdit1, NumEdit3, NumEdit5};
-    EdTimeMin_ = {NumEdit2, NumEdit4, NumEdit6};
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, HeaderColor_);
     setPalette(windowPalette);

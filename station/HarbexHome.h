@@ -13,8 +13,9 @@
 //
 // The handlers live in one file per concern: HarbexHome.cpp (start-up, receiver, window
 // events), ScreenFlow.cpp (page controller, timers, captions, language, the status and details
-// screens' handlers), CheckIn.cpp (member check-in). The status and details screens are objects
-// of their own (screens/); the window owns them and switches to their pages.
+// screens' handlers), CheckIn.cpp (member check-in), ManualEntry.cpp and DeleteTraining.cpp (the
+// hand entry and deletion screens' handlers). The status, details, hand entry and deletion
+// screens are objects of their own (screens/); the window owns them and switches to their pages.
 
 // moc needs none of these and cannot parse the C++20 library headers they pull in.
 #ifndef Q_MOC_RUN
@@ -43,6 +44,8 @@ namespace oxlet {
 class TdmData;
 class TTxtTable;
 class TpersonalActivities;
+class DeletionScreen;
+class HandEntryScreen;
 class TrainingDetailsScreen;
 class TrainingStatusScreen;
 
@@ -137,9 +140,9 @@ public:
     TrainingStatusScreen& StatusScreen() const { return *statusScreen_; }
     TrainingDetailsScreen& DetailsScreen() const { return *detailsScreen_; }
 
-    // --- manual training entry (ManualEntry.cpp) ---------------------------------------------------
+    // --- manual training entry (ManualEntry.cpp; the screen in screens/) --------------------------
     void btAddPointsClick();
-    // Rebuilds the day list of the chosen week and selects its last day.
+    // Rebuilds the day list of the chosen week; a new week selects its last day.
     void edweekChange();
     void btminus1Click();
     void btplus1Click();
@@ -153,12 +156,9 @@ public:
     void SpinButton2DownClick(int tag);
     void SpinButton2UpClick(int tag);
     void btEnterClick();
-    void UnselectAddActivities();
-    // Points in tenths for minutes of a standard activity / of a custom activity (identifier).
-    int32_t VantrelPoints(int32_t code, int32_t minutes) const;
-    int32_t CustomPoints(int32_t id, int32_t minutes) const;
+    HandEntryScreen& EntryScreen() const { return *entryScreen_; }
 
-    // --- deleting hand-entered points (DeleteTraining.cpp) -----------------------------------------
+    // --- deleting hand-entered points (DeleteTraining.cpp; the screen in screens/) -----------------
     void btDelPointsClick();
     void btDelPoints1Click();
     // The yes/no question (dialog "smoothdialog1"): mrYes or mrNo; no answer within 10 s
@@ -166,6 +166,7 @@ public:
     int AskYesNo(const QString& question);
     static constexpr int mrYes = 6;
     static constexpr int mrNo = 7;
+    DeletionScreen& DeleteScreen() const { return *deletionScreen_; }
 
     // --- activities -----------------------------------------------------------------------------
     void btChangeTrActClick();
@@ -216,10 +217,6 @@ public:
     // Identifier of the custom activity at each position of the activity boxes (0: the empty
     // entry); as long as the location's list of activities in use.
     std::vector<int32_t> ActCustom_{0};
-    int32_t MinWeek_ = 1;
-    int32_t MaxWeek_ = 1;
-    // The week cbDate lists (0: none yet); a rebuild for the same week keeps the chosen day.
-    int32_t DayListWeek_ = 0;
 
     QString DataFolder_;
     QString LogFolder_;
@@ -233,12 +230,6 @@ public:
     TTxtTable* tcaps_ = nullptr;
 
     std::array<QComboBox*, 3> cbAct_{};
-    std::array<QComboBox*, 3> cbActAdd_{};
-    std::array<TNumEdit*, 3> EdTimeHr_{};
-    std::array<TNumEdit*, 3> EdTimeMin_{};
-
-    // Column titles of the deletion grid, applied to its model when that is set.
-    QStringList DelGridTitles_;
 
     QTimer TimerDongle;
     QTimer TimerRestart;
@@ -256,22 +247,10 @@ protected:
 
 private:
     void BuildWindow();
-    // Each screen's file wires its own controls.
-    void ConnectManualEntryHandlers();
-    void ConnectDeletionHandlers();
     // Hooks the data module's calculated fields to this window's programme and status screen.
     void AttachProgrammeFields();
     // What a check-in by Oxlet and by number begin with: no member, no greeting, no buttons.
     void PrepareCheckIn();
-    // Manual entry and deletion: one activity row's minutes, the message of the entry page, the
-    // deletion page's own short message and the grid's row following the query.
-    int32_t ActivityMinutes(int row) const;
-    void ShowAddedMessage(const QString& text);
-    void ShowDeletionMessage(const QString& text);
-    void SelectDeletionRow();
-    void ReloadDeletionGrid();
-    QLabel* lbDelMessage_ = nullptr;
-    QTimer DelMessageTimer_;
     // The failure path of an attempt: instructions on tsCheckin and a new attempt 7 s later.
     void ScheduleReconnect();
     // The end every synchronisation takes, whatever happened in it.
@@ -303,6 +282,8 @@ private:
     // Children of the window, built in BuildWindow.
     TrainingStatusScreen* statusScreen_ = nullptr;
     TrainingDetailsScreen* detailsScreen_ = nullptr;
+    HandEntryScreen* entryScreen_ = nullptr;
+    DeletionScreen* deletionScreen_ = nullptr;
     // While it lives, the datasets' calculated fields reach this window (a newer window's hook
     // is left alone when this one goes).
     std::shared_ptr<TfrmMain*> fieldsHolder_;

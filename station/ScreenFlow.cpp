@@ -7,16 +7,16 @@
 #include "data/Settings.h"
 #include "data/StationLog.h"
 #include "data/Translations.h"
+#include "screens/DeletionScreen.h"
+#include "screens/HandEntryScreen.h"
 #include "screens/TrainingDetailsScreen.h"
 #include "screens/TrainingStatusScreen.h"
 
-#include <QAbstractItemModel>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableView>
 #include <QTextCursor>
 
 namespace oxlet {
@@ -33,14 +33,6 @@ void SetFontColour(QWidget* control, const QColor& colour)
     QPalette p = control->palette();
     p.setColor(QPalette::WindowText, colour);
     control->setPalette(p);
-}
-
-void ApplyTitles(QAbstractItemModel* model, const QStringList& titles)
-{
-    if (!model)
-        return;
-    for (int i = 0; i < titles.size() && i < model->columnCount(); ++i)
-        model->setHeaderData(i, Qt::Horizontal, titles.at(i));
 }
 
 } // namespace
@@ -171,7 +163,8 @@ void TfrmMain::TimerRestartTimer()
 
 void TfrmMain::TimerPointsTimer()
 {
-    for (QWidget* message : std::initializer_list<QWidget*>{lbAdded, Imagemessages1, lbcheckinselact, imSelAct})
+    entryScreen_->HideMessage();
+    for (QWidget* message : std::initializer_list<QWidget*>{lbcheckinselact, imSelAct})
         message->hide();
     TimerPoints.stop();
 }
@@ -184,11 +177,8 @@ void TfrmMain::SetCaptions()
     for (QPushButton* b : {btClose, btClose1, btClose2, btClose3, btClose4, btClose5, btClose6, btClose7})
         b->setText(close);
     btCloseim->setText(Blanks(12) + close);
-    btEnter->setText(Blanks(10) + Translate(188));
-    btDelPoints1->setText(Translate(502));
-    DelGridTitles_ = {Translate(490), Translate(244), Translate(245)};
-    ApplyTitles(DBGridTrain->model(), DelGridTitles_);
-    lbCheckinDelTr->setText(Translate(1446));
+    entryScreen_->SetCaptions();
+    deletionScreen_->SetCaptions();
     lbName->setText(Translate(96));
     lbConnecting->setText(Translate(864));
     lbConnecting1->setText(Translate(1557));
@@ -225,17 +215,15 @@ void TfrmMain::SetCaptions()
     lbSelAct1->setText(Translate(897));
     lbOxletActivities->setText(Translate(454));
     const QString activity = Translate(245);
-    QLabel* activityCaptions[3][2] = {{lbAct1, lbactiv1}, {lbAct2, lbActiv2}, {lbAct3, lbActiv3}};
+    QLabel* activityCaptions[3] = {lbAct1, lbAct2, lbAct3};
     for (int i = 0; i < 3; ++i)
-        for (QLabel* l : activityCaptions[i])
-            l->setText(activity + QStringLiteral(" %1").arg(i + 1));
+        activityCaptions[i]->setText(activity + QStringLiteral(" %1").arg(i + 1));
     lbBelow->setText(Translate(898));
     btSyncAct1->setText(Blanks(9) + Translate(899));
     const QString mainMenu = Translate(902);
-    for (QPushButton* b : {btMainMenuenew1, btmainmenuenew2, btMainmenueNew4, btmainMenue3, btMainmenue2})
+    for (QPushButton* b : {btMainMenuenew1, btmainMenue3, btMainmenue2})
         b->setText(mainMenu);
     lbinConnecting->setText(Translate(1556));
-    lbhr->setText(Translate(1268));
 }
 
 void TfrmMain::OxletInstructions()

@@ -1,6 +1,8 @@
 #include "model/StoredTrainings.h"
 
 #include "data/DbConnection.h"
+#include "data/DataSet.h"
+#include "model/TrainingLedger.h"
 #include "model/CustomActivityFields.h"
 
 namespace oxlet {
@@ -57,6 +59,18 @@ std::vector<TStoredTraining> ReadProgrammeTrainings(TDbConnection& db, int32_t c
         trainings.push_back(std::move(t));
     }
     return trainings;
+}
+
+void OpenHandEntries(TDbQuery& query, int32_t clientId, int32_t trainId)
+{
+    query.Close();
+    query.SetSQL({QStringLiteral("Select * FROM OxletTrainings"),
+                  QStringLiteral("Where ClientID= :ClientID AND TrainID= :TrainID AND EnterType = :teMANUAL")});
+    query.ParamByName(QStringLiteral("ClientID")).SetAsInteger(clientId);
+    query.ParamByName(QStringLiteral("TrainID")).SetAsInteger(trainId);
+    query.ParamByName(QStringLiteral("teMANUAL")).SetAsInteger(TrainingLedger::kEnterTypeManual);
+    query.Prepare();
+    query.Open();
 }
 
 QString LocationActivityName(TDbConnection& db, int32_t location, int32_t id)

@@ -1,6 +1,7 @@
 #pragma once
-// The stored trainings of a member's programme as the training details screen lists them, and
-// the name of a location's custom activity. Reads only; writes go through the programme store.
+// The stored trainings of a member's programme as the training details screen lists them, the
+// hand entries the deletion screen offers, and the name of a location's custom activity. Reads
+// only; writes go through the training ledger.
 
 #include <QString>
 #include <QVariant>
@@ -12,6 +13,7 @@
 namespace oxlet {
 
 class TDbConnection;
+class TDbQuery;
 
 // One row of OxletTrainings, in the columns the details screen shows.
 struct TStoredTraining {
@@ -26,6 +28,10 @@ struct TStoredTraining {
 // The member's trainings of one programme, newest first; of two with the same start the one
 // stored later comes first. Throws as the connection does.
 std::vector<TStoredTraining> ReadProgrammeTrainings(TDbConnection& db, int32_t clientId, int32_t trainId);
+
+// Opens on query (the deletion list's dataset) the member's trainings of one programme that were
+// entered by hand, in the dataset's own order. Throws as the connection does.
+void OpenHandEntries(TDbQuery& query, int32_t clientId, int32_t trainId);
 
 // The shown name of the custom activity with this identifier at the location (read by
 // identifier, not through a table whose filter another screen set); empty when there is none.

@@ -2,6 +2,7 @@
 
 #include "data/DataModule.h"
 #include "data/DatabaseError.h"
+#include "data/Rounding.h"
 #include "data/StationLog.h"
 #include "model/ActivityCounters.h"
 #include "model/CardioTraindata.h"
@@ -154,6 +155,24 @@ bool TrainingLedger::RegPoints(TCardioTraindata& p, int32_t pnt, int32_t code, i
         p.CollectedUnitsPerActivity_[slot - 1] += pnt;
     p.ActWeekPoints_[slot][weeknr] += pnt;
     return true;
+}
+
+int32_t TrainingLedger::HandEntryPoints(const TCardioTraindata& p, int32_t activity, int32_t minutes)
+{
+    if (p.ISVantrelTraining()) {
+        if (!TCardioTraindata::ActivityValues::Contains(activity))
+            return 0;
+        return static_cast<int32_t>(
+            RoundHalfEven(static_cast<long double>(minutes) * p.FITTUnitValue_[activity].Value()));
+    }
+    int32_t hrMin = 0;
+    int32_t hrMax = 0;
+    Real6 perMinute;
+    p.GetCustomActivity(activity, hrMin, hrMax, perMinute);
+    long double points = static_cast<long double>(minutes) * perMinute.Value();
+    if (!p.IsInRedeVevTraining())
+        points *= 10;
+    return static_cast<int32_t>(RoundHalfEven(points));
 }
 
 void TrainingLedger::CreditHandEntry(TCardioTraindata& p, int32_t activity, int32_t week, int32_t points)
@@ -459,10 +478,11 @@ bool TrainingLedger::StoreHandEntry(const HandEntry& entry)
     return stores;
 }
 
-void TrainingLedger::DeleteHandEntry(int32_t rowId)
+int32_t TrainingLedger::DeleteHandEntry(int32_t rowId)
 {
     TCardioTraindata& train = ProgrammeOf(session_);
     TDbConnection& connection = session_.DataModule().cnctZVB;
+    int32_t week = 0;
     InProgrammeTransaction(session_, train, false, BeforeProgrammeSave, BeforeCommit, [&] {
         // The row as stored, read under the programme's lock: its points are what is taken back.
         const TResultSet row =
@@ -477,12 +497,13 @@ void TrainingLedger::DeleteHandEntry(int32_t rowId)
         if (row.rows.empty() || removed.rowsAffected != 1)
             throw EDatabaseError(QStringLiteral("the training is no longer stored"));
         const QVector<QVariant>& stored = row.rows.front();
-        const int32_t week = stored.value(0).toInt();
+        week = stored.value(0).toInt();
         // The counters the entry credited, found the way the entry found them.
         for (int k = 0; k < 3; ++k)
             TakeBackHandEntry(train, stored.value(1 + 2 * k).toInt(), week, stored.value(2 + 2 * k).toInt());
         return true;
     });
+    return week;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -107,10 +107,10 @@ public:
     // nothing committed and the counters in memory restored, when it could not be stored.
     bool StoreHandEntry(const HandEntry& entry);
 
-    // Deletes the member's hand entry rowId and takes its points back. Throws, with nothing
-    // committed and the counters in memory restored, when it could not be deleted (a row that is
-    // no longer there included).
-    void DeleteHandEntry(int32_t rowId);
+    // Deletes the member's hand entry rowId and takes its points back; returns the row's programme
+    // week. Throws, with nothing committed and the counters in memory restored, when it could not
+    // be deleted (a row that is no longer there included).
+    int32_t DeleteHandEntry(int32_t rowId);
 
     // Saves the programme as it is in memory. False, logged, nothing committed and the counters
     // in memory restored, when it was not saved.
@@ -128,6 +128,12 @@ public:
     // activity or outside weeks 1..12.
     static bool RegPoints(TCardioTraindata& programme, int32_t pnt, int32_t code, int32_t weeknr, bool bNoCollected,
                           bool bNoOxlet);
+    // What minutes of an activity entered by hand are worth, in tenths of a point: a Vantrel
+    // programme values its standard activities (activity = code) by the programme's unit value per
+    // minute; a custom programme its custom activity (activity = identifier) by the activity's
+    // points per minute, RedeVev programmes in whole points. Halves round to even; an unknown
+    // activity is worth 0.
+    static int32_t HandEntryPoints(const TCardioTraindata& programme, int32_t activity, int32_t minutes);
     // A hand entry credits its points in programme week 1..12: RedeVev programmes with the
     // Oxlet's week total, Vantrel and REZ programmes in the collected total; both in the week's
     // collected slot and the activity's counter. Other programme kinds, other weeks and zero

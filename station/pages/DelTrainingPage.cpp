@@ -26,7 +26,7 @@ void BuildDelTrainingPage(QStackedWidget* pc, DelTrainingControls& c)
     c.DBGridTrain->horizontalHeader()->setFont(ArialFont(11, true));
     c.DBGridTrain->setFont(ArialFont(12));
     // A short message when a deletion could not be stored.
-    QLabel* message = TextBlock(page, "lbDelMessage", QRect(260, 526, 470, 48), 13);
+    QLabel* message = c.lbDelMessage = TextBlock(page, "lbDelMessage", QRect(260, 526, 470, 48), 13);
     message->setAlignment(Qt::AlignCenter);
     message->setStyleSheet(QStringLiteral("color: #c62828;"));
     message->hide();

@@ -19,6 +19,7 @@ struct DelTrainingControls {
     QTableView* DBGridTrain = nullptr;
     QPushButton* btDelPoints1 = nullptr;
     QPushButton* btMainmenueNew4 = nullptr;
+    QLabel* lbDelMessage = nullptr; // a deletion that could not be stored
 };
 
 void BuildDelTrainingPage(QStackedWidget* pc, DelTrainingControls& c);

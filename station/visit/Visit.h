@@ -2,7 +2,8 @@
 // Visit: one member's visit at the station, without any widget. It owns the member session,
 // the watch-link engine and the report of the last synchronisation, and runs the steps of a
 // visit: check-in by Oxlet or by number, one synchronisation attempt (link, check-in, download
-// and store, rewrite when needed) and the upload after an activity change. The kiosk window
+// and store, rewrite when needed), the upload after an activity change, and a training entered or
+// deleted by hand. The kiosk window
 // drives it and shows what its signals say; oxletsync --sync-once drives it on a
 // QCoreApplication.
 //
@@ -21,6 +22,7 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,6 +53,32 @@ enum class ActivityUpload {
     NoOxlet,      // no Oxlet answered; a new synchronisation attempt is scheduled
     NotMembers,   // an Oxlet answered but it is not this member's
     NotConfirmed, // linked and the member's, but the upload was not confirmed
+};
+
+// A training the member enters by hand, as the entry screen gathers it.
+struct HandEntryInput {
+    int32_t week = 1; // the programme week
+    TDateTime date;   // the day it was done
+    int hour = 12;    // its start; an impossible time stores no time
+    int minute = 0;
+    // Per activity row: the activity (a standard activity's code, or the custom activity's
+    // identifier in a custom programme; 0: none) and its minutes.
+    std::array<int32_t, 3> activities{};
+    std::array<int32_t, 3> minutes{};
+};
+
+// How a hand entry ended.
+enum class HandEntryResult {
+    NoProgramme, // nobody checked in, or without a programme
+    NoActivity,  // no activity chosen: nothing stored
+    Stored,      // the row is stored and its points credited
+    NotTaken,    // the programme's kind takes no hand entries: it was saved unchanged
+    NotStored,   // the database failed: nothing committed, the counters in memory as before
+};
+
+struct HandEntryOutcome {
+    HandEntryResult result = HandEntryResult::NoProgramme;
+    int32_t points = 0; // tenths of a point the entry credited (Stored)
 };
 
 struct VisitOptions {
@@ -123,6 +151,11 @@ public:
     ActivityUpload UploadActivities();
     // Saves the member's programme in a transaction of its own; false (logged) when not saved.
     bool SaveProgramme();
+    // Stores a training the member entered by hand and credits its points (logged).
+    HandEntryOutcome EnterByHand(const HandEntryInput& input);
+    // Deletes the member's hand entry rowId and takes its points back; false (logged, nothing
+    // committed) when it was not deleted, a row deleted elsewhere meanwhile included.
+    bool DeleteHandEntry(int32_t rowId);
 
 signals:
     // What the station is doing now, for the connecting page (empty text: nothing yet).

@@ -178,8 +178,8 @@ TDateTime ThursdayOfWeek9()
 TEST_F(ManualEntryTest, TheDayListEndsWithTodayInTheCurrentWeekAndHoldsSevenDaysInAPastOne)
 {
     TfrmMain& f = EntryPage(1001, ThursdayOfWeek9);
-    EXPECT_EQ(f.MinWeek_, 1);
-    EXPECT_EQ(f.MaxWeek_, 9);
+    EXPECT_EQ(f.EntryScreen().MinWeek(), 1);
+    EXPECT_EQ(f.EntryScreen().MaxWeek(), 9);
     EXPECT_EQ(TextOf("edweek"), QStringLiteral("09"));
     EXPECT_EQ(TextOf("edtrtimehr"), QStringLiteral("12"));
     EXPECT_EQ(TextOf("edtrtimemin"), QStringLiteral("00"));
@@ -325,7 +325,7 @@ TEST_F(ManualEntryTest, FortyFiveMinutesAtHalfAUnitGiveTwentyTwoTenthsShownWithT
     TfrmMain& f = EntryPage(1001);
     f.Member().Train_->FITTUnitValue_[3] = Real6::FromValue(0.5L);
     const Counters before = Counters::Of(*f.Member().Train_);
-    const int week = f.MaxWeek_;
+    const int week = f.EntryScreen().MaxWeek();
     // A past week: its first day, at 07:30. Every change rebuilds the day list, so the day
     // is chosen last.
     FillActivity(1, 3, 0, 45);
@@ -364,7 +364,7 @@ TEST_F(ManualEntryTest, TwoActivitiesGoIntoOneRowAndTheMessageShowsTheirTotal)
     TfrmMain& f = EntryPage(1001);
     f.Member().Train_->FITTUnitValue_[3] = Real6::FromValue(0.5L);
     const Counters before = Counters::Of(*f.Member().Train_);
-    const int week = f.MaxWeek_;
+    const int week = f.EntryScreen().MaxWeek();
     FillActivity(1, 3, 0, 45); // 22
     FillActivity(2, 1, 1, 10); // 70 minutes at 1.5: 105
     Grab(QStringLiteral("tsAddman-two-activities"));
@@ -421,7 +421,7 @@ TEST_F(ManualEntryTest, CustomProgrammesStoreTheActivitysIdentifierAndCreditThei
         EXPECT_EQ(Box("ComboBox1")->count(), 7);
         EXPECT_EQ(Box("ComboBox1")->itemText(c.position), QLatin1String(c.name));
         const Counters before = Counters::Of(*f.Member().Train_);
-        const int week = f.MaxWeek_;
+        const int week = f.EntryScreen().MaxWeek();
         FillActivity(1, c.position, c.hours, c.minutes);
         Click("btEnter");
 
@@ -658,7 +658,9 @@ TEST_F(ManualEntryTest, AConnectionKilledDuringAnEntryKeepsNeitherRowNorCredit)
 {
     TfrmMain& f = EntryPage(1002);
     const Counters before = Counters::Of(*f.Member().Train_);
-    f.Member().Ledger().BeforeProgrammeSave = [this] { RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId())); };
+    f.Member().Ledger().BeforeProgrammeSave = [this] {
+        RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId()));
+    };
     FillActivity(1, 4, 0, 30);
     Click("btEnter");
     EXPECT_EQ(Message(), Text(1720));
@@ -672,9 +674,9 @@ TEST_F(ManualEntryTest, AConnectionKilledDuringAnEntryKeepsNeitherRowNorCredit)
     EXPECT_EQ(Message(), FormatText(Text(1332), QStringLiteral("36.0")));
     EXPECT_EQ(ManualRows(1002), 1);
     Counters expected = before;
-    expected.collected[f.MaxWeek_] += 360;
-    expected.perActivity[f.MaxWeek_] += 360;
-    expected.activityWeek[21][f.MaxWeek_] += 360;
+    expected.collected[f.EntryScreen().MaxWeek()] += 360;
+    expected.perActivity[f.EntryScreen().MaxWeek()] += 360;
+    expected.activityWeek[21][f.EntryScreen().MaxWeek()] += 360;
     EXPECT_EQ(StoredCounters(), expected);
 }
 
@@ -686,7 +688,9 @@ TEST_F(ManualEntryTest, AConnectionKilledDuringADeletionKeepsRowAndCredit)
     Click("btEnter");
     ASSERT_EQ(ManualRows(1001), 1);
     const Counters entered = Counters::Of(*f.Member().Train_);
-    f.Member().Ledger().BeforeProgrammeSave = [this] { RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId())); };
+    f.Member().Ledger().BeforeProgrammeSave = [this] {
+        RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId()));
+    };
     DeleteRow(0);
     EXPECT_EQ(ManualRows(1001), 1);
     EXPECT_EQ(Counters::Of(*f.Member().Train_), entered);

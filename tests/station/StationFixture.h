@@ -12,6 +12,8 @@
 
 #include "HarbexHome.h"
 #include "TavoHarness.h"
+#include "screens/DeletionScreen.h"
+#include "screens/HandEntryScreen.h"
 #include "screens/TrainingDetailsScreen.h"
 #include "screens/TrainingStatusScreen.h"
 #include "support/TestDatabase.h"
