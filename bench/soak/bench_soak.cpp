@@ -77,9 +77,13 @@ QJsonObject Scenario()
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("no demo scenario");
     QJsonObject scenario = QJsonDocument::fromJson(file.readAll()).object();
-    // The line's pace is not what grows; without it the 500 visits take minutes, not an hour.
+    // The radio's pace is not what grows; at a tenth of it the 500 visits take minutes, not hours.
     QJsonObject pacing = scenario.value(QStringLiteral("pacing")).toObject();
     pacing[QStringLiteral("line_timing")] = false;
+    pacing[QStringLiteral("link_delay_ms")] = 30;
+    pacing[QStringLiteral("packet_interval_ms")] = 50;
+    pacing[QStringLiteral("reply_latency_ms")] = 2;
+    pacing[QStringLiteral("chunk_interval_ms")] = 1;
     scenario[QStringLiteral("pacing")] = pacing;
     return scenario;
 }
@@ -175,6 +179,10 @@ int RunSoak(const QString& work, int visits)
 
     TfrmMainOptions windowOptions;
     windowOptions.clock = [] { return TDateTime::FromDateTime(2026, 12, 14, 14, 24, 0); };
+    // The station's own pauses and waits at a tenth too (as the tests run them): what grows over
+    // visits is the same, and the 500 visits fit in a coffee break.
+    windowOptions.timing = TStationTiming{}.Scaled(0.1);
+    windowOptions.tavoTiming = TavoTiming{}.Scaled(0.1);
     TfrmMain form(dm, windowOptions);
     form.show();
     Kiosk kiosk(form);
@@ -373,8 +381,7 @@ int main(int argc, char** argv)
         int visits = qEnvironmentVariableIntValue("BENCH_SOAK_VISITS");
         if (visits < 2 * kCheckpoint || visits % kCheckpoint != 0)
             visits = 500;
-        if (!qEnvironmentVariableIsSet("BENCH_SOAK_SKIP"))
-            RunSoak(work.path(), visits);
+        RunSoak(work.path(), visits);
         return RunStartup(work.path());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_soak: %s\n", e.what());
