@@ -4,6 +4,7 @@
 #include "HarbexHome.h"
 
 #include "data/DataModule.h"
+#include "data/FreedMemory.h"
 #include "data/Settings.h"
 #include "data/StationLog.h"
 #include "data/Translations.h"
@@ -128,6 +129,9 @@ void TfrmMain::RestartApp()
     for (TDbDataSet* dataset : datasets)
         dataset->Close();
     dm_.cnctZVB.Disconnect();
+    // Nothing of the member stays on a screen, and the memory of his rows goes back to the system.
+    detailsScreen_->Clear();
+    ReturnFreedMemory();
 }
 
 void TfrmMain::RestartTimer(int secs)

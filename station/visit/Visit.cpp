@@ -71,6 +71,8 @@ bool Visit::BeginSynchronisation()
     synchronising_ = true;
     failedAttempts_ = 0;
     report_ = TSyncReport{};
+    // The link log tells of this visit only; kept across visits it grew all day.
+    tavo_->Log().Clear();
     LogInfo(lcUi, QStringLiteral("synchronisation button pressed"));
     dm_.tStrings.Close();
     dm_.tTrainSum1.Close();
