@@ -13,6 +13,11 @@
 #include "model/WeeklySummaryFields.h"
 #include "pages/PageKit.h"
 #include "pages/Pages.h"
+#include "screens/ActivitiesScreen.h"
+#include "screens/AfterLoginScreen.h"
+#include "screens/CheckInScreen.h"
+#include "screens/ConnFailScreen.h"
+#include "screens/ConnectingScreen.h"
 #include "screens/TrainingDetailsScreen.h"
 #include "screens/TrainingStatusScreen.h"
 #include "widgets/NumEdit.h"
@@ -135,24 +140,24 @@ void TfrmMain::BuildWindow()
     PC = new QStackedWidget(this);
     PC->setObjectName(QStringLiteral("PC"));
     PC->setGeometry(0, kHeaderHeight, kWindowWidth, kWindowHeight - kHeaderHeight);
-    // The pages in their order in PC; the status and details screens build their own.
+    // The pages in their order in PC; the screen objects build their own.
     pages::BuildSetComPage(PC, *this);
     pages::BuildLoginPage(PC, *this);
     pages::BuildConnectedPage(PC, *this);
     pages::BuildPersInfoPage(PC, *this);
     pages::BuildInfoPage(PC, *this);
     pages::BuildSelActPage(PC, *this);
-    pages::BuildCheckinPage(PC, *this);
+    checkinScreen_ = new CheckInScreen(PC, this);
     pages::BuildWebPage(PC, *this);
     pages::BuildToConnectPage(PC, *this);
-    pages::BuildAfterLoginPage(PC, *this);
+    afterLoginScreen_ = new AfterLoginScreen(PC, this);
     statusScreen_ = new TrainingStatusScreen(dm_, PC, this);
     detailsScreen_ = new TrainingDetailsScreen(dm_, PC, this);
-    pages::BuildNewSelActPage(PC, *this);
-    pages::BuildConnectingPage(PC, *this);
+    activitiesScreen_ = new ActivitiesScreen(dm_, PC, this);
+    connectingScreen_ = new ConnectingScreen(PC, this);
     pages::BuildDelTrainingPage(PC, *this);
     pages::BuildAddmanPage(PC, *this);
-    pages::BuildConnFailPage(PC, *this);
+    connFailScreen_ = new ConnFailScreen(PC, this);
 
     TimerDongle.setInterval(timing_.dongleMs);
     TimerRestart.setInterval(timing_.restartStartMs);
@@ -168,9 +173,8 @@ void TfrmMain::ConnectHandlers()
     connect(&TimerPoints, &QTimer::timeout, this, &TfrmMain::TimerPointsTimer);
 
     for (QPushButton* close :
-         {btCloseim, btClosenew, btClose, btClose1, btClose2, btClose3, btClose4, btClose5, btClose6, btClose7})
+         {btCloseim, btClosenew, btClose, btClose1, btClose2, btClose3, btClose4, btClose5, btClose6})
         connect(close, &QPushButton::clicked, this, &TfrmMain::btCloseClick);
-    connect(btLogoff, &QPushButton::clicked, this, &TfrmMain::btLogoffClick);
     for (QPushButton* logoff : {btStart, btLogoff3})
         connect(logoff, &QPushButton::clicked, this, &TfrmMain::btStartClick);
     connect(cbLang, &QComboBox::activated, this, [this] { cbLangCloseUp(); });
@@ -178,23 +182,17 @@ void TfrmMain::ConnectHandlers()
     for (QPushButton* portal : {btVNX, btVNX1})
         connect(portal, &QPushButton::clicked, this, &TfrmMain::btVNXClick);
     connect(btConnecttovnx, &QPushButton::clicked, this, [this] { RestartTimer(0); });
-    for (QComboBox* activity : {cbact1, cbact2, cbact3, ComboBox1, ComboBox2, ComboBox3})
+    for (QComboBox* activity : {ComboBox1, ComboBox2, ComboBox3})
         connect(activity, &QComboBox::activated, this, [this] { cbact1Click(); });
     connect(cbDate, &QComboBox::activated, this, [this] { edweekClick(); });
 
     connect(&TimerReconnect, &QTimer::timeout, this, &TfrmMain::TimerReconnectTimer);
-    for (QPushButton* sync : {btSyncronizeNew, btSyncronize})
-        connect(sync, &QPushButton::clicked, this, &TfrmMain::btSyncronizeClick);
     connect(btConnectOxlet, &QPushButton::clicked, this, &TfrmMain::btConnectOxletClick);
-    connect(btLinkNewOxlet, &QPushButton::clicked, this, &TfrmMain::btLinkNewOxletClick);
     connect(Button2, &QPushButton::clicked, this, &TfrmMain::Button2Click);
-    connect(btShowTrStatus, &QPushButton::clicked, this, &TfrmMain::btShowTrStatusClick);
-    for (QPushButton* menu : {btMainMenuenew1, btmainmenuenew2, btMainmenueNew4, btmainMenue3, btMainmenue2})
+    for (QPushButton* menu : {btmainmenuenew2, btMainmenueNew4, btmainMenue3, btMainmenue2})
         connect(menu, &QPushButton::clicked, this, &TfrmMain::btMainmenueClick);
-    connect(btChangeTrAct, &QPushButton::clicked, this, &TfrmMain::btChangeTrActClick);
-    for (QPushButton* load : {btSyncAct1, btSyncAct})
-        connect(load, &QPushButton::clicked, this, &TfrmMain::btSyncActClick);
     connect(btChangeAct, &QPushButton::clicked, this, &TfrmMain::btChangeActClick);
+    ConnectSynchronisationScreens();
 
     // The status and details screens ask; the window's handlers answer and switch pages.
     TrainingStatusScreen& status = *statusScreen_;
@@ -238,12 +236,7 @@ void TfrmMain::FormCreate()
     if (!QDir().mkpath(LogFolder_))
         LogWarning(lcUi, QStringLiteral("log folder %1 could not be created").arg(LogFolder_));
 
-    // Fonts.
-    LbCheckin->setFont(pages::ArialFont(16));
-    for (QLabel* l : {lbInstr1, lbInstr2})
-        l->setFont(pages::ArialFont(14));
-    for (QLabel* l : {lbInstr3, lbInstr4, lbInstr5, lbAfter1, lbAfter2, lbAfter3})
-        l->setFont(pages::ArialFont(12));
+    // Fonts (the check-in pages set their own).
     const int screenHeight = screenHeight_                      ? *screenHeight_
                              : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().height()
                                                                 : kSmallScreenHeight;
@@ -255,19 +248,20 @@ void TfrmMain::FormCreate()
     ApplyColours();
 
     // Every page shows the check-in page's background.
-    for (QLabel* background : {Image2, Image7, Image8, image10, Image11, Image12, Image19,
-                               statusScreen_->Controls().Image22, detailsScreen_->Controls().Image23, Image25, Image26})
-        background->setPixmap(Image4->pixmap());
+    QLabel* checkinBackground = checkinScreen_->Controls().Image4;
+    for (QLabel* background :
+         {Image2, Image7, Image8, image10, Image11, Image12, Image19, statusScreen_->Controls().Image22,
+          detailsScreen_->Controls().Image23, activitiesScreen_->Controls().Image25, Image26})
+        background->setPixmap(checkinBackground->pixmap());
 
     // Control arrays.
-    cbAct_ = {cbact1, cbact2, cbact3};
     cbActAdd_ = {ComboBox1, ComboBox2, ComboBox3};
     EdTimeHr_ = {NumEdit1, NumEdit3, NumEdit5};
     EdTimeMin_ = {NumEdit2, NumEdit4, NumEdit6};
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, HeaderColor_);
     setPalette(windowPalette);
-    Image4->setGeometry(0, 0, pages::kPageWidth, pages::kPageHeight);
+    checkinBackground->setGeometry(0, 0, pages::kPageWidth, pages::kPageHeight);
     Panel1->setGeometry(0, 0, width(), kHeaderHeight);
     repaint();
 
@@ -311,7 +305,7 @@ void TfrmMain::FormCreate()
     TimerDongle.start();
     TimerRestart.start();
     if (FindReceiver()) {
-        ShowPage(tsCheckin);
+        ShowPage(checkinScreen_->Page());
         RestartApp();
     }
 
@@ -361,7 +355,7 @@ void TfrmMain::FormActivate()
     Panel1->setGeometry(0, 0, width(), kHeaderHeight);
     PC->setGeometry(0, kHeaderHeight, width(), height() - kHeaderHeight);
     repaint();
-    Image4->setGeometry(0, 0, PC->width(), PC->height());
+    checkinScreen_->Controls().Image4->setGeometry(0, 0, PC->width(), PC->height());
 }
 
 void TfrmMain::FormClose()
@@ -432,7 +426,7 @@ void TfrmMain::TimerDongleTimer()
     bSearchDongle_ = false;
     if (found) {
         LogInfo(lcUi, QStringLiteral("receiver found"));
-        ShowPage(tsCheckin);
+        ShowPage(checkinScreen_->Page());
         TimerDongle.stop();
         RestartTimer(0);
         PCChange();

@@ -13,8 +13,10 @@
 //
 // The handlers live in one file per concern: HarbexHome.cpp (start-up, receiver, window
 // events), ScreenFlow.cpp (page controller, timers, captions, language, the status and details
-// screens' handlers), CheckIn.cpp (member check-in). The status and details screens are objects
-// of their own (screens/); the window owns them and switches to their pages.
+// screens' handlers), CheckIn.cpp (member check-in), Synchronisation.cpp (the synchronisation's
+// pages), Activities.cpp (the activity change). The screens of status, details, check-in, the
+// page after it, connecting, failure and activities are objects of their own (screens/); the
+// window owns them, delegates to them and switches to their pages.
 
 // moc needs none of these and cannot parse the C++20 library headers they pull in.
 #ifndef Q_MOC_RUN
@@ -43,6 +45,11 @@ namespace oxlet {
 class TdmData;
 class TTxtTable;
 class TpersonalActivities;
+class ActivitiesScreen;
+class AfterLoginScreen;
+class CheckInScreen;
+class ConnFailScreen;
+class ConnectingScreen;
 class TrainingDetailsScreen;
 class TrainingStatusScreen;
 
@@ -136,6 +143,13 @@ public:
     void btTrainingDetailsClick();
     TrainingStatusScreen& StatusScreen() const { return *statusScreen_; }
     TrainingDetailsScreen& DetailsScreen() const { return *detailsScreen_; }
+    // The screens of the check-in and synchronisation, named after their pages.
+    CheckInScreen& Checkin() const { return *checkinScreen_; }
+    AfterLoginScreen& AfterLogin() const { return *afterLoginScreen_; }
+    ConnectingScreen& Connecting() const { return *connectingScreen_; }
+    ConnFailScreen& ConnFail() const { return *connFailScreen_; }
+    // The activities screen (tsNewSelAct).
+    ActivitiesScreen& NewSelAct() const { return *activitiesScreen_; }
 
     // --- manual training entry (ManualEntry.cpp) ---------------------------------------------------
     void btAddPointsClick();
@@ -170,11 +184,11 @@ public:
     // --- activities -----------------------------------------------------------------------------
     void btChangeTrActClick();
     void btSyncActClick();
+    // The activities screen's message, hidden again by TimerPoints after the given time.
     void ShowActivityMessage(const QString& text, int milliseconds);
-    int32_t CustomActivityIndex(int32_t id) const;
     void btChangeActClick();
-    // Fills an activity box: the empty entry, then the standard activities (Vantrel) or the
-    // location's custom activities in use, whose identifiers go to ActCustom_.
+    // Fills an activity box of the member's programme (the activities screen's list), whose
+    // custom identifiers go to ActCustom_.
     void FillActivityBox(QComboBox* box);
     // Saves Train_ through the member's ledger; false (logged) when it was not saved.
     bool SaveProgramme();
@@ -213,8 +227,8 @@ public:
     bool bSearchDongle_ = false;
     bool bInitial_ = false;
 
-    // Identifier of the custom activity at each position of the activity boxes (0: the empty
-    // entry); as long as the location's list of activities in use.
+    // Identifier of the custom activity at each position of the manual entry's activity boxes
+    // (0: the empty entry); as long as the location's list of activities in use.
     std::vector<int32_t> ActCustom_{0};
     int32_t MinWeek_ = 1;
     int32_t MaxWeek_ = 1;
@@ -232,7 +246,6 @@ public:
     TTxtTable* tActNames_ = nullptr;
     TTxtTable* tcaps_ = nullptr;
 
-    std::array<QComboBox*, 3> cbAct_{};
     std::array<QComboBox*, 3> cbActAdd_{};
     std::array<TNumEdit*, 3> EdTimeHr_{};
     std::array<TNumEdit*, 3> EdTimeMin_{};
@@ -263,6 +276,8 @@ private:
     void AttachProgrammeFields();
     // What a check-in by Oxlet and by number begin with: no member, no greeting, no buttons.
     void PrepareCheckIn();
+    // The check-in and activities screens ask; the window's handlers answer.
+    void ConnectSynchronisationScreens();
     // Manual entry and deletion: one activity row's minutes, the message of the entry page, the
     // deletion page's own short message and the grid's row following the query.
     int32_t ActivityMinutes(int row) const;
@@ -278,8 +293,6 @@ private:
     void EndOfSynchronisation();
     // After the member was checked in: the hints, the end-date warning and the status screen.
     void ShowVisitStart(int32_t memberId);
-    // What the station is doing, on tsConnecting.
-    void ShowProgress(const QString& text);
     // The window's part of the visit's steps, connected to its signals.
     void ConnectVisit();
     void ShowPhoto(const QByteArray& image);
@@ -303,6 +316,11 @@ private:
     // Children of the window, built in BuildWindow.
     TrainingStatusScreen* statusScreen_ = nullptr;
     TrainingDetailsScreen* detailsScreen_ = nullptr;
+    CheckInScreen* checkinScreen_ = nullptr;
+    AfterLoginScreen* afterLoginScreen_ = nullptr;
+    ConnectingScreen* connectingScreen_ = nullptr;
+    ConnFailScreen* connFailScreen_ = nullptr;
+    ActivitiesScreen* activitiesScreen_ = nullptr;
     // While it lives, the datasets' calculated fields reach this window (a newer window's hook
     // is left alone when this one goes).
     std::shared_ptr<TfrmMain*> fieldsHolder_;

@@ -1,19 +1,14 @@
 #pragma once
 // The controls the main window reaches by name: the header panel, the page control PC and the
 // pages whose screens are not objects of their own yet. Each page's controls are a struct next to
-// its builder in pages/; the status and details pages belong to their screen objects (screens/).
+// its builder in pages/; the pages of the screen objects (screens/) belong to them.
 
 #include "pages/AddmanPage.h"
-#include "pages/AfterLoginPage.h"
-#include "pages/CheckinPage.h"
-#include "pages/ConnFailPage.h"
 #include "pages/ConnectedPage.h"
-#include "pages/ConnectingPage.h"
 #include "pages/DelTrainingPage.h"
 #include "pages/HeaderPanel.h"
 #include "pages/InfoPage.h"
 #include "pages/LoginPage.h"
-#include "pages/NewSelActPage.h"
 #include "pages/PersInfoPage.h"
 #include "pages/SelActPage.h"
 #include "pages/SetComPage.h"
@@ -31,15 +26,10 @@ struct TfrmMainControls : pages::HeaderControls,
                           pages::PersInfoControls,
                           pages::InfoControls,
                           pages::SelActControls,
-                          pages::CheckinControls,
                           pages::WebControls,
                           pages::ToConnectControls,
-                          pages::AfterLoginControls,
-                          pages::NewSelActControls,
-                          pages::ConnectingControls,
                           pages::DelTrainingControls,
-                          pages::AddmanControls,
-                          pages::ConnFailControls {
+                          pages::AddmanControls {
     QStackedWidget* PC = nullptr;
 };
 

@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -123,6 +124,10 @@ public:
     ActivityUpload UploadActivities();
     // Saves the member's programme in a transaction of its own; false (logged) when not saved.
     bool SaveProgramme();
+    // The member's new choice of the three activities (codes as the programme stores them) into
+    // the programme and saved; the choice starts a synchronisation of its own. False when it was
+    // not saved: the programme keeps its activities then, and nothing goes onto the Oxlet.
+    bool ChangeActivities(const std::array<uint8_t, 3>& codes);
 
 signals:
     // What the station is doing now, for the connecting page (empty text: nothing yet).

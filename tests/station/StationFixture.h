@@ -12,6 +12,11 @@
 
 #include "HarbexHome.h"
 #include "TavoHarness.h"
+#include "screens/ActivitiesScreen.h"
+#include "screens/AfterLoginScreen.h"
+#include "screens/CheckInScreen.h"
+#include "screens/ConnFailScreen.h"
+#include "screens/ConnectingScreen.h"
 #include "screens/TrainingDetailsScreen.h"
 #include "screens/TrainingStatusScreen.h"
 #include "support/TestDatabase.h"
