@@ -17,6 +17,7 @@
 #include "screens/AfterLoginScreen.h"
 #include "screens/CheckInScreen.h"
 #include "screens/ConnFailScreen.h"
+#include "screens/ConnectedScreen.h"
 #include "screens/ConnectingScreen.h"
 #include "screens/TrainingDetailsScreen.h"
 #include "screens/TrainingStatusScreen.h"
@@ -143,7 +144,7 @@ void TfrmMain::BuildWindow()
     // The pages in their order in PC; the screen objects build their own.
     pages::BuildSetComPage(PC, *this);
     pages::BuildLoginPage(PC, *this);
-    pages::BuildConnectedPage(PC, *this);
+    connectedScreen_ = new ConnectedScreen(PC, this);
     pages::BuildPersInfoPage(PC, *this);
     pages::BuildInfoPage(PC, *this);
     pages::BuildSelActPage(PC, *this);
@@ -172,8 +173,7 @@ void TfrmMain::ConnectHandlers()
     connect(&TimerRestart, &QTimer::timeout, this, &TfrmMain::TimerRestartTimer);
     connect(&TimerPoints, &QTimer::timeout, this, &TfrmMain::TimerPointsTimer);
 
-    for (QPushButton* close :
-         {btCloseim, btClosenew, btClose, btClose1, btClose2, btClose3, btClose4, btClose5, btClose6})
+    for (QPushButton* close : {btCloseim, btClosenew, btClose, btClose1, btClose3, btClose4, btClose5, btClose6})
         connect(close, &QPushButton::clicked, this, &TfrmMain::btCloseClick);
     for (QPushButton* logoff : {btStart, btLogoff3})
         connect(logoff, &QPushButton::clicked, this, &TfrmMain::btStartClick);
@@ -187,7 +187,6 @@ void TfrmMain::ConnectHandlers()
     connect(cbDate, &QComboBox::activated, this, [this] { edweekClick(); });
 
     connect(&TimerReconnect, &QTimer::timeout, this, &TfrmMain::TimerReconnectTimer);
-    connect(btConnectOxlet, &QPushButton::clicked, this, &TfrmMain::btConnectOxletClick);
     connect(Button2, &QPushButton::clicked, this, &TfrmMain::Button2Click);
     for (QPushButton* menu : {btmainmenuenew2, btMainmenueNew4, btmainMenue3, btMainmenue2})
         connect(menu, &QPushButton::clicked, this, &TfrmMain::btMainmenueClick);
@@ -249,9 +248,9 @@ void TfrmMain::FormCreate()
 
     // Every page shows the check-in page's background.
     QLabel* checkinBackground = checkinScreen_->Controls().Image4;
-    for (QLabel* background :
-         {Image2, Image7, Image8, image10, Image11, Image12, Image19, statusScreen_->Controls().Image22,
-          detailsScreen_->Controls().Image23, activitiesScreen_->Controls().Image25, Image26})
+    for (QLabel* background : {Image2, Image7, connectedScreen_->Controls().Image8, image10, Image11, Image12, Image19,
+                               statusScreen_->Controls().Image22, detailsScreen_->Controls().Image23,
+                               activitiesScreen_->Controls().Image25, Image26})
         background->setPixmap(checkinBackground->pixmap());
 
     // Control arrays.

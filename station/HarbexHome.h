@@ -16,7 +16,7 @@
 // screens' handlers), CheckIn.cpp (member check-in), Synchronisation.cpp (the synchronisation's
 // pages), Activities.cpp (the activity change). The screens of status, details, check-in, the
 // page after it, connecting, failure and activities are objects of their own (screens/); the
-// window owns them, delegates to them and switches to their pages.
+// window owns them, delegates to them and switches to their pages; so is the link page.
 
 // moc needs none of these and cannot parse the C++20 library headers they pull in.
 #ifndef Q_MOC_RUN
@@ -49,6 +49,7 @@ class ActivitiesScreen;
 class AfterLoginScreen;
 class CheckInScreen;
 class ConnFailScreen;
+class ConnectedScreen;
 class ConnectingScreen;
 class TrainingDetailsScreen;
 class TrainingStatusScreen;
@@ -148,6 +149,7 @@ public:
     AfterLoginScreen& AfterLogin() const { return *afterLoginScreen_; }
     ConnectingScreen& Connecting() const { return *connectingScreen_; }
     ConnFailScreen& ConnFail() const { return *connFailScreen_; }
+    ConnectedScreen& Connected() const { return *connectedScreen_; }
     // The activities screen (tsNewSelAct).
     ActivitiesScreen& NewSelAct() const { return *activitiesScreen_; }
 
@@ -320,6 +322,7 @@ private:
     AfterLoginScreen* afterLoginScreen_ = nullptr;
     ConnectingScreen* connectingScreen_ = nullptr;
     ConnFailScreen* connFailScreen_ = nullptr;
+    ConnectedScreen* connectedScreen_ = nullptr;
     ActivitiesScreen* activitiesScreen_ = nullptr;
     // While it lives, the datasets' calculated fields reach this window (a newer window's hook
     // is left alone when this one goes).

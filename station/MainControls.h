@@ -4,7 +4,6 @@
 // its builder in pages/; the pages of the screen objects (screens/) belong to them.
 
 #include "pages/AddmanPage.h"
-#include "pages/ConnectedPage.h"
 #include "pages/DelTrainingPage.h"
 #include "pages/HeaderPanel.h"
 #include "pages/InfoPage.h"
@@ -22,7 +21,6 @@ namespace oxlet {
 struct TfrmMainControls : pages::HeaderControls,
                           pages::SetComControls,
                           pages::LoginControls,
-                          pages::ConnectedControls,
                           pages::PersInfoControls,
                           pages::InfoControls,
                           pages::SelActControls,

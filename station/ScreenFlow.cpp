@@ -11,6 +11,7 @@
 #include "screens/AfterLoginScreen.h"
 #include "screens/CheckInScreen.h"
 #include "screens/ConnFailScreen.h"
+#include "screens/ConnectedScreen.h"
 #include "screens/ConnectingScreen.h"
 #include "screens/TrainingDetailsScreen.h"
 #include "screens/TrainingStatusScreen.h"
@@ -184,7 +185,7 @@ void TfrmMain::SetCaptions()
     lblang->setText(Translate(120));
     lbDetect->setText(Translate(861));
     const QString close = Translate(71);
-    for (QPushButton* b : {btClose, btClose1, btClose2, btClose3, btClose4, btClose5, btClose6})
+    for (QPushButton* b : {btClose, btClose1, btClose3, btClose4, btClose5, btClose6})
         b->setText(close);
     btCloseim->setText(Blanks(12) + close);
     btEnter->setText(Blanks(10) + Translate(188));
@@ -192,8 +193,7 @@ void TfrmMain::SetCaptions()
     DelGridTitles_ = {Translate(490), Translate(244), Translate(245)};
     ApplyTitles(DBGridTrain->model(), DelGridTitles_);
     lbCheckinDelTr->setText(Translate(1446));
-    lbName->setText(Translate(96));
-    lbConnecting->setText(Translate(864));
+    connectedScreen_->SetCaptions();
 
     // The intensity memo: a blank line between the lines, except in French.
     QStringList memo;

@@ -12,6 +12,7 @@
 #include "screens/AfterLoginScreen.h"
 #include "screens/CheckInScreen.h"
 #include "screens/ConnFailScreen.h"
+#include "screens/ConnectedScreen.h"
 #include "screens/ConnectingScreen.h"
 #include "screens/TrainingStatusScreen.h"
 
@@ -31,6 +32,9 @@ void TfrmMain::ConnectSynchronisationScreens()
     connect(&afterLogin, &AfterLoginScreen::ActivitiesAsked, this, &TfrmMain::btChangeTrActClick);
     connect(&afterLogin, &AfterLoginScreen::LogoffAsked, this, &TfrmMain::btLogoffClick);
     connect(connFailScreen_, &ConnFailScreen::CloseAsked, this, &TfrmMain::btCloseClick);
+    ConnectedScreen& connected = *connectedScreen_;
+    connect(&connected, &ConnectedScreen::ConnectAsked, this, &TfrmMain::btConnectOxletClick);
+    connect(&connected, &ConnectedScreen::CloseAsked, this, &TfrmMain::btCloseClick);
     ActivitiesScreen& activities = *activitiesScreen_;
     connect(&activities, &ActivitiesScreen::LoadAsked, this, &TfrmMain::btSyncActClick);
     connect(&activities, &ActivitiesScreen::MainMenuAsked, this, &TfrmMain::btMainmenueClick);
@@ -219,7 +223,7 @@ void TfrmMain::btConnectOxlet1Click()
     RestartTimer(0);
     switch (visit_->Next()) {
     case NextAttempt::Connect:
-        ShowPage(tsConnected);
+        ShowPage(connectedScreen_->Page());
         btConnectOxletClick();
         RestartTimer(60);
         break;
@@ -243,9 +247,7 @@ void TfrmMain::btConnectOxletClick()
 {
     BusyScope busy(*this);
     RestartTimer(0);
-    lbPress->hide();
-    lbConnecting->show();
-    lbConnecting->repaint();
+    connectedScreen_->ShowConnecting();
     Member().MFPID_ = 0;
     visit_->SetReconnectDue(false);
     if (!Tavo().ConnectTOOxlet()) {
@@ -255,7 +257,7 @@ void TfrmMain::btConnectOxletClick()
         visit_->SetReconnectDue(true);
     } else {
         if (Tavo().OnlineID() != 0)
-            lbAnother->show();
+            connectedScreen_->ShowAnotherOxlet();
         RestartTimer(0);
     }
     PCChange();

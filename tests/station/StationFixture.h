@@ -16,6 +16,7 @@
 #include "screens/AfterLoginScreen.h"
 #include "screens/CheckInScreen.h"
 #include "screens/ConnFailScreen.h"
+#include "screens/ConnectedScreen.h"
 #include "screens/ConnectingScreen.h"
 #include "screens/TrainingDetailsScreen.h"
 #include "screens/TrainingStatusScreen.h"
