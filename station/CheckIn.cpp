@@ -4,12 +4,12 @@
 
 #include "data/DataModule.h"
 #include "data/StationLog.h"
-#include "data/TextFormat.h"
-#include "data/Translations.h"
+#include "screens/AfterLoginScreen.h"
+#include "screens/CheckInScreen.h"
+#include "screens/ActivitiesScreen.h"
 #include "screens/TrainingStatusScreen.h"
 
 #include <QDesktopServices>
-#include <QLabel>
 #include <QPixmap>
 #include <QUrl>
 
@@ -44,7 +44,7 @@ void TfrmMain::ShowPhoto(const QByteArray& image)
         return;
     }
     StatusScreen().SetPhoto(picture);
-    imPhoto1->setPixmap(picture);
+    afterLoginScreen_->SetPhoto(picture);
     ShowPhotos(true);
     LetPendingMessagesRun();
 }
@@ -52,29 +52,26 @@ void TfrmMain::ShowPhoto(const QByteArray& image)
 void TfrmMain::ShowPhotos(bool shown)
 {
     StatusScreen().ShowPhoto(shown);
-    imPhoto1->setVisible(shown);
+    afterLoginScreen_->ShowPhoto(shown);
 }
 
 void TfrmMain::ShowMemberLoading()
 {
-    for (QLabel* l : {lbInstr1, lbInstr2, lbInstr3, lbInstr4, lbInstr5})
-        l->clear();
-    lbInstr2->setText(Translate(885));
-    lbInstr3->setText(Translate(886));
+    checkinScreen_->ShowMemberLoading();
     LetPendingMessagesRun();
     repaint();
 }
 
 void TfrmMain::ShowMemberNotLoaded()
 {
-    ShowPage(tsCheckin);
+    ShowPage(checkinScreen_->Page());
     PCChange();
 }
 
 void TfrmMain::btConnectOxletToVnxClick()
 {
     RestartTimer(0);
-    ShowPage(tsNewSelAct);
+    ShowPage(activitiesScreen_->Page());
     RestartTimer(0);
     PCChange();
 }

@@ -8,6 +8,8 @@
 
 #include "data/DataModule.h"
 #include "data/StationLog.h"
+#include "screens/CheckInScreen.h"
+#include "screens/ConnectingScreen.h"
 #include "screens/TrainingStatusScreen.h"
 #include "widgets/SpinButton.h"
 
@@ -148,14 +150,14 @@ int RunDemoTour(const QStringList& arguments, const QString& folder, QTextStream
 
     // 1. The idle page, waiting for a member.
     tour.Shot(QStringLiteral("idle"), QStringLiteral("the station waits for a member"));
-    if (window.ActivePage() != window.tsCheckin)
+    if (window.ActivePage() != window.Checkin().Page())
         return tour.Fail(QStringLiteral("receiver"),
                          QStringLiteral("no receiver found, the window shows page %1").arg(tour.Page()));
 
     // 2. The button; the Oxlet is linked and read (pictured while its trainings come in).
     bool readingShot = false;
     QObject::connect(&window.Tavo(), &TfrmTavo::LinkStateChanged, &window, [&] {
-        if (!readingShot && window.ActivePage() == window.tsConnecting && window.Tavo().Downloading()) {
+        if (!readingShot && window.ActivePage() == window.Connecting().Page() && window.Tavo().Downloading()) {
             readingShot = true;
             tour.Shot(QStringLiteral("reading"), QStringLiteral("Oxlet linked, its trainings being read"), false);
         }

@@ -15,6 +15,12 @@
 #include "pages/Pages.h"
 #include "screens/DeletionScreen.h"
 #include "screens/HandEntryScreen.h"
+#include "screens/ActivitiesScreen.h"
+#include "screens/AfterLoginScreen.h"
+#include "screens/CheckInScreen.h"
+#include "screens/ConnFailScreen.h"
+#include "screens/ConnectedScreen.h"
+#include "screens/ConnectingScreen.h"
 #include "screens/TrainingDetailsScreen.h"
 #include "screens/TrainingStatusScreen.h"
 #include "widgets/NumEdit.h"
@@ -140,18 +146,18 @@ void TfrmMain::BuildWindow()
     // The pages in their order in PC; the screen objects build their own.
     pages::BuildSetComPage(PC, *this);
     pages::BuildLoginPage(PC, *this);
-    pages::BuildConnectedPage(PC, *this);
+    connectedScreen_ = new ConnectedScreen(PC, this);
     pages::BuildPersInfoPage(PC, *this);
     pages::BuildInfoPage(PC, *this);
     pages::BuildSelActPage(PC, *this);
-    pages::BuildCheckinPage(PC, *this);
+    checkinScreen_ = new CheckInScreen(PC, this);
     pages::BuildWebPage(PC, *this);
     pages::BuildToConnectPage(PC, *this);
-    pages::BuildAfterLoginPage(PC, *this);
+    afterLoginScreen_ = new AfterLoginScreen(PC, this);
     statusScreen_ = new TrainingStatusScreen(dm_, PC, this);
     detailsScreen_ = new TrainingDetailsScreen(dm_, PC, this);
-    pages::BuildNewSelActPage(PC, *this);
-    pages::BuildConnectingPage(PC, *this);
+    activitiesScreen_ = new ActivitiesScreen(dm_, PC, this);
+    connectingScreen_ = new ConnectingScreen(PC, this);
     deletionScreen_ = new DeletionScreen(*visit_, PC, timing_.secondsScale, this);
     entryScreen_ = new HandEntryScreen(
         *visit_, PC,
@@ -160,7 +166,7 @@ void TfrmMain::BuildWindow()
             return ActCustom_;
         },
         this);
-    pages::BuildConnFailPage(PC, *this);
+    connFailScreen_ = new ConnFailScreen(PC, this);
 
     TimerDongle.setInterval(timing_.dongleMs);
     TimerRestart.setInterval(timing_.restartStartMs);
@@ -175,10 +181,8 @@ void TfrmMain::ConnectHandlers()
     connect(&TimerRestart, &QTimer::timeout, this, &TfrmMain::TimerRestartTimer);
     connect(&TimerPoints, &QTimer::timeout, this, &TfrmMain::TimerPointsTimer);
 
-    for (QPushButton* close :
-         {btCloseim, btClosenew, btClose, btClose1, btClose2, btClose3, btClose4, btClose5, btClose6, btClose7})
+    for (QPushButton* close : {btCloseim, btClosenew, btClose, btClose1, btClose3, btClose4, btClose5, btClose6})
         connect(close, &QPushButton::clicked, this, &TfrmMain::btCloseClick);
-    connect(btLogoff, &QPushButton::clicked, this, &TfrmMain::btLogoffClick);
     for (QPushButton* logoff : {btStart, btLogoff3})
         connect(logoff, &QPushButton::clicked, this, &TfrmMain::btStartClick);
     connect(cbLang, &QComboBox::activated, this, [this] { cbLangCloseUp(); });
@@ -186,22 +190,13 @@ void TfrmMain::ConnectHandlers()
     for (QPushButton* portal : {btVNX, btVNX1})
         connect(portal, &QPushButton::clicked, this, &TfrmMain::btVNXClick);
     connect(btConnecttovnx, &QPushButton::clicked, this, [this] { RestartTimer(0); });
-    for (QComboBox* activity : {cbact1, cbact2, cbact3})
-        connect(activity, &QComboBox::activated, this, [this] { cbact1Click(); });
 
     connect(&TimerReconnect, &QTimer::timeout, this, &TfrmMain::TimerReconnectTimer);
-    for (QPushButton* sync : {btSyncronizeNew, btSyncronize})
-        connect(sync, &QPushButton::clicked, this, &TfrmMain::btSyncronizeClick);
-    connect(btConnectOxlet, &QPushButton::clicked, this, &TfrmMain::btConnectOxletClick);
-    connect(btLinkNewOxlet, &QPushButton::clicked, this, &TfrmMain::btLinkNewOxletClick);
     connect(Button2, &QPushButton::clicked, this, &TfrmMain::Button2Click);
-    connect(btShowTrStatus, &QPushButton::clicked, this, &TfrmMain::btShowTrStatusClick);
-    for (QPushButton* menu : {btMainMenuenew1, btmainMenue3, btMainmenue2})
+    for (QPushButton* menu : {btmainMenue3, btMainmenue2})
         connect(menu, &QPushButton::clicked, this, &TfrmMain::btMainmenueClick);
-    connect(btChangeTrAct, &QPushButton::clicked, this, &TfrmMain::btChangeTrActClick);
-    for (QPushButton* load : {btSyncAct1, btSyncAct})
-        connect(load, &QPushButton::clicked, this, &TfrmMain::btSyncActClick);
     connect(btChangeAct, &QPushButton::clicked, this, &TfrmMain::btChangeActClick);
+    ConnectSynchronisationScreens();
 
     // The status and details screens ask; the window's handlers answer and switch pages.
     TrainingStatusScreen& status = *statusScreen_;
@@ -256,12 +251,7 @@ void TfrmMain::FormCreate()
     if (!QDir().mkpath(LogFolder_))
         LogWarning(lcUi, QStringLiteral("log folder %1 could not be created").arg(LogFolder_));
 
-    // Fonts.
-    LbCheckin->setFont(pages::ArialFont(16));
-    for (QLabel* l : {lbInstr1, lbInstr2})
-        l->setFont(pages::ArialFont(14));
-    for (QLabel* l : {lbInstr3, lbInstr4, lbInstr5, lbAfter1, lbAfter2, lbAfter3})
-        l->setFont(pages::ArialFont(12));
+    // Fonts (the check-in pages set their own).
     const int screenHeight = screenHeight_                      ? *screenHeight_
                              : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().height()
                                                                 : kSmallScreenHeight;
@@ -273,17 +263,15 @@ void TfrmMain::FormCreate()
     ApplyColours();
 
     // Every page shows the check-in page's background.
-    for (QLabel* background :
-         {Image2, Image7, Image8, image10, Image11, Image12, Image19, statusScreen_->Controls().Image22,
-          detailsScreen_->Controls().Image23, Image25, entryScreen_->Controls().Image26})
-        background->setPixmap(Image4->pixmap());
-
-    // Control arrays.
-    cbAct_ = {cbact1, cbact2, cbact3};
+    QLabel* checkinBackground = checkinScreen_->Controls().Image4;
+    for (QLabel* background : {Image2, Image7, connectedScreen_->Controls().Image8, image10, Image11, Image12, Image19,
+                               statusScreen_->Controls().Image22, detailsScreen_->Controls().Image23,
+                               activitiesScreen_->Controls().Image25, entryScreen_->Controls().Image26})
+        background->setPixmap(checkinBackground->pixmap());
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, HeaderColor_);
     setPalette(windowPalette);
-    Image4->setGeometry(0, 0, pages::kPageWidth, pages::kPageHeight);
+    checkinBackground->setGeometry(0, 0, pages::kPageWidth, pages::kPageHeight);
     Panel1->setGeometry(0, 0, width(), kHeaderHeight);
     repaint();
 
@@ -327,7 +315,7 @@ void TfrmMain::FormCreate()
     TimerDongle.start();
     TimerRestart.start();
     if (FindReceiver()) {
-        ShowPage(tsCheckin);
+        ShowPage(checkinScreen_->Page());
         RestartApp();
     }
 
@@ -377,7 +365,7 @@ void TfrmMain::FormActivate()
     Panel1->setGeometry(0, 0, width(), kHeaderHeight);
     PC->setGeometry(0, kHeaderHeight, width(), height() - kHeaderHeight);
     repaint();
-    Image4->setGeometry(0, 0, PC->width(), PC->height());
+    checkinScreen_->Controls().Image4->setGeometry(0, 0, PC->width(), PC->height());
 }
 
 void TfrmMain::FormClose()
@@ -448,7 +436,7 @@ void TfrmMain::TimerDongleTimer()
     bSearchDongle_ = false;
     if (found) {
         LogInfo(lcUi, QStringLiteral("receiver found"));
-        ShowPage(tsCheckin);
+        ShowPage(checkinScreen_->Page());
         TimerDongle.stop();
         RestartTimer(0);
         PCChange();

@@ -13,9 +13,11 @@
 //
 // The handlers live in one file per concern: HarbexHome.cpp (start-up, receiver, window
 // events), ScreenFlow.cpp (page controller, timers, captions, language, the status and details
-// screens' handlers), CheckIn.cpp (member check-in), ManualEntry.cpp and DeleteTraining.cpp (the
-// hand entry and deletion screens' handlers). The status, details, hand entry and deletion
-// screens are objects of their own (screens/); the window owns them and switches to their pages.
+// screens' handlers), CheckIn.cpp (member check-in), Synchronisation.cpp (the synchronisation's
+// pages), Activities.cpp (the activity change), ManualEntry.cpp and DeleteTraining.cpp (the hand
+// entry and deletion handlers). The screens of status, details, check-in, the page after it,
+// connecting, failure, the link page, activities, hand entry and deletion are objects of their
+// own (screens/); the window owns them, delegates to them and switches to their pages.
 
 // moc needs none of these and cannot parse the C++20 library headers they pull in.
 #ifndef Q_MOC_RUN
@@ -46,6 +48,12 @@ class TTxtTable;
 class TpersonalActivities;
 class DeletionScreen;
 class HandEntryScreen;
+class ActivitiesScreen;
+class AfterLoginScreen;
+class CheckInScreen;
+class ConnFailScreen;
+class ConnectedScreen;
+class ConnectingScreen;
 class TrainingDetailsScreen;
 class TrainingStatusScreen;
 
@@ -139,6 +147,14 @@ public:
     void btTrainingDetailsClick();
     TrainingStatusScreen& StatusScreen() const { return *statusScreen_; }
     TrainingDetailsScreen& DetailsScreen() const { return *detailsScreen_; }
+    // The screens of the check-in and synchronisation, named after their pages.
+    CheckInScreen& Checkin() const { return *checkinScreen_; }
+    AfterLoginScreen& AfterLogin() const { return *afterLoginScreen_; }
+    ConnectingScreen& Connecting() const { return *connectingScreen_; }
+    ConnFailScreen& ConnFail() const { return *connFailScreen_; }
+    ConnectedScreen& Connected() const { return *connectedScreen_; }
+    // The activities screen (tsNewSelAct).
+    ActivitiesScreen& NewSelAct() const { return *activitiesScreen_; }
 
     // --- manual training entry (ManualEntry.cpp; the screen in screens/) --------------------------
     void btAddPointsClick();
@@ -171,11 +187,11 @@ public:
     // --- activities -----------------------------------------------------------------------------
     void btChangeTrActClick();
     void btSyncActClick();
+    // The activities screen's message, hidden again by TimerPoints after the given time.
     void ShowActivityMessage(const QString& text, int milliseconds);
-    int32_t CustomActivityIndex(int32_t id) const;
     void btChangeActClick();
-    // Fills an activity box: the empty entry, then the standard activities (Vantrel) or the
-    // location's custom activities in use, whose identifiers go to ActCustom_.
+    // Fills an activity box of the member's programme (the activities screen's list), whose
+    // custom identifiers go to ActCustom_.
     void FillActivityBox(QComboBox* box);
     // Saves Train_ through the member's ledger; false (logged) when it was not saved.
     bool SaveProgramme();
@@ -214,8 +230,8 @@ public:
     bool bSearchDongle_ = false;
     bool bInitial_ = false;
 
-    // Identifier of the custom activity at each position of the activity boxes (0: the empty
-    // entry); as long as the location's list of activities in use.
+    // Identifier of the custom activity at each position of the manual entry's activity boxes
+    // (0: the empty entry); as long as the location's list of activities in use.
     std::vector<int32_t> ActCustom_{0};
 
     QString DataFolder_;
@@ -229,7 +245,6 @@ public:
     TTxtTable* tActNames_ = nullptr;
     TTxtTable* tcaps_ = nullptr;
 
-    std::array<QComboBox*, 3> cbAct_{};
 
     QTimer TimerDongle;
     QTimer TimerRestart;
@@ -251,14 +266,14 @@ private:
     void AttachProgrammeFields();
     // What a check-in by Oxlet and by number begin with: no member, no greeting, no buttons.
     void PrepareCheckIn();
+    // The check-in and activities screens ask; the window's handlers answer.
+    void ConnectSynchronisationScreens();
     // The failure path of an attempt: instructions on tsCheckin and a new attempt 7 s later.
     void ScheduleReconnect();
     // The end every synchronisation takes, whatever happened in it.
     void EndOfSynchronisation();
     // After the member was checked in: the hints, the end-date warning and the status screen.
     void ShowVisitStart(int32_t memberId);
-    // What the station is doing, on tsConnecting.
-    void ShowProgress(const QString& text);
     // The window's part of the visit's steps, connected to its signals.
     void ConnectVisit();
     void ShowPhoto(const QByteArray& image);
@@ -284,6 +299,12 @@ private:
     TrainingDetailsScreen* detailsScreen_ = nullptr;
     HandEntryScreen* entryScreen_ = nullptr;
     DeletionScreen* deletionScreen_ = nullptr;
+    CheckInScreen* checkinScreen_ = nullptr;
+    AfterLoginScreen* afterLoginScreen_ = nullptr;
+    ConnectingScreen* connectingScreen_ = nullptr;
+    ConnFailScreen* connFailScreen_ = nullptr;
+    ConnectedScreen* connectedScreen_ = nullptr;
+    ActivitiesScreen* activitiesScreen_ = nullptr;
     // While it lives, the datasets' calculated fields reach this window (a newer window's hook
     // is left alone when this one goes).
     std::shared_ptr<TfrmMain*> fieldsHolder_;

@@ -1,18 +1,11 @@
 #pragma once
 // The controls the main window reaches by name: the header panel, the page control PC and the
 // pages whose screens are not objects of their own yet. Each page's controls are a struct next to
-// its builder in pages/; the status, details, hand entry and deletion pages belong to their screen
-// objects (screens/).
+// its builder in pages/; the pages of the screen objects (screens/) belong to them.
 
-#include "pages/AfterLoginPage.h"
-#include "pages/CheckinPage.h"
-#include "pages/ConnFailPage.h"
-#include "pages/ConnectedPage.h"
-#include "pages/ConnectingPage.h"
 #include "pages/HeaderPanel.h"
 #include "pages/InfoPage.h"
 #include "pages/LoginPage.h"
-#include "pages/NewSelActPage.h"
 #include "pages/PersInfoPage.h"
 #include "pages/SelActPage.h"
 #include "pages/SetComPage.h"
@@ -26,17 +19,11 @@ namespace oxlet {
 struct TfrmMainControls : pages::HeaderControls,
                           pages::SetComControls,
                           pages::LoginControls,
-                          pages::ConnectedControls,
                           pages::PersInfoControls,
                           pages::InfoControls,
                           pages::SelActControls,
-                          pages::CheckinControls,
                           pages::WebControls,
-                          pages::ToConnectControls,
-                          pages::AfterLoginControls,
-                          pages::NewSelActControls,
-                          pages::ConnectingControls,
-                          pages::ConnFailControls {
+                          pages::ToConnectControls {
     QStackedWidget* PC = nullptr;
 };
 

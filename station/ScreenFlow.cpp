@@ -10,6 +10,12 @@
 #include "data/Translations.h"
 #include "screens/DeletionScreen.h"
 #include "screens/HandEntryScreen.h"
+#include "screens/ActivitiesScreen.h"
+#include "screens/AfterLoginScreen.h"
+#include "screens/CheckInScreen.h"
+#include "screens/ConnFailScreen.h"
+#include "screens/ConnectedScreen.h"
+#include "screens/ConnectingScreen.h"
 #include "screens/TrainingDetailsScreen.h"
 #include "screens/TrainingStatusScreen.h"
 
@@ -81,8 +87,8 @@ void TfrmMain::PCChange()
     }
 
     // Log-off is offered during a visit.
-    const bool idlePage =
-        page == tsCheckin || page == tsAfterLogin || page == tsSetCom || page == tsConnecting || page == tsConnFail;
+    const bool idlePage = page == checkinScreen_->Page() || page == afterLoginScreen_->Page() || page == tsSetCom
+                          || page == connectingScreen_->Page() || page == connFailScreen_->Page();
     btLogoff3->setVisible(!(idlePage && bInitial_));
     emit PageShown(page);
 }
@@ -95,24 +101,21 @@ bool TfrmMain::PCChanging() const
 void TfrmMain::RestartApp()
 {
     // The idle check-in page's look.
-    lbInstr2->setFont(QFont(lbInstr2->font().family(), 14));
+    checkinScreen_->ShowIdle();
     ShowPhotos(false);
-    btSyncronizeNew->show();
-    imNoOxlet->hide();
-    lbConnecting1->hide();
+    connectingScreen_->ShowSynchronising(false);
 
     // No synchronisation and no retry pending; nobody on the link.
     bInitial_ = true;
     visit_->Reset();
 
     // Back to the check-in page.
-    ShowPage(tsCheckin);
+    ShowPage(checkinScreen_->Page());
     PCChange();
 
     // Default text colours.
     for (QLabel* l : {lbDetect, lberrconnect1, lbTrainingselect})
         SetFontColour(l, QColor(81, 81, 81));
-    LbCheckin->show();
 
     // Captions in the station's language.
     SetCaptions();
@@ -157,9 +160,9 @@ void TfrmMain::TimerRestartTimer()
     if (Busy() || visit_->LoggingIn() || visit_->ReconnectDue() || bInit_ || TimerReconnect.isActive())
         return;
     QWidget* page = ActivePage();
-    if (page == tsSetCom || page == tsConnFail)
+    if (page == tsSetCom || page == connFailScreen_->Page())
         return;
-    if (page == tsCheckin && bInitial_)
+    if (page == checkinScreen_->Page() && bInitial_)
         return;
     LogInfo(lcUi, QStringLiteral("visit ended after its restart delay (page %1)").arg(page->objectName()));
     btStartClick();
@@ -168,8 +171,7 @@ void TfrmMain::TimerRestartTimer()
 void TfrmMain::TimerPointsTimer()
 {
     entryScreen_->HideMessage();
-    for (QWidget* message : std::initializer_list<QWidget*>{lbcheckinselact, imSelAct})
-        message->hide();
+    activitiesScreen_->HideMessage();
     TimerPoints.stop();
 }
 
@@ -178,14 +180,12 @@ void TfrmMain::SetCaptions()
     lblang->setText(Translate(120));
     lbDetect->setText(Translate(861));
     const QString close = Translate(71);
-    for (QPushButton* b : {btClose, btClose1, btClose2, btClose3, btClose4, btClose5, btClose6, btClose7})
+    for (QPushButton* b : {btClose, btClose1, btClose3, btClose4, btClose5, btClose6})
         b->setText(close);
     btCloseim->setText(Blanks(12) + close);
     entryScreen_->SetCaptions();
     deletionScreen_->SetCaptions();
-    lbName->setText(Translate(96));
-    lbConnecting->setText(Translate(864));
-    lbConnecting1->setText(Translate(1557));
+    connectedScreen_->SetCaptions();
 
     // The intensity memo: a blank line between the lines, except in French.
     QStringList memo;
@@ -202,59 +202,33 @@ void TfrmMain::SetCaptions()
     lbtr1->setText(Translate(579) + QStringLiteral(" 1"));
     lbtr2->setText(Translate(579) + QStringLiteral(" 2"));
     lbtr3->setText(Translate(579) + QStringLiteral(" 3"));
-    btSyncronizeNew->setText(Translate(854));
-    LbCheckin->setText(Translate(853));
-    LbCheckin->show();
+    checkinScreen_->SetCaptions();
     btStart->setText(Translate(16));
-    btLogoff->setText(Translate(16));
+    afterLoginScreen_->SetCaptions();
     btLogoff3->setText(Blanks(11) + Translate(16));
     btVNX->setText(Translate(372));
     btVNX1->setText(Translate(372));
-    btShowTrStatus->setText(Translate(890));
-    btChangeTrAct->setText(Translate(891));
     statusScreen_->SetCaptions();
     OxletInstructions();
     detailsScreen_->SetCaptions();
 
-    lbSelAct1->setText(Translate(897));
-    lbOxletActivities->setText(Translate(454));
-    const QString activity = Translate(245);
-    QLabel* activityCaptions[3] = {lbAct1, lbAct2, lbAct3};
-    for (int i = 0; i < 3; ++i)
-        activityCaptions[i]->setText(activity + QStringLiteral(" %1").arg(i + 1));
-    lbBelow->setText(Translate(898));
-    btSyncAct1->setText(Blanks(9) + Translate(899));
+    activitiesScreen_->SetCaptions();
     const QString mainMenu = Translate(902);
-    for (QPushButton* b : {btMainMenuenew1, btmainMenue3, btMainmenue2})
+    for (QPushButton* b : {btmainMenue3, btMainmenue2})
         b->setText(mainMenu);
-    lbinConnecting->setText(Translate(1556));
+    connectingScreen_->SetCaptions();
+    connFailScreen_->SetCaptions();
 }
 
 void TfrmMain::OxletInstructions()
 {
-    LbCheckin->setText(Translate(853));
-    LbCheckin->show();
-    lbInstr1->setText(Translate(855));
-    lbInstr2->setText(Translate(856));
-    lbInstr3->setText(Translate(857));
-    lbInstr4->setText(Translate(858));
-    lbInstr5->clear();
-    lbInstr6->setText(Translate(859));
+    checkinScreen_->ShowInstructions();
 }
 
 void TfrmMain::OxletInstructions1()
 {
-    LbCheckin->setText(Translate(865) + Translate(870));
-    LbCheckin->show();
-    imNoOxlet->show();
-    lbInstr2->setFont(QFont(lbInstr2->font().family(), 12));
-    lbInstr1->setText(Translate(866));
-    lbInstr2->setText(Translate(867));
-    lbInstr3->setText(Translate(868));
-    lbInstr4->setText(Translate(869));
-    lbInstr5->clear();
-    lbInstr6->clear();
-    lbConnecting1->show();
+    checkinScreen_->ShowRetryInstructions();
+    connectingScreen_->ShowSynchronising(true);
 }
 
 void TfrmMain::SelectLanguageItem()

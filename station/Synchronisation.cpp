@@ -7,51 +7,60 @@
 
 #include "data/DataModule.h"
 #include "data/StationLog.h"
-#include "data/TextFormat.h"
-#include "data/Translations.h"
 #include "model/CardioTraindata.h"
+#include "screens/ActivitiesScreen.h"
+#include "screens/AfterLoginScreen.h"
+#include "screens/CheckInScreen.h"
+#include "screens/ConnFailScreen.h"
+#include "screens/ConnectedScreen.h"
+#include "screens/ConnectingScreen.h"
 #include "screens/TrainingStatusScreen.h"
 
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace oxlet {
 
-namespace {
-
-void SetFontColour(QLabel* label, const QColor& colour)
+void TfrmMain::ConnectSynchronisationScreens()
 {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
+    CheckInScreen& checkin = *checkinScreen_;
+    connect(&checkin, &CheckInScreen::SynchroniseAsked, this, &TfrmMain::btSyncronizeClick);
+    connect(&checkin, &CheckInScreen::LinkNewOxletAsked, this, &TfrmMain::btLinkNewOxletClick);
+    AfterLoginScreen& afterLogin = *afterLoginScreen_;
+    connect(&afterLogin, &AfterLoginScreen::StatusAsked, this, &TfrmMain::btShowTrStatusClick);
+    connect(&afterLogin, &AfterLoginScreen::ActivitiesAsked, this, &TfrmMain::btChangeTrActClick);
+    connect(&afterLogin, &AfterLoginScreen::LogoffAsked, this, &TfrmMain::btLogoffClick);
+    connect(connFailScreen_, &ConnFailScreen::CloseAsked, this, &TfrmMain::btCloseClick);
+    ConnectedScreen& connected = *connectedScreen_;
+    connect(&connected, &ConnectedScreen::ConnectAsked, this, &TfrmMain::btConnectOxletClick);
+    connect(&connected, &ConnectedScreen::CloseAsked, this, &TfrmMain::btCloseClick);
+    ActivitiesScreen& activities = *activitiesScreen_;
+    connect(&activities, &ActivitiesScreen::LoadAsked, this, &TfrmMain::btSyncActClick);
+    connect(&activities, &ActivitiesScreen::MainMenuAsked, this, &TfrmMain::btMainmenueClick);
+    connect(&activities, &ActivitiesScreen::ActivityPicked, this, &TfrmMain::cbact1Click);
 }
-
-} // namespace
 
 void TfrmMain::ConnectVisit()
 {
     Visit& visit = *visit_;
     visit.StopAsked = [this] { return StopAsked(); };
-    connect(&visit, &Visit::Progress, this, [this](VisitPhase, const QString& text) { ShowProgress(text); });
+    connect(&visit, &Visit::Progress, this,
+            [this](VisitPhase, const QString& text) { connectingScreen_->ShowProgress(text); });
     connect(&visit, &Visit::DownloadProgress, this, [this](const QString& text) {
         // Only while the connecting page shows this visit's wait.
-        if (ActivePage() == tsConnecting && Busy())
-            ShowProgress(text);
+        if (ActivePage() == connectingScreen_->Page() && Busy())
+            connectingScreen_->ShowProgress(text);
     });
-    connect(&visit, &Visit::CheckInText, this, [this](const QString& text) { LbCheckin->setText(text); });
+    connect(&visit, &Visit::CheckInText, this, [this](const QString& text) { checkinScreen_->SetMessage(text); });
     connect(&visit, &Visit::Photo, this, &TfrmMain::ShowPhoto);
     connect(&visit, &Visit::MemberLoading, this, &TfrmMain::ShowMemberLoading);
     connect(&visit, &Visit::MemberNotLoaded, this, &TfrmMain::ShowMemberNotLoaded);
-    connect(&visit, &Visit::OxletLinked, this, [this] {
-        lbConnecting1->hide();
-        lbConnecting1->repaint();
-    });
+    connect(&visit, &Visit::OxletLinked, this, [this] { connectingScreen_->ShowSynchronising(false); });
     connect(&visit, &Visit::CheckInFailed, this, &TfrmMain::ShowCheckInFailed);
     connect(&visit, &Visit::CheckedIn, this, [this] {
-        if (ActivePage() == tsAfterLogin)
-            ShowPage(tsCheckin);
+        if (ActivePage() == afterLoginScreen_->Page())
+            ShowPage(checkinScreen_->Page());
         LetPendingMessagesRun();
     });
     connect(&visit, &Visit::TrainingsNotRead, this, &TfrmMain::ShowTrainingsNotRead);
@@ -65,13 +74,13 @@ void TfrmMain::btSyncronizeClick()
     if (Busy()) // a second press while one runs
         return;
     // Nothing of the last member shows.
-    imNoOxlet->hide();
+    checkinScreen_->ShowNoOxlet(false);
     ShowPhotos(false);
 
     // The connecting page while a fresh database connection is made for this visit.
-    ShowPage(tsConnecting);
+    ShowPage(connectingScreen_->Page());
     if (!visit_->BeginSynchronisation()) {
-        ShowPage(tsCheckin);
+        ShowPage(checkinScreen_->Page());
         bInitial_ = false;
         OxletInstructions1();
         PCChange();
@@ -92,7 +101,7 @@ void TfrmMain::btSyncronizeClick()
 void TfrmMain::ScheduleReconnect()
 {
     // The visit has marked the new attempt as due.
-    ShowPage(tsCheckin);
+    ShowPage(checkinScreen_->Page());
     bInitial_ = false;
     OxletInstructions1();
     PCChange();
@@ -101,10 +110,8 @@ void TfrmMain::ScheduleReconnect()
 void TfrmMain::PrepareCheckIn()
 {
     visit_->BeginCheckIn();
-    btSyncronize->hide();
-    btSyncronizeNew->hide();
-    for (QLabel* l : {lbInstr6, lbAfterCheckin1, lbAfter1, lbAfter2, lbAfter4})
-        l->clear();
+    checkinScreen_->PrepareCheckIn();
+    afterLoginScreen_->Clear();
     LetPendingMessagesRun();
     RestartTimer1(0);
 }
@@ -116,11 +123,10 @@ void TfrmMain::Syncronize()
     // A clean page for this attempt.
     PrepareCheckIn();
     if (visit_->Synchronising()) {
-        lbConnecting1->setText(Translate(1557));
-        lbConnecting1->show();
-        lbConnecting1->repaint();
+        connectingScreen_->ResetSynchronisingText();
+        connectingScreen_->ShowSynchronising(true);
     }
-    LbCheckin->clear();
+    checkinScreen_->ClearMessage();
     repaint();
     if (!visit_->ReconnectDue())
         RestartTimer(0);
@@ -133,17 +139,17 @@ void TfrmMain::Syncronize()
 void TfrmMain::ShowCheckInFailed()
 {
     // The message stays 3 s, then idle.
-    if (ActivePage() == tsAfterLogin)
-        ShowPage(tsCheckin);
+    if (ActivePage() == afterLoginScreen_->Page())
+        ShowPage(checkinScreen_->Page());
     bInitial_ = false;
     RestartTimer(3);
 }
 
 void TfrmMain::ShowTrainingsNotRead()
 {
-    imNoOxlet->show();
+    checkinScreen_->ShowNoOxlet(true);
     if (visit_->FailedAttempts() < 3 && !StopAsked())
-        ShowPage(tsCheckin);
+        ShowPage(checkinScreen_->Page());
     if (!StopAsked()) {
         bInitial_ = false;
         OxletInstructions1();
@@ -153,28 +159,21 @@ void TfrmMain::ShowTrainingsNotRead()
 
 void TfrmMain::ShowOxletRewritten()
 {
-    SetFontColour(lbAfter4, lbAfter2->palette().color(QPalette::WindowText));
-    lbAfter4->setText(Translate(903));
+    afterLoginScreen_->ShowOxletRewritten();
 }
 
 void TfrmMain::ShowVisitStart(int32_t memberId)
 {
     // A programme past its end date gets a warning.
     const MemberSession& member = Member();
-    if (member.Train_->HasEnded(member.Today())) {
-        SetFontColour(lbAfter4, WarningColor_);
-        lbAfter4->setText(Translate(1093));
-    }
-    // The greeting on the visit's pages.
-    const QString greeting = LbCheckin->text();
-    lbAfterCheckin1->setText(greeting);
+    if (member.Train_->HasEnded(member.Today()))
+        afterLoginScreen_->ShowProgrammeEnded(WarningColor_);
+    // The greeting on the visit's pages, whether points were credited, and what next.
+    const QString greeting = checkinScreen_->Message();
+    afterLoginScreen_->ShowVisitStart(greeting, Tavo().PointsRegistered());
     StatusScreen().SetGreeting(greeting);
-    lbcheckinselact->setText(greeting);
+    activitiesScreen_->SetGreeting(greeting);
     LetPendingMessagesRun();
-    // Whether points were credited, and what next.
-    lbAfter1->setText(Translate(Tavo().PointsRegistered() ? 887 : 888));
-    lbAfter2->setText(Translate(889));
-    lbAfter3->setText(Translate(883));
     // The training status screen.
     Member().MFPID_ = memberId;
     btShowTrStatusClick();
@@ -190,21 +189,17 @@ void TfrmMain::EndOfSynchronisation()
         TimerReconnect.stop();
         return;
     }
-    if (visit_->GivenUp() && ActivePage() == tsCheckin) {
+    if (visit_->GivenUp() && ActivePage() == checkinScreen_->Page()) {
         LogInfo(lcUi,
                 QStringLiteral("synchronisation given up after %1 failed attempts").arg(visit_->FailedAttempts()));
         visit_->ClearFailedAttempts();
-        lbFail->setText(Translate(881));
-        lbFail1->setText(Translate(882));
-        lbFail2->setText(Translate(883));
-        imNoOxlet->show();
+        connFailScreen_->ShowGivenUp();
+        checkinScreen_->ShowNoOxlet(true);
         TimerRestart.stop();
         TimerReconnect.stop();
-        ShowPage(tsConnFail);
-        for (QLabel* l : {lbInstr3, lbInstr4, lbInstr5, lbInstr6, lbConnecting1})
-            l->clear();
-        btSyncronize->hide();
-        btSyncronizeNew->hide();
+        ShowPage(connFailScreen_->Page());
+        checkinScreen_->ClearAfterGivingUp();
+        connectingScreen_->Clear();
         LetPendingMessagesRun();
         visit_->SetReconnectDue(false);
         WaitSteps(timing_.failPageSteps);
@@ -228,19 +223,19 @@ void TfrmMain::btConnectOxlet1Click()
     RestartTimer(0);
     switch (visit_->Next()) {
     case NextAttempt::Connect:
-        ShowPage(tsConnected);
+        ShowPage(connectedScreen_->Page());
         btConnectOxletClick();
         RestartTimer(60);
         break;
     case NextAttempt::LoadActivities:
-        ShowPage(tsNewSelAct);
+        ShowPage(activitiesScreen_->Page());
         btSyncActClick();
         RestartTimer(60);
         break;
     case NextAttempt::Synchronise:
-        ShowPage(tsCheckin);
+        ShowPage(checkinScreen_->Page());
         if (visit_->Synchronising()) {
-            ShowPage(tsConnecting);
+            ShowPage(connectingScreen_->Page());
             Syncronize();
             RestartTimer(3);
         }
@@ -252,9 +247,7 @@ void TfrmMain::btConnectOxletClick()
 {
     BusyScope busy(*this);
     RestartTimer(0);
-    lbPress->hide();
-    lbConnecting->show();
-    lbConnecting->repaint();
+    connectedScreen_->ShowConnecting();
     Member().MFPID_ = 0;
     visit_->SetReconnectDue(false);
     if (!Tavo().ConnectTOOxlet()) {
@@ -264,7 +257,7 @@ void TfrmMain::btConnectOxletClick()
         visit_->SetReconnectDue(true);
     } else {
         if (Tavo().OnlineID() != 0)
-            lbAnother->show();
+            connectedScreen_->ShowAnotherOxlet();
         RestartTimer(0);
     }
     PCChange();
@@ -308,29 +301,23 @@ void TfrmMain::CheckInByNumber(int32_t id)
     // A clean page for the member.
     PrepareCheckIn();
     if (visit_->Synchronising())
-        lbConnecting1->setText(Translate(1557));
-    LbCheckin->clear();
+        connectingScreen_->ResetSynchronisingText();
+    checkinScreen_->ClearMessage();
     repaint();
     if (!visit_->ReconnectDue())
         RestartTimer(0);
     Member().MFPID_ = id;
-    lbConnecting1->hide();
-    if (ActivePage() == tsAfterLogin)
-        ShowPage(tsCheckin);
+    connectingScreen_->ShowSynchronising(false);
+    if (ActivePage() == afterLoginScreen_->Page())
+        ShowPage(checkinScreen_->Page());
     LetPendingMessagesRun();
     // The check-in; its signals show the visit's start or why not.
     if (!visit_->CheckInByNumber(id, !bNoDongle_)) {
-        ShowPage(tsCheckin);
+        ShowPage(checkinScreen_->Page());
         bInitial_ = false;
         RestartTimer(3);
     }
     EndOfSynchronisation();
-}
-
-void TfrmMain::ShowProgress(const QString& text)
-{
-    lbProgress->setText(text);
-    lbProgress->repaint();
 }
 
 } // namespace oxlet

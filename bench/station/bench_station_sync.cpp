@@ -15,6 +15,7 @@
 #include "data/DataModule.h"
 #include "data/StationConfig.h"
 #include "data/StationLog.h"
+#include "screens/CheckInScreen.h"
 #include "screens/TrainingStatusScreen.h"
 #include "demo/DemoData.h"
 #include "watch/TavoObserver.h"
@@ -111,7 +112,7 @@ double RunCase(const char* name, const QJsonObject& scenario, const bench::Priva
     form.Tavo().Clock = windowOptions.clock;
     form.show();
     QCoreApplication::processEvents();
-    if (form.PC->currentWidget() != form.tsCheckin)
+    if (form.PC->currentWidget() != form.Checkin().Page())
         throw std::runtime_error("the station is not idle");
 
     ProtocolClock clock;
@@ -126,7 +127,7 @@ double RunCase(const char* name, const QJsonObject& scenario, const bench::Priva
         }
     });
     wall.start();
-    form.btSyncronizeNew->click();
+    form.Checkin().Controls().btSyncronizeNew->click();
     // The click runs the whole synchronisation; the status screen was shown within it.
     while ((!statusShown || form.Busy()) && wall.elapsed() < 120000) {
         QCoreApplication::processEvents();

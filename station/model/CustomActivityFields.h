@@ -6,10 +6,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace oxlet {
 
 class TDbDataSet;
+class TdmData;
 
 // The name the screens show: the standard activity's name for identifiers up to 15, "Ergo - Mix"
 // for 50, else the activity's own name.
@@ -20,5 +22,15 @@ QString CustomActivityNativeName(int32_t id, const QString& actName, const QStri
 
 // ActNameStr and nameNative of the row, by the two rules above.
 void tCustActCalcFields(TDbDataSet& dataSet);
+
+// A custom activity a member may choose: its identifier and the name the screens show.
+struct TActivityInUse {
+    int32_t id = 0;
+    QString name;
+};
+
+// The location's custom activities in use, in the order of the table; tCustAct stays filtered
+// on them (and is opened when it was not).
+std::vector<TActivityInUse> CustomActivitiesInUse(TdmData& dm, int32_t location);
 
 } // namespace oxlet

@@ -314,4 +314,26 @@ bool Visit::SaveProgramme()
     return member_.Ledger().SaveProgramme();
 }
 
+bool Visit::ChangeActivities(const std::array<uint8_t, 3>& codes)
+{
+    if (!member_.Train_)
+        return false;
+    synchronising_ = true;
+    TCardioTraindata& programme = *member_.Train_;
+    const auto before = programme.PWActivities_;
+    for (int k = 0; k < 3; ++k)
+        programme.PWActivities_[k] = codes[static_cast<std::size_t>(k)];
+    // A choice that is not stored goes nowhere: not onto the Oxlet, not into a mark.
+    if (!SaveProgramme()) {
+        programme.PWActivities_ = before;
+        return false;
+    }
+    LogInfo(lcUi, QStringLiteral("member %1 chose activities %2, %3, %4")
+                      .arg(member_.MFPID_)
+                      .arg(programme.PWActivities_[0])
+                      .arg(programme.PWActivities_[1])
+                      .arg(programme.PWActivities_[2]));
+    return true;
+}
+
 } // namespace oxlet

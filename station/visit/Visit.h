@@ -156,6 +156,10 @@ public:
     // Deletes the member's hand entry rowId and takes its points back; false (logged, nothing
     // committed) when it was not deleted, a row deleted elsewhere meanwhile included.
     bool DeleteHandEntry(int32_t rowId);
+    // The member's new choice of the three activities (codes as the programme stores them) into
+    // the programme and saved; the choice starts a synchronisation of its own. False when it was
+    // not saved: the programme keeps its activities then, and nothing goes onto the Oxlet.
+    bool ChangeActivities(const std::array<uint8_t, 3>& codes);
 
 signals:
     // What the station is doing now, for the connecting page (empty text: nothing yet).

@@ -358,6 +358,35 @@ TEST_F(ActivityTables, EachRowReadsItsOwnIdentifiersCountersWhateverTheActivitie
     }
 }
 
+TEST_F(ActivityTables, ALocationsActivitiesInUseAreListedInTableOrderWhateverFilterWasLeft)
+{
+    struct Case {
+        int32_t location;
+        const char* leftFilter; // what another screen left on tCustAct
+        bool closed;            // tCustAct not open yet
+        std::vector<std::pair<int32_t, QString>> listed;
+    };
+    const Case cases[] = {
+        {1, "", false, {{1, ActivityName(1)}, {20, "Rowing"}, {50, "Ergo - Mix"}}},
+        {1, "InUse=1 AND Location = 2", false, {{1, ActivityName(1)}, {20, "Rowing"}, {50, "Ergo - Mix"}}},
+        {2, "ID = 50", false, {{30, "Bootcamp"}}},
+        {2, "", true, {{30, "Bootcamp"}}},
+        {3, "", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("location %1, filter '%2'").arg(c.location).arg(QLatin1String(c.leftFilter)).toStdString());
+        if (c.closed)
+            dm().tCustAct.Close();
+        dm().tCustAct.SetFilter(QLatin1String(c.leftFilter));
+        dm().tCustAct.SetFiltered(*c.leftFilter != 0);
+        std::vector<std::pair<int32_t, QString>> listed;
+        for (const TActivityInUse& a : CustomActivitiesInUse(dm(), c.location))
+            listed.emplace_back(a.id, a.name);
+        EXPECT_EQ(listed, c.listed);
+    }
+}
+
 TEST_F(ActivityTables, OtherProgrammesGetNoActivityValues)
 {
     Vantrel();

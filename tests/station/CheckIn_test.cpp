@@ -73,7 +73,7 @@ TEST_F(CheckInTest, TheOxletChecksInItsMemberAndStoresItsVersions)
     EXPECT_EQ(RunRootSql("SELECT beltSerialNr FROM gadgets WHERE idgadgets = 1001").trimmed(), QStringLiteral("4242"));
     // The photo of the demo member is shown.
     EXPECT_TRUE(Control<QLabel>("imPhoto")->isVisibleTo(f.StatusScreen().Page()));
-    f.ShowPage(f.tsCheckin);
+    f.ShowPage(f.Checkin().Page());
     Grab(QStringLiteral("tsCheckin-greeting-nl"));
 }
 
@@ -224,7 +224,7 @@ TEST_F(CheckInTest, PhotosShowOnlyForAReadablePicture)
         RunRootSql(QString::fromLatin1(c.sql));
         ASSERT_TRUE(f.LoadMemberByID(1001));
         EXPECT_EQ(Control<QLabel>("imPhoto")->isVisibleTo(f.StatusScreen().Page()), c.shown);
-        EXPECT_EQ(Control<QLabel>("imPhoto1")->isVisibleTo(f.tsAfterLogin), c.shown);
+        EXPECT_EQ(Control<QLabel>("imPhoto1")->isVisibleTo(f.AfterLogin().Page()), c.shown);
     }
     QFile log(CurrentLogFile());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

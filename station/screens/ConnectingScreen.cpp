@@ -1,0 +1,42 @@
+#include "screens/ConnectingScreen.h"
+
+#include "data/Translations.h"
+
+#include <QLabel>
+
+namespace oxlet {
+
+ConnectingScreen::ConnectingScreen(QStackedWidget* pc, QObject* parent) : QObject(parent)
+{
+    pages::BuildConnectingPage(pc, c_);
+}
+
+void ConnectingScreen::SetCaptions()
+{
+    ResetSynchronisingText();
+    c_.lbinConnecting->setText(Translate(1556));
+}
+
+void ConnectingScreen::ShowProgress(const QString& text)
+{
+    c_.lbProgress->setText(text);
+    c_.lbProgress->repaint();
+}
+
+void ConnectingScreen::ShowSynchronising(bool shown)
+{
+    c_.lbConnecting1->setVisible(shown);
+    c_.lbConnecting1->repaint();
+}
+
+void ConnectingScreen::ResetSynchronisingText()
+{
+    c_.lbConnecting1->setText(Translate(1557));
+}
+
+void ConnectingScreen::Clear()
+{
+    c_.lbConnecting1->clear();
+}
+
+} // namespace oxlet
