@@ -1,6 +1,7 @@
 // TfrmMain: the three activities the Oxlet offers. The activities screen takes the member's
 // choice; the visit stores it in the programme and loads it onto the Oxlet at once.
 #include "HarbexHome.h"
+#include "Texts.h"
 
 #include "data/StationLog.h"
 #include "data/Translations.h"
@@ -41,11 +42,11 @@ void TfrmMain::btSyncActClick()
         return;
     }
     if (!visit_->ChangeActivities(choice.codes)) {
-        ShowActivityMessage(Translate(ActivitiesScreen::kTextNotSaved), 5000);
+        ShowActivityMessage(Translate(text::kActivitiesNotSaved), 5000);
         return;
     }
     // Onto the Oxlet now; without it the next synchronisation takes the marked programme.
-    ShowActivityMessage(Translate(ActivitiesScreen::kTextLoading), 60000);
+    ShowActivityMessage(Translate(text::kLoadingActivities), 60000);
     if (const int message = ActivitiesScreen::UploadMessage(visit_->UploadActivities()); message != 0)
         ShowActivityMessage(Translate(message), 5000);
 }

@@ -1,5 +1,6 @@
 // TfrmMain: building the window, start-up, the receiver search and the window's own events.
 #include "HarbexHome.h"
+#include "Texts.h"
 
 #include "data/ActivityNames.h"
 #include "data/DataModule.h"
@@ -402,7 +403,7 @@ void TfrmMain::FormDestroy()
 
 bool TfrmMain::FindReceiver()
 {
-    lbDetect->setText(Translate(861));
+    lbDetect->setText(Translate(text::kSearchingReceiver));
     lbDetect->repaint();
     if (Tavo().DetectReceiver()) {
         WriteSettingInteger(QStringLiteral("Settings"), QStringLiteral("Comport"), ComPort_);
@@ -413,7 +414,7 @@ bool TfrmMain::FindReceiver()
     QPalette p = lbDetect->palette();
     p.setColor(QPalette::WindowText, WarningColor_);
     lbDetect->setPalette(p);
-    lbDetect->setText(Translate(862));
+    lbDetect->setText(Translate(text::kNoReceiver));
     ShowPage(tsSetCom);
     RestartTimer(0);
     PCChange();

@@ -245,7 +245,6 @@ public:
     TTxtTable* tActNames_ = nullptr;
     TTxtTable* tcaps_ = nullptr;
 
-
     QTimer TimerDongle;
     QTimer TimerRestart;
     QTimer TimerReconnect;

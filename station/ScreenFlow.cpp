@@ -2,6 +2,7 @@
 // the chosen language, the close and log-off buttons, and the handlers that show the status and
 // details screens.
 #include "HarbexHome.h"
+#include "Texts.h"
 
 #include "data/DataModule.h"
 #include "data/FreedMemory.h"
@@ -177,9 +178,9 @@ void TfrmMain::TimerPointsTimer()
 
 void TfrmMain::SetCaptions()
 {
-    lblang->setText(Translate(120));
-    lbDetect->setText(Translate(861));
-    const QString close = Translate(71);
+    lblang->setText(Translate(text::kLanguage));
+    lbDetect->setText(Translate(text::kSearchingReceiver));
+    const QString close = Translate(text::kClose);
     for (QPushButton* b : {btClose, btClose1, btClose3, btClose4, btClose5, btClose6})
         b->setText(close);
     btCloseim->setText(Blanks(12) + close);
@@ -190,7 +191,7 @@ void TfrmMain::SetCaptions()
     // The intensity memo: a blank line between the lines, except in French.
     QStringList memo;
     for (int i = 1; i <= 3; ++i) {
-        memo << Translate(579) + QStringLiteral(" %1").arg(i);
+        memo << Translate(text::kIntensity) + QStringLiteral(" %1").arg(i);
         if (i < 3 && WorkLanguage != QLatin1String("French"))
             memo << QStringLiteral(" ");
     }
@@ -199,21 +200,21 @@ void TfrmMain::SetCaptions()
     caret.setPosition(std::min(1, static_cast<int>(MemoInt->toPlainText().size())));
     MemoInt->setTextCursor(caret);
 
-    lbtr1->setText(Translate(579) + QStringLiteral(" 1"));
-    lbtr2->setText(Translate(579) + QStringLiteral(" 2"));
-    lbtr3->setText(Translate(579) + QStringLiteral(" 3"));
+    lbtr1->setText(Translate(text::kIntensity) + QStringLiteral(" 1"));
+    lbtr2->setText(Translate(text::kIntensity) + QStringLiteral(" 2"));
+    lbtr3->setText(Translate(text::kIntensity) + QStringLiteral(" 3"));
     checkinScreen_->SetCaptions();
-    btStart->setText(Translate(16));
+    btStart->setText(Translate(text::kLogOff));
     afterLoginScreen_->SetCaptions();
-    btLogoff3->setText(Blanks(11) + Translate(16));
-    btVNX->setText(Translate(372));
-    btVNX1->setText(Translate(372));
+    btLogoff3->setText(Blanks(11) + Translate(text::kLogOff));
+    btVNX->setText(Translate(text::kMemberPortal));
+    btVNX1->setText(Translate(text::kMemberPortal));
     statusScreen_->SetCaptions();
     OxletInstructions();
     detailsScreen_->SetCaptions();
 
     activitiesScreen_->SetCaptions();
-    const QString mainMenu = Translate(902);
+    const QString mainMenu = Translate(text::kMainMenu);
     for (QPushButton* b : {btmainMenue3, btMainmenue2})
         b->setText(mainMenu);
     connectingScreen_->SetCaptions();

@@ -47,8 +47,8 @@ int RunStationStatus(const QStringList& arguments, QTextStream& out)
     try {
         rows = ReadStationHeartbeats(dm.cnctZVB);
     } catch (const std::exception& e) {
-        out << "heartbeats: FAILED " << QString::fromLocal8Bit(e.what())
-            << " (is the database at schema version " << kSchemaVersion << "? oxletsync --check)\n";
+        out << "heartbeats: FAILED " << QString::fromLocal8Bit(e.what()) << " (is the database at schema version "
+            << kSchemaVersion << "? oxletsync --check)\n";
         out.flush();
         return 1;
     }

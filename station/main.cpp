@@ -80,8 +80,8 @@ CommandLine gCommandLine;
 // The options of the service commands, taken out of the arguments (see AnswerWithoutStarting).
 bool IsServiceOption(const std::string& arg)
 {
-    return arg == "--sync-once" || arg == "--check" || arg == "--status" || arg == "--oxlet" || arg == "--member" || arg == "--tour"
-           || arg.rfind("--member=", 0) == 0 || arg.rfind("--tour=", 0) == 0;
+    return arg == "--sync-once" || arg == "--check" || arg == "--status" || arg == "--oxlet" || arg == "--member"
+           || arg == "--tour" || arg.rfind("--member=", 0) == 0 || arg.rfind("--tour=", 0) == 0;
 }
 
 // Reads the service commands' options into gCommandLine; a message and false when they do not

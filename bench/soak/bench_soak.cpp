@@ -66,8 +66,10 @@ ProcessFigures Measure()
         for (const QByteArray& line : status.readAll().split('\n'))
             if (line.startsWith("VmRSS:"))
                 figures.rssKb = line.mid(6).trimmed().split(' ').value(0).toLong();
-    figures.descriptors = static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
-    figures.threads = static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    figures.descriptors = static_cast<int>(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+    figures.threads =
+        static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
     return figures;
 }
 
@@ -224,7 +226,8 @@ int RunSoak(const QString& work, int visits)
     }
     const int storedRows = stored() - storedBefore;
     if (storedRows != 2 * visits)
-        throw std::runtime_error("stored " + std::to_string(storedRows) + " trainings, not " + std::to_string(2 * visits));
+        throw std::runtime_error("stored " + std::to_string(storedRows) + " trainings, not "
+                                 + std::to_string(2 * visits));
 
     const ProcessFigures& first = checkpoints.front();
     const ProcessFigures& last = checkpoints.back();

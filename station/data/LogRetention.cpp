@@ -87,9 +87,8 @@ LogRetentionResult ApplyLogRetention(const QString& folder, const LogRetentionPo
         total += bytes;
         files.push_back({day, info.fileName(), bytes});
     }
-    std::sort(files.begin(), files.end(), [](const DatedFile& a, const DatedFile& b) {
-        return a.day != b.day ? a.day < b.day : a.name < b.name;
-    });
+    std::sort(files.begin(), files.end(),
+              [](const DatedFile& a, const DatedFile& b) { return a.day != b.day ? a.day < b.day : a.name < b.name; });
 
     const QDate oldestKept = today.addDays(-(std::max(policy.keepDays, 1) - 1));
     for (const DatedFile& file : files) {

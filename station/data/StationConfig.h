@@ -31,10 +31,10 @@ struct TStationConfig {
     QString localUser = QStringLiteral("zvb_manager");
     std::optional<QString> localPassword;
     QString portalAddress;
-    QString stationName; // empty: the host name
-    QString logFolder; // empty: DefaultLogFolder()
-    int logKeepDays = 30;       // daily log files older than this are removed
-    int logMaxMegabytes = 200;  // and the oldest go while the folder holds more
+    QString stationName;       // empty: the host name
+    QString logFolder;         // empty: DefaultLogFolder()
+    int logKeepDays = 30;      // daily log files older than this are removed
+    int logMaxMegabytes = 200; // and the oldest go while the folder holds more
     // Values of the file that were not taken, one line each (the defaults apply to them).
     QStringList problems;
 };

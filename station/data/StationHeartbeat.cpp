@@ -93,7 +93,8 @@ StationHeartbeat::~StationHeartbeat()
 {
     timer_.stop();
     // The connection belongs to the thread: closed there, then the thread ends.
-    QMetaObject::invokeMethod(writer_, [w = writer_] { w->Close(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        writer_, [w = writer_] { w->Close(); }, Qt::BlockingQueuedConnection);
     thread_->quit();
     thread_->wait();
 }
@@ -129,13 +130,15 @@ void StationHeartbeat::Beat()
 {
     if (receiverProbe_)
         beat_.receiverPresent = receiverProbe_();
-    QMetaObject::invokeMethod(writer_, [w = writer_, beat = beat_] { w->Write(beat); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        writer_, [w = writer_, beat = beat_] { w->Write(beat); }, Qt::QueuedConnection);
 }
 
 void StationHeartbeat::Flush()
 {
     // Queued calls run in order: when this one has run, every earlier beat has.
-    QMetaObject::invokeMethod(writer_, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        writer_, [] {}, Qt::BlockingQueuedConnection);
 }
 
 int StationHeartbeat::FailedWrites() const

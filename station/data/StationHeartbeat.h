@@ -7,7 +7,6 @@
 // a server that is slow or gone never holds up the window or a visit. A write that fails is one
 // log line; the next beat tries again.
 
-
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -39,9 +38,9 @@ struct TStationBeat {
     QString station;
     QString version;
     QDateTime startedAt;
-    QDateTime lastSyncAt;     // invalid: none yet
-    QDateTime lastFailureAt;  // invalid: none yet
-    QString lastFailure;      // the cause in a few words
+    QDateTime lastSyncAt;    // invalid: none yet
+    QDateTime lastFailureAt; // invalid: none yet
+    QString lastFailure;     // the cause in a few words
     bool receiverPresent = false;
 };
 

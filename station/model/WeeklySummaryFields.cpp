@@ -1,4 +1,5 @@
 #include "model/WeeklySummaryFields.h"
+#include "Texts.h"
 
 #include "data/ActivityNames.h"
 #include "data/DataModule.h"
@@ -80,7 +81,7 @@ void CustomProgrammeLine(TDbDataSet& row, int id, const TCardioTraindata& t, int
 
     switch (id) {
     case 1: {
-        Set(row, QStringLiteral("Name"), IdText(1274));
+        Set(row, QStringLiteral("Name"), IdText(text::kPlannedMinutes));
         int64_t upToNow = 0;
         int64_t all = 0;
         for (int i = 1; i <= t.weeks_; ++i) {
@@ -95,7 +96,7 @@ void CustomProgrammeLine(TDbDataSet& row, int id, const TCardioTraindata& t, int
         break;
     }
     case 2:
-        Set(row, QStringLiteral("Name"), IdText(1280));
+        Set(row, QStringLiteral("Name"), IdText(text::kRecordedMinutes));
         TenthsLine(row, shownWeeks, [&](int i) { return redeVev ? col(i) : pw(i); });
         break;
     case 3:
@@ -129,12 +130,12 @@ void CustomProgrammeLine(TDbDataSet& row, int id, const TCardioTraindata& t, int
         break;
     }
     case 6:
-        Set(row, QStringLiteral("Name"), IdText(479));
+        Set(row, QStringLiteral("Name"), IdText(text::kTimeInZone));
         if (!redeVev)
             TimeInZoneLine(row, t, shownWeeks);
         break;
     case 7:
-        Set(row, QStringLiteral("Name"), IdText(480));
+        Set(row, QStringLiteral("Name"), IdText(text::kCaloriesKcal));
         break;
     default:
         break;
@@ -150,7 +151,7 @@ void StandardProgrammeLine(TDbDataSet& row, int id, const TCardioTraindata& t, i
 
     switch (id) {
     case 1: {
-        Set(row, QStringLiteral("Name"), IdText(242));
+        Set(row, QStringLiteral("Name"), IdText(text::kWeeklyTarget));
         int64_t upToNow = 0;
         int64_t all = 0;
         for (int i = 1; i <= kWeeks; ++i) {
@@ -164,19 +165,19 @@ void StandardProgrammeLine(TDbDataSet& row, int id, const TCardioTraindata& t, i
         break;
     }
     case 2:
-        Set(row, QStringLiteral("Name"), IdText(1383));
+        Set(row, QStringLiteral("Name"), IdText(text::kOxletPoints));
         TenthsLine(row, shownWeeks, pw);
         break;
     case 3:
-        Set(row, QStringLiteral("Name"), IdText(1384));
+        Set(row, QStringLiteral("Name"), IdText(text::kOtherPoints));
         TenthsLine(row, shownWeeks, [&](int i) { return col(i) - pw(i); });
         break;
     case 4:
-        Set(row, QStringLiteral("Name"), IdText(243));
+        Set(row, QStringLiteral("Name"), IdText(text::kPointsCollected));
         TenthsLine(row, shownWeeks, col);
         break;
     case 5: {
-        Set(row, QStringLiteral("Name"), IdText(478));
+        Set(row, QStringLiteral("Name"), IdText(text::kPercentOfTarget));
         int64_t points = 0;
         int64_t targets = 0;
         for (int i = 1; i <= shownWeeks; ++i) {
@@ -196,11 +197,11 @@ void StandardProgrammeLine(TDbDataSet& row, int id, const TCardioTraindata& t, i
         break;
     }
     case 6:
-        Set(row, QStringLiteral("Name"), IdText(479));
+        Set(row, QStringLiteral("Name"), IdText(text::kTimeInZone));
         TimeInZoneLine(row, t, shownWeeks);
         break;
     case 7: {
-        Set(row, QStringLiteral("Name"), IdText(480));
+        Set(row, QStringLiteral("Name"), IdText(text::kCaloriesKcal));
         int64_t sum = 0;
         for (int i = 1; i <= shownWeeks; ++i) {
             const int64_t kcal = t.Calories_[i] / 10;

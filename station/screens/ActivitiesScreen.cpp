@@ -1,4 +1,5 @@
 #include "screens/ActivitiesScreen.h"
+#include "Texts.h"
 
 #include "data/ActivityNames.h"
 #include "data/Translations.h"
@@ -29,15 +30,15 @@ ActivitiesScreen::ActivitiesScreen(TdmData& dm, QStackedWidget* pc, QObject* par
 
 void ActivitiesScreen::SetCaptions()
 {
-    c_.lbSelAct1->setText(Translate(897));
-    c_.lbOxletActivities->setText(Translate(454));
-    const QString activity = Translate(245);
+    c_.lbSelAct1->setText(Translate(text::kChooseActivitiesForOxlet));
+    c_.lbOxletActivities->setText(Translate(text::kActivitiesOnOxlet));
+    const QString activity = Translate(text::kActivity);
     QLabel* captions[] = {c_.lbAct1, c_.lbAct2, c_.lbAct3};
     for (int i = 0; i < 3; ++i)
         captions[i]->setText(activity + QStringLiteral(" %1").arg(i + 1));
-    c_.lbBelow->setText(Translate(898));
-    c_.btSyncAct1->setText(QString(9, QLatin1Char(' ')) + Translate(899));
-    c_.btMainMenuenew1->setText(Translate(902));
+    c_.lbBelow->setText(Translate(text::kThenPressLoad));
+    c_.btSyncAct1->setText(QString(9, QLatin1Char(' ')) + Translate(text::kLoadOntoOxlet));
+    c_.btMainMenuenew1->setText(Translate(text::kMainMenu));
 }
 
 void ActivitiesScreen::FillActivityBox(QComboBox* box, const TCardioTraindata* programme)
@@ -88,7 +89,7 @@ ActivitiesScreen::Choice ActivitiesScreen::Chosen(const TCardioTraindata& progra
     const bool has2 = c_.cbact2->currentIndex() > 0;
     const bool has3 = c_.cbact3->currentIndex() > 0;
     if ((!has1 && (has2 || has3)) || (!has2 && has3)) {
-        choice.refusal = kTextGap;
+        choice.refusal = text::kChooseActivitiesInOrder;
         return choice;
     }
     const bool vantrel = programme.ISVantrelTraining();
@@ -105,7 +106,7 @@ ActivitiesScreen::Choice ActivitiesScreen::Chosen(const TCardioTraindata& progra
         // never loaded as the activity its low byte names.
         const int32_t id = actCustom_[static_cast<std::size_t>(position)];
         if (!ActivityCounters::CarriedByOxlet(id)) {
-            choice.refusal = kTextNotForOxlet;
+            choice.refusal = text::kActivityNotForOxlet;
             choice.unfit = id;
             return choice;
         }
@@ -118,9 +119,9 @@ int ActivitiesScreen::UploadMessage(ActivityUpload result)
 {
     switch (result) {
     case ActivityUpload::Loaded:
-        return kTextLoaded;
+        return text::kActivitiesLoaded;
     case ActivityUpload::NotMembers:
-        return kTextNotYourOxlet;
+        return text::kNotYourOxlet;
     case ActivityUpload::NoOxlet:
     case ActivityUpload::NotConfirmed:
         break;

@@ -30,14 +30,6 @@ class ActivitiesScreen : public QObject {
     Q_OBJECT
 
 public:
-    // Texts of the screen's messages.
-    static constexpr int kTextGap = 517;
-    static constexpr int kTextLoading = 901;
-    static constexpr int kTextLoaded = 900;
-    static constexpr int kTextNotSaved = 1730;
-    static constexpr int kTextNotYourOxlet = 1731;
-    static constexpr int kTextNotForOxlet = 1732;
-
     // Builds the page as the next page of pc.
     ActivitiesScreen(TdmData& dm, QStackedWidget* pc, QObject* parent = nullptr);
 

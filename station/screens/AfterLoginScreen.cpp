@@ -1,4 +1,5 @@
 #include "screens/AfterLoginScreen.h"
+#include "Texts.h"
 
 #include "data/Translations.h"
 #include "pages/PageKit.h"
@@ -32,9 +33,9 @@ AfterLoginScreen::AfterLoginScreen(QStackedWidget* pc, QObject* parent) : QObjec
 
 void AfterLoginScreen::SetCaptions()
 {
-    c_.btLogoff->setText(Translate(16));
-    c_.btShowTrStatus->setText(Translate(890));
-    c_.btChangeTrAct->setText(Translate(891));
+    c_.btLogoff->setText(Translate(text::kLogOff));
+    c_.btShowTrStatus->setText(Translate(text::kTrainingStatus));
+    c_.btChangeTrAct->setText(Translate(text::kChangeActivities));
 }
 
 void AfterLoginScreen::Clear()
@@ -46,22 +47,22 @@ void AfterLoginScreen::Clear()
 void AfterLoginScreen::ShowProgrammeEnded(const QColor& warningColour)
 {
     SetFontColour(c_.lbAfter4, warningColour);
-    c_.lbAfter4->setText(Translate(1093));
+    c_.lbAfter4->setText(Translate(text::kProgrammeEnded));
 }
 
 void AfterLoginScreen::ShowOxletRewritten()
 {
     // In the colour of the ordinary lines, whatever a warning before it set.
     SetFontColour(c_.lbAfter4, c_.lbAfter2->palette().color(QPalette::WindowText));
-    c_.lbAfter4->setText(Translate(903));
+    c_.lbAfter4->setText(Translate(text::kOxletSetUpForProgramme));
 }
 
 void AfterLoginScreen::ShowVisitStart(const QString& greeting, bool pointsCredited)
 {
     c_.lbAfterCheckin1->setText(greeting);
-    c_.lbAfter1->setText(Translate(pointsCredited ? 887 : 888));
-    c_.lbAfter2->setText(Translate(889));
-    c_.lbAfter3->setText(Translate(883));
+    c_.lbAfter1->setText(Translate(pointsCredited ? text::kNewTrainingsCredited : text::kNoNewPoints));
+    c_.lbAfter2->setText(Translate(text::kChooseWhatToSee));
+    c_.lbAfter3->setText(Translate(text::kAskStaffForQuestions));
 }
 
 void AfterLoginScreen::SetPhoto(const QPixmap& picture)

@@ -1,4 +1,5 @@
 #include "screens/CheckInScreen.h"
+#include "Texts.h"
 
 #include "data/Translations.h"
 #include "pages/PageKit.h"
@@ -28,8 +29,8 @@ CheckInScreen::CheckInScreen(QStackedWidget* pc, QObject* parent) : QObject(pare
 
 void CheckInScreen::SetCaptions()
 {
-    c_.btSyncronizeNew->setText(Translate(854));
-    SetMessage(Translate(853));
+    c_.btSyncronizeNew->setText(Translate(text::kSynchronise));
+    SetMessage(Translate(text::kWelcomeSynchronise));
 }
 
 void CheckInScreen::SetMessage(const QString& text)
@@ -50,24 +51,24 @@ void CheckInScreen::ClearMessage()
 
 void CheckInScreen::ShowInstructions()
 {
-    SetMessage(Translate(853));
-    c_.lbInstr1->setText(Translate(855));
-    c_.lbInstr2->setText(Translate(856));
-    c_.lbInstr3->setText(Translate(857));
-    c_.lbInstr4->setText(Translate(858));
+    SetMessage(Translate(text::kWelcomeSynchronise));
+    c_.lbInstr1->setText(Translate(text::kInstructionPressButton));
+    c_.lbInstr2->setText(Translate(text::kInstructionSyncMode));
+    c_.lbInstr3->setText(Translate(text::kInstructionHoldClose));
+    c_.lbInstr4->setText(Translate(text::kInstructionWaitForStatus));
     c_.lbInstr5->clear();
-    c_.lbInstr6->setText(Translate(859));
+    c_.lbInstr6->setText(Translate(text::kQuestionsAskStaff));
 }
 
 void CheckInScreen::ShowRetryInstructions()
 {
-    SetMessage(Translate(865) + Translate(870));
+    SetMessage(Translate(text::kOxletNotFound) + Translate(text::kTryingAgainSoon));
     c_.imNoOxlet->show();
     c_.lbInstr2->setFont(QFont(c_.lbInstr2->font().family(), kRetryInstructions));
-    c_.lbInstr1->setText(Translate(866));
-    c_.lbInstr2->setText(Translate(867));
-    c_.lbInstr3->setText(Translate(868));
-    c_.lbInstr4->setText(Translate(869));
+    c_.lbInstr1->setText(Translate(text::kCheckSyncMode));
+    c_.lbInstr2->setText(Translate(text::kHoldOxletClose));
+    c_.lbInstr3->setText(Translate(text::kCheckBattery));
+    c_.lbInstr4->setText(Translate(text::kStillNotWorkingAskStaff));
     c_.lbInstr5->clear();
     c_.lbInstr6->clear();
 }
@@ -76,8 +77,8 @@ void CheckInScreen::ShowMemberLoading()
 {
     for (QLabel* l : {c_.lbInstr1, c_.lbInstr2, c_.lbInstr3, c_.lbInstr4, c_.lbInstr5})
         l->clear();
-    c_.lbInstr2->setText(Translate(885));
-    c_.lbInstr3->setText(Translate(886));
+    c_.lbInstr2->setText(Translate(text::kTrainingDataLoading));
+    c_.lbInstr3->setText(Translate(text::kKeepOxletNear));
 }
 
 void CheckInScreen::PrepareCheckIn()

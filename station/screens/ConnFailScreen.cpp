@@ -1,4 +1,5 @@
 #include "screens/ConnFailScreen.h"
+#include "Texts.h"
 
 #include "data/Translations.h"
 
@@ -15,14 +16,14 @@ ConnFailScreen::ConnFailScreen(QStackedWidget* pc, QObject* parent) : QObject(pa
 
 void ConnFailScreen::SetCaptions()
 {
-    c_.btClose7->setText(Translate(71));
+    c_.btClose7->setText(Translate(text::kClose));
 }
 
 void ConnFailScreen::ShowGivenUp()
 {
-    c_.lbFail->setText(Translate(881));
-    c_.lbFail1->setText(Translate(882));
-    c_.lbFail2->setText(Translate(883));
+    c_.lbFail->setText(Translate(text::kSynchronisationFailed));
+    c_.lbFail1->setText(Translate(text::kOxletNotReached));
+    c_.lbFail2->setText(Translate(text::kAskStaffForQuestions));
 }
 
 } // namespace oxlet

@@ -1,4 +1,5 @@
 #include "screens/ConnectedScreen.h"
+#include "Texts.h"
 
 #include "data/Translations.h"
 
@@ -16,9 +17,9 @@ ConnectedScreen::ConnectedScreen(QStackedWidget* pc, QObject* parent) : QObject(
 
 void ConnectedScreen::SetCaptions()
 {
-    c_.btClose2->setText(Translate(71));
-    c_.lbName->setText(Translate(96));
-    c_.lbConnecting->setText(Translate(864));
+    c_.btClose2->setText(Translate(text::kClose));
+    c_.lbName->setText(Translate(text::kName));
+    c_.lbConnecting->setText(Translate(text::kConnectingOxlet));
 }
 
 void ConnectedScreen::ShowConnecting()

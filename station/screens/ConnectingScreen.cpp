@@ -1,4 +1,5 @@
 #include "screens/ConnectingScreen.h"
+#include "Texts.h"
 
 #include "data/Translations.h"
 
@@ -14,7 +15,7 @@ ConnectingScreen::ConnectingScreen(QStackedWidget* pc, QObject* parent) : QObjec
 void ConnectingScreen::SetCaptions()
 {
     ResetSynchronisingText();
-    c_.lbinConnecting->setText(Translate(1556));
+    c_.lbinConnecting->setText(Translate(text::kSynchronisingWait));
 }
 
 void ConnectingScreen::ShowProgress(const QString& text)
@@ -31,7 +32,7 @@ void ConnectingScreen::ShowSynchronising(bool shown)
 
 void ConnectingScreen::ResetSynchronisingText()
 {
-    c_.lbConnecting1->setText(Translate(1557));
+    c_.lbConnecting1->setText(Translate(text::kLookingForOxlet));
 }
 
 void ConnectingScreen::Clear()

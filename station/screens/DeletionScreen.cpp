@@ -1,4 +1,5 @@
 #include "screens/DeletionScreen.h"
+#include "Texts.h"
 
 #include "DataSetTableModel.h"
 #include "data/DataModule.h"
@@ -22,10 +23,6 @@ namespace oxlet {
 
 namespace {
 
-constexpr int kTextQuestion = 694;
-constexpr int kTextYes = 1081;
-constexpr int kTextNo = 1082;
-constexpr int kTextNotDeleted = 1721;
 constexpr int kQuestionTimeoutMs = 10000;
 constexpr int kMessageMs = 5000;
 
@@ -70,11 +67,11 @@ DeletionScreen::DeletionScreen(Visit& visit, QStackedWidget* pc, double secondsS
 
 void DeletionScreen::SetCaptions()
 {
-    c_.btDelPoints1->setText(Translate(502));
-    titles_ = {Translate(490), Translate(244), Translate(245)};
+    c_.btDelPoints1->setText(Translate(text::kDeletePoints));
+    titles_ = {Translate(text::kDate), Translate(text::kWeek), Translate(text::kActivity)};
     model_->SetTitles(titles_);
-    c_.lbCheckinDelTr->setText(Translate(1446));
-    c_.btMainmenueNew4->setText(Translate(902));
+    c_.lbCheckinDelTr->setText(Translate(text::kChooseHandEntryToDelete));
+    c_.btMainmenueNew4->setText(Translate(text::kMainMenu));
 }
 
 void DeletionScreen::SelectDatasetRow()
@@ -100,9 +97,9 @@ void DeletionScreen::Refresh()
     // The points column is named after the programme's unit.
     QStringList titles = titles_;
     if (train && train->IsInRedeVevTraining())
-        titles << Translate(1385);
+        titles << Translate(text::kMinutesColumn);
     else if (train && train->ISVantrelTraining())
-        titles << Translate(689);
+        titles << Translate(text::kTrainingPoints);
     else
         titles << QStringLiteral("REZ");
     model_->SetTitles(titles);
@@ -125,8 +122,8 @@ bool DeletionScreen::AskYesNo(const QString& question)
     box.setWindowTitle(window->windowTitle());
     box.setIcon(QMessageBox::Question);
     box.setText(Blanks(3) + question);
-    QPushButton* yes = box.addButton(Blanks(2) + Translate(kTextYes) + Blanks(2), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(Blanks(2) + Translate(kTextNo) + Blanks(2), QMessageBox::NoRole);
+    QPushButton* yes = box.addButton(Blanks(2) + Translate(text::kYes) + Blanks(2), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(Blanks(2) + Translate(text::kNo) + Blanks(2), QMessageBox::NoRole);
     yes->setObjectName(QStringLiteral("btYes"));
     no->setObjectName(QStringLiteral("btNo"));
     box.setDefaultButton(no);
@@ -144,7 +141,7 @@ bool DeletionScreen::AskYesNo(const QString& question)
 
 void DeletionScreen::DeleteChosen()
 {
-    if (!AskYesNo(Translate(kTextQuestion)))
+    if (!AskYesNo(Translate(text::kReallyDeletePoints)))
         return;
     TDbQuery& q = visit_.Data().qDelOxlet;
     if (!visit_.Member().Train_ || !q.Active() || q.IsEmpty())
@@ -154,7 +151,7 @@ void DeletionScreen::DeleteChosen()
         model_->MoveDataSetTo(c_.DBGridTrain->currentIndex().row());
 
     if (!visit_.DeleteHandEntry(q.FieldByName(QStringLiteral("idOxletTrainings")).AsInteger()))
-        ShowMessage(Translate(kTextNotDeleted));
+        ShowMessage(Translate(text::kPointsNotDeleted));
 
     // The grid shows what is stored now.
     try {

@@ -1,4 +1,5 @@
 #include "screens/HandEntryScreen.h"
+#include "Texts.h"
 
 #include "data/Formatting.h"
 #include "data/StationLog.h"
@@ -21,12 +22,6 @@
 namespace oxlet {
 
 namespace {
-
-constexpr int kTextNoActivity = 1431;
-constexpr int kTextAddedRedeVev = 1330;
-constexpr int kTextAddedVantrel = 1331;
-constexpr int kTextAddedRez = 1332;
-constexpr int kTextEntryNotStored = 1720;
 
 // The number an edit holds, or fallback when it holds none.
 int NumberIn(const QLineEdit* edit, int fallback)
@@ -86,23 +81,23 @@ HandEntryScreen::HandEntryScreen(Visit& visit, QStackedWidget* pc, ActivityBoxFi
 
 void HandEntryScreen::SetCaptions()
 {
-    c_.btEnter->setText(QString(10, QLatin1Char(' ')) + Translate(188));
-    const QString activity = Translate(245);
+    c_.btEnter->setText(QString(10, QLatin1Char(' ')) + Translate(text::kSave));
+    const QString activity = Translate(text::kActivity);
     QLabel* activityCaptions[3] = {c_.lbactiv1, c_.lbActiv2, c_.lbActiv3};
     for (int i = 0; i < 3; ++i)
         activityCaptions[i]->setText(activity + QStringLiteral(" %1").arg(i + 1));
-    c_.btmainmenuenew2->setText(Translate(902));
-    c_.lbhr->setText(Translate(1268));
+    c_.btmainmenuenew2->setText(Translate(text::kMainMenu));
+    c_.lbhr->setText(Translate(text::kHoursShort));
 }
 
 void HandEntryScreen::Start()
 {
     // The instructions.
-    c_.lbInstrAdd->setText(Translate(1558));
-    c_.lbTrWeek->setText(Translate(244));
-    c_.lbTrDate1->setText(Translate(490));
-    c_.lbTrTime->setText(Translate(541));
-    c_.lbTimeInzone->setText(Translate(479));
+    c_.lbInstrAdd->setText(Translate(text::kEnterTrainingWithoutOxlet));
+    c_.lbTrWeek->setText(Translate(text::kWeek));
+    c_.lbTrDate1->setText(Translate(text::kDate));
+    c_.lbTrTime->setText(Translate(text::kStartTime));
+    c_.lbTimeInzone->setText(Translate(text::kTimeInZone));
     // The weeks so far: up to the current week, never past the programme's last.
     const TCardioTraindata* train = visit_.Member().Train_.get();
     minWeek_ = 1;
@@ -278,18 +273,18 @@ void HandEntryScreen::Enter()
     switch (outcome.result) {
     case HandEntryResult::Stored: {
         const QString amount = NormalizeDecimalSeparator(FormatTenths(outcome.points).trimmed());
-        ShowMessage(FormatText(Translate(train->IsInRedeVevTraining() ? kTextAddedRedeVev
-                                         : train->ISVantrelTraining() ? kTextAddedVantrel
-                                                                      : kTextAddedRez),
+        ShowMessage(FormatText(Translate(train->IsInRedeVevTraining() ? text::kMinutesAdded
+                                         : train->ISVantrelTraining() ? text::kTrainingPointsAdded
+                                                                      : text::kRezUnitsAdded),
                                amount));
         UnselectAddActivities();
         break;
     }
     case HandEntryResult::NoActivity:
-        ShowMessage(Translate(kTextNoActivity));
+        ShowMessage(Translate(text::kChooseOneActivity));
         break;
     case HandEntryResult::NotStored:
-        ShowMessage(Translate(kTextEntryNotStored));
+        ShowMessage(Translate(text::kEntryNotStored));
         break;
     case HandEntryResult::NoProgramme:
     case HandEntryResult::NotTaken:

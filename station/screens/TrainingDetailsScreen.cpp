@@ -1,4 +1,5 @@
 #include "screens/TrainingDetailsScreen.h"
+#include "Texts.h"
 
 #include "TrainingDetailsModel.h"
 #include "data/ActivityNames.h"
@@ -75,13 +76,28 @@ void TrainingDetailsScreen::Clear()
 
 void TrainingDetailsScreen::SetCaptions()
 {
-    static const int titles[16] = {244, 490, 491, 492, 485, 489, 493, 494, 495, 496, 497, 227, 498, 479, 499, 500};
+    static const int titles[16] = {text::kWeek,
+                                   text::kDate,
+                                   text::kStartTimeColumn,
+                                   text::kTotalTime,
+                                   text::kPoints,
+                                   text::kInZone,
+                                   text::kBelowZone,
+                                   text::kAboveZone,
+                                   text::kAverageHeartRate,
+                                   text::kMaximumHeartRate,
+                                   text::kCalories,
+                                   text::kDetailActivity,
+                                   text::kActivityPoints,
+                                   text::kTimeInZone,
+                                   text::kSource,
+                                   text::kEnteredAt};
     QStringList texts;
     for (int id : titles)
         texts << Translate(id);
     c_.sgCardioresultsLines->SetTitles(texts);
-    c_.lb20->setText(Translate(896));
-    c_.btMainmenue->setText(Translate(902));
+    c_.lb20->setText(Translate(text::kTrainingsInProgramme));
+    c_.btMainmenue->setText(Translate(text::kMainMenu));
 }
 
 void TrainingDetailsScreen::Refresh(const TCardioTraindata* programme, int32_t memberId)
@@ -106,7 +122,7 @@ void TrainingDetailsScreen::Refresh(const TCardioTraindata* programme, int32_t m
         // Nothing of another member's visit stays on the screen.
         Clear();
     }
-    c_.lbTraindet->setText(Translate(896));
+    c_.lbTraindet->setText(Translate(text::kTrainingsInProgramme));
 }
 
 void TrainingDetailsScreen::Fill(const TCardioTraindata& t, int32_t memberId, bool rez)
@@ -116,8 +132,8 @@ void TrainingDetailsScreen::Fill(const TCardioTraindata& t, int32_t memberId, bo
 
     TTrainingDetailsModel& model = *c_.sgCardioresultsLines;
     if (rez) {
-        model.setHeaderData(Lines::cTotalPoints, Qt::Horizontal, TranslateNative(1277));
-        model.setHeaderData(Lines::cActivityPoints, Qt::Horizontal, TranslateNative(1278));
+        model.setHeaderData(Lines::cTotalPoints, Qt::Horizontal, TranslateNative(text::kMinutes));
+        model.setHeaderData(Lines::cActivityPoints, Qt::Horizontal, TranslateNative(text::kActivityMinutes));
     }
 
     // Names of the activities: the standard names, and for a REZ programme the custom
@@ -158,7 +174,8 @@ void TrainingDetailsScreen::Fill(const TCardioTraindata& t, int32_t memberId, bo
         return seconds < 1 ? -1 : seconds;
     };
     // Texts of the sources, looked up once.
-    model.SetSourceTexts(rez, rez ? QString() : Translate(163), rez ? TranslateNative(163) : Translate(1391));
+    model.SetSourceTexts(rez, rez ? QString() : Translate(text::kSourceManual),
+                         rez ? TranslateNative(text::kSourceManual) : Translate(text::kEnteredByHand));
 
     std::vector<Lines::TrainingLine> trainings;
     std::vector<Lines::ActivityLine> activities;

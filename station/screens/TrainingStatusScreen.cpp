@@ -1,4 +1,5 @@
 #include "screens/TrainingStatusScreen.h"
+#include "Texts.h"
 
 #include "DataSetTableModel.h"
 #include "data/DataModule.h"
@@ -113,24 +114,24 @@ void TrainingStatusScreen::ShowPhoto(bool shown)
 
 void TrainingStatusScreen::SetCaptions()
 {
-    c_.btAddPoints->setText(Translate(1326));
-    c_.btDelPoints->setText(Translate(502));
-    c_.btTrainActNew->setText(Translate(891));
+    c_.btAddPoints->setText(Translate(text::kAddTraining));
+    c_.btDelPoints->setText(Translate(text::kDeletePoints));
+    c_.btTrainActNew->setText(Translate(text::kChangeActivities));
 
-    QStringList titles{Translate(484)};
+    QStringList titles{Translate(text::kWeeks)};
     for (int week = 1; week <= 12; ++week)
         titles << QString::number(week);
-    titles << Translate(482) << Translate(483);
+    titles << Translate(text::kSoFar) << Translate(text::kTotal);
     summary_->SetTitles(titles);
 
-    c_.lbTotals->setText(Translate(481));
-    c_.lbStdate->setText(Translate(233));
-    c_.lbWeek->setText(Translate(892));
-    c_.lbFittUnits->setText(Translate(689));
-    c_.lbWeekTargets->setText(Translate(893));
-    c_.lbAchieved->setText(Translate(894));
-    c_.btTrainingDetails->setText(Translate(895));
-    c_.btTrainDetNew->setText(Translate(895));
+    c_.lbTotals->setText(Translate(text::kTotals));
+    c_.lbStdate->setText(Translate(text::kStartDate));
+    c_.lbWeek->setText(Translate(text::kCurrentWeek));
+    c_.lbFittUnits->setText(Translate(text::kTrainingPoints));
+    c_.lbWeekTargets->setText(Translate(text::kTargetThisWeek));
+    c_.lbAchieved->setText(Translate(text::kAchieved));
+    c_.btTrainingDetails->setText(Translate(text::kTrainingDetails));
+    c_.btTrainDetNew->setText(Translate(text::kTrainingDetails));
 }
 
 void TrainingStatusScreen::Shown(const TCardioTraindata* programme)
@@ -138,13 +139,13 @@ void TrainingStatusScreen::Shown(const TCardioTraindata* programme)
     if (!programme)
         return;
     if (programme->ISVantrelTraining()) {
-        c_.lbFittUnits->setText(TranslateNative(689));
+        c_.lbFittUnits->setText(TranslateNative(text::kTrainingPoints));
     } else if (programme->ISTMVTraining()) {
         c_.lbFittUnits->setText(QStringLiteral("REZ"));
         if (!dm_.tCustAct.Active())
             dm_.tCustAct.Open();
     } else if (programme->IsInRedeVevTraining()) {
-        c_.lbFittUnits->setText(TranslateNative(1316));
+        c_.lbFittUnits->setText(TranslateNative(text::kActiveMinutes));
         if (!dm_.tCustAct.Active())
             dm_.tCustAct.Open();
     }
@@ -210,7 +211,7 @@ void TrainingStatusScreen::ShowValues(const TCardioTraindata& t, int32_t w, TDat
 
     // An ended programme has no current week and no target.
     if (t.HasEnded(today)) {
-        c_.lbVWeek->setText(Translate(909));
+        c_.lbVWeek->setText(Translate(text::kProgrammeFinished));
         c_.lbvWeektargets->clear();
     }
 
@@ -237,9 +238,9 @@ void TrainingStatusScreen::ShowValues(const TCardioTraindata& t, int32_t w, TDat
 
     // The unit caption; custom programmes list the location's activities in use.
     if (t.ISVantrelTraining()) {
-        c_.lbFittUnits->setText(Translate(689));
+        c_.lbFittUnits->setText(Translate(text::kTrainingPoints));
     } else if (t.ISTMVTraining() || t.IsInRedeVevTraining()) {
-        c_.lbFittUnits->setText(t.ISTMVTraining() ? QStringLiteral("REZ") : Translate(1316));
+        c_.lbFittUnits->setText(t.ISTMVTraining() ? QStringLiteral("REZ") : Translate(text::kActiveMinutes));
         try {
             OpenActivitiesInUse(dm_, t.Location_);
         } catch (const std::exception& e) {

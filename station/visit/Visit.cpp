@@ -2,6 +2,7 @@
 // attempt is marked as due again (the kiosk tries 7 s later); after the third failure the
 // kiosk gives up.
 #include "visit/Visit.h"
+#include "Texts.h"
 
 #include "data/ActivityNames.h"
 #include "data/DataModule.h"
@@ -18,10 +19,6 @@ namespace oxlet {
 namespace {
 
 // Texts of the connecting page.
-constexpr int kTextSearching = 1700;
-constexpr int kTextReading = 1701;
-constexpr int kTextWriting = 1702;
-constexpr int kTextLoadingMember = 1703;
 
 QString What(const std::exception& e)
 {
@@ -47,7 +44,7 @@ Visit::Visit(TdmData& dm, const VisitOptions& options, QObject* parent)
         const int announced = tavo_->TrainingsCount();
         const int received = std::min(announced, tavo_->DownloadedTrainings());
         emit DownloadProgress(
-            FormatText(Translate(kTextReading), QStringLiteral("%1/%2").arg(received).arg(announced)));
+            FormatText(Translate(text::kProgressReading), QStringLiteral("%1/%2").arg(received).arg(announced)));
     });
 }
 
@@ -136,7 +133,7 @@ void Visit::RewriteWhenMarked(bool showProgress)
     if (!member_.Train_ || !member_.Train_->ToRewrite(1))
         return;
     if (showProgress)
-        emit Progress(VisitPhase::Writing, Translate(kTextWriting));
+        emit Progress(VisitPhase::Writing, Translate(text::kProgressWriting));
     report_.rewriteNeeded = true;
     if (LinkedOxletIsMembers() && tavo_->PerformWatchFullUpload())
         report_.rewritten = true;
@@ -155,7 +152,7 @@ void Visit::SynchroniseOnce()
     // Whatever happens from here, the attempt ends with Finished.
     try {
         bool checkInFailed = false;
-        emit Progress(VisitPhase::Searching, Translate(kTextSearching));
+        emit Progress(VisitPhase::Searching, Translate(text::kProgressSearching));
         if (!tavo.ConnectTOOxlet()) {
             ++failedAttempts_;
             LogInfo(lcUi, QStringLiteral("no Oxlet linked (attempt %1)").arg(failedAttempts_));
@@ -170,7 +167,7 @@ void Visit::SynchroniseOnce()
             report_.oxletMember = tavo.MFPID();
             report_.trainingsOnOxlet = tavo.TrainingsCount();
             emit OxletLinked();
-            emit Progress(VisitPhase::LoadingMember, Translate(kTextLoadingMember));
+            emit Progress(VisitPhase::LoadingMember, Translate(text::kProgressLoadingMember));
             if (!CheckInByOxlet()) {
                 report_.Fail(QStringLiteral("member"), checkInText_.simplified());
                 ++failedAttempts_;
@@ -187,7 +184,7 @@ void Visit::SynchroniseOnce()
 
                 // Trainings, programme and the status screen.
                 if (current && !Stopping()) {
-                    emit Progress(VisitPhase::Reading, FormatText(Translate(kTextReading),
+                    emit Progress(VisitPhase::Reading, FormatText(Translate(text::kProgressReading),
                                                                   QStringLiteral("0/%1").arg(tavo.TrainingsCount())));
                     if (!tavo.PerformGetTrainingData()) {
                         ++failedAttempts_;
@@ -209,7 +206,7 @@ void Visit::SynchroniseOnce()
                         // from another member: its trainings are stored by now, so it is
                         // rewritten and erased.
                         if (!tavo.CarriesProgramme()) {
-                            emit Progress(VisitPhase::Writing, Translate(kTextWriting));
+                            emit Progress(VisitPhase::Writing, Translate(text::kProgressWriting));
                             report_.rewriteNeeded = true;
                             // The rewrite's first block carries the new start day: cut off after
                             // it, the Oxlet would look current with the old tables. The mark

@@ -1,6 +1,7 @@
 // Visit: the member's check-in, by the Oxlet's serial number or by member number, and the check
 // that the linked Oxlet is the member's before anything of his is written to it.
 #include "visit/Visit.h"
+#include "Texts.h"
 
 #include "data/DataModule.h"
 #include "data/StationLog.h"
@@ -17,9 +18,6 @@ namespace {
 constexpr int kLinked = 0; // gadgets.Status of a linked device
 
 // Texts of the check-in.
-constexpr int kTextNotLinked = 863;
-constexpr int kTextGreeting = 884;
-constexpr int kTextNoProgramme = 871;
 
 // Clears the logging-in flag however a load ends.
 class LoggingInScope {
@@ -70,7 +68,7 @@ bool Visit::CheckInByOxlet()
     q.Open();
     if (q.IsEmpty()) {
         LogInfo(lcUi, QStringLiteral("Oxlet %1 is not linked to a member").arg(tavo.SN()));
-        SetCheckInText(Translate(kTextNotLinked));
+        SetCheckInText(Translate(text::kOxletNotLinked));
         return false;
     }
 
@@ -100,7 +98,7 @@ bool Visit::CheckInByOxlet()
                           .arg(tavo.SN())
                           .arg(oxletMember)
                           .arg(clientId));
-        SetCheckInText(Translate(kTextNotLinked));
+        SetCheckInText(Translate(text::kOxletNotLinked));
         return false;
     }
 
@@ -108,7 +106,7 @@ bool Visit::CheckInByOxlet()
         LogWarning(
             lcUi,
             QStringLiteral("Oxlet %1 is linked to member %2, who is not in Clients").arg(tavo.SN()).arg(clientId));
-        SetCheckInText(Translate(kTextNotLinked));
+        SetCheckInText(Translate(text::kOxletNotLinked));
         return false;
     }
     TakeClientRow();
@@ -131,7 +129,7 @@ bool Visit::CheckInByOxlet()
                           .arg(oxletMember));
         tavo.MarkRelinked(oxletMember);
     }
-    SetCheckInText(FormatText(Translate(kTextGreeting), member_.FullName_));
+    SetCheckInText(FormatText(Translate(text::kWelcomeName), member_.FullName_));
     LogInfo(lcUi, QStringLiteral("member %1 checked in with Oxlet %2").arg(clientId).arg(tavo.SN()));
     return true;
 }
@@ -169,7 +167,7 @@ bool Visit::LoadMemberByID(int32_t id)
 
     if (!OpenClient(id)) {
         LogInfo(lcUi, QStringLiteral("member number %1 not found").arg(id));
-        SetCheckInText(Translate(kTextNotLinked));
+        SetCheckInText(Translate(text::kOxletNotLinked));
         return false;
     }
     TakeClientRow();
@@ -222,7 +220,7 @@ bool Visit::LoadPhotoAndProgramme(int32_t id)
     if (!member_.Train_->getTrainingTable()) {
         LogInfo(lcUi, QStringLiteral("member %1 has no training programme").arg(id));
         emit MemberNotLoaded();
-        SetCheckInText(FormatText(Translate(kTextNoProgramme), member_.FullName_));
+        SetCheckInText(FormatText(Translate(text::kNoProgrammeFound), member_.FullName_));
         if (tavo.FoundOnce())
             tavo.StopSearching();
         return false;
@@ -237,7 +235,7 @@ bool Visit::LoadPhotoAndProgramme(int32_t id)
     test.Open();
 
     // The greeting while the rest loads.
-    SetCheckInText(FormatText(Translate(kTextGreeting), member_.FullName_));
+    SetCheckInText(FormatText(Translate(text::kWelcomeName), member_.FullName_));
     emit MemberLoading();
 
     // Test, programme and zone model. A member whose programme or test cannot be read is
@@ -252,14 +250,14 @@ bool Visit::LoadPhotoAndProgramme(int32_t id)
                                 : !programmeRead ? QStringLiteral("the training programme")
                                                  : QStringLiteral("the heart-rate model of test %1").arg(testId)));
         emit MemberNotLoaded();
-        SetCheckInText(FormatText(Translate(kTextNoProgramme), member_.FullName_));
+        SetCheckInText(FormatText(Translate(text::kNoProgrammeFound), member_.FullName_));
         if (tavo.FoundOnce())
             tavo.StopSearching();
         return false;
     }
     member_.Vtrel_->MakeHRScores();
 
-    SetCheckInText(FormatText(Translate(kTextGreeting), member_.FullName_));
+    SetCheckInText(FormatText(Translate(text::kWelcomeName), member_.FullName_));
     return true;
 }
 

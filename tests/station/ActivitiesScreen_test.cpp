@@ -2,6 +2,7 @@
 // activities its boxes list, where they stand for the programme's choice, and what a choice in
 // the boxes comes to (the codes the programme stores, or the text refusing it).
 #include "StationFixture.h"
+#include "Texts.h"
 
 #include "data/ActivityNames.h"
 #include "data/DataModule.h"
@@ -117,11 +118,11 @@ TEST_F(ActivitiesScreenTest, AChoiceBecomesTheProgrammesCodesOrIsRefusedWithItsT
         {"standard activities by their codes", false, {2, 5, 15}, {2, 5, 15}, 0, 0},
         {"no activity at all", false, {0, 0, 0}, {0, 0, 0}, 0, 0},
         {"the first two only", false, {4, 1, 0}, {4, 1, 0}, 0, 0},
-        {"a gap before the second", false, {0, 3, 0}, {0, 0, 0}, ActivitiesScreen::kTextGap, 0},
-        {"a gap before the third", false, {1, 0, 3}, {0, 0, 0}, ActivitiesScreen::kTextGap, 0},
+        {"a gap before the second", false, {0, 3, 0}, {0, 0, 0}, text::kChooseActivitiesInOrder, 0},
+        {"a gap before the third", false, {1, 0, 3}, {0, 0, 0}, text::kChooseActivitiesInOrder, 0},
         {"custom activities by their identifiers", true, {2, 1, 0}, {40, 21, 0}, 0, 0},
-        {"an identifier an Oxlet cannot hold", true, {1, 2, 3}, {0, 0, 0}, ActivitiesScreen::kTextNotForOxlet, 300},
-        {"a custom gap", true, {0, 0, 1}, {0, 0, 0}, ActivitiesScreen::kTextGap, 0},
+        {"an identifier an Oxlet cannot hold", true, {1, 2, 3}, {0, 0, 0}, text::kActivityNotForOxlet, 300},
+        {"a custom gap", true, {0, 0, 1}, {0, 0, 0}, text::kChooseActivitiesInOrder, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
