@@ -77,7 +77,8 @@ StationHeartbeat::StationHeartbeat(const THeartbeatTarget& target, const QString
                                    QObject* parent)
     : QObject(parent)
 {
-    beat_.station = station.trimmed().isEmpty() ? DefaultStationName() : station.trimmed().left(64);
+    // The table's column holds 64 characters; a longer host name is cut, not refused.
+    beat_.station = (station.trimmed().isEmpty() ? DefaultStationName() : station.trimmed()).left(64);
     beat_.version = version;
     beat_.startedAt = QDateTime::currentDateTime();
     thread_ = new QThread(this);
