@@ -369,6 +369,8 @@ TEST_F(ManualEntryTest, TwoActivitiesGoIntoOneRowAndTheMessageShowsTheirTotal)
     FillActivity(2, 1, 1, 10); // 70 minutes at 1.5: 105
     Grab(QStringLiteral("tsAddman-two-activities"));
     Click("btEnter");
+    // Pictured at once: the message goes after the (shortened) message time.
+    Grab(QStringLiteral("tsAddman-added"));
 
     EXPECT_EQ(Message(), FormatText(Text(1331), QStringLiteral("12.7")));
     EXPECT_EQ(ManualRows(1001), 1);
@@ -381,7 +383,6 @@ TEST_F(ManualEntryTest, TwoActivitiesGoIntoOneRowAndTheMessageShowsTheirTotal)
     expected.activityWeek[3][week] += 22;
     expected.activityWeek[1][week] += 105;
     EXPECT_EQ(StoredCounters(), expected);
-    Grab(QStringLiteral("tsAddman-added"));
 }
 
 TEST_F(ManualEntryTest, WithoutAnActivityNothingIsStored)
