@@ -13,6 +13,7 @@
 //
 // BENCH_SOAK_VISITS=N runs N visits instead (a multiple of 50, at least 100) for a quick look.
 #include "HarbexHome.h"
+#include "DemoScenario.h"
 #include "PrivateDatabase.h"
 
 #include "data/DataModule.h"
@@ -75,10 +76,7 @@ ProcessFigures Measure()
 
 QJsonObject Scenario()
 {
-    QFile file(QStringLiteral(OXLET_SOURCE_DIR "/simulator/scenarios/demo.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("no demo scenario");
-    QJsonObject scenario = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonObject scenario = bench::DemoScenario();
     // The radio's pace is not what grows; at a tenth of it the 500 visits take minutes, not hours.
     QJsonObject pacing = scenario.value(QStringLiteral("pacing")).toObject();
     pacing[QStringLiteral("line_timing")] = false;

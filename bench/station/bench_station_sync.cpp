@@ -10,6 +10,7 @@
 //                                                 tick took the answer, receiver exchanges)
 // and the wall and protocol times; last the larger ratio as figure station_sync_overhead_ratio.
 #include "HarbexHome.h"
+#include "DemoScenario.h"
 #include "PrivateDatabase.h"
 
 #include "data/DataModule.h"
@@ -45,12 +46,10 @@ using namespace oxlet;
 
 namespace {
 
+// The demo scenario with the line's own timing on.
 QJsonObject DemoScenario()
 {
-    QFile file(QStringLiteral(OXLET_SOURCE_DIR "/simulator/scenarios/demo.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("no demo scenario");
-    QJsonObject scenario = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonObject scenario = bench::DemoScenario();
     QJsonObject pacing = scenario.value(QStringLiteral("pacing")).toObject();
     pacing[QStringLiteral("line_timing")] = true;
     scenario[QStringLiteral("pacing")] = pacing;
