@@ -1,10 +1,12 @@
 #include "engine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -148,8 +150,8 @@ void Engine::pollOnce()
     const bool watching = pty_.isOpen();
     if (watching)
         fds.push_back({pty_.watchFd(), POLLIN, 0});
-    // While no host holds the slave the master reports a hang-up on every poll, so it is
-    // watched only while the host has the port open.
+    // The master is watched only while the host has the port open: bytes of a host that has
+    // just reopened wait until its open is seen.
     const bool master = watching && receiver_->hostOpen();
     if (master)
         fds.push_back({pty_.masterFd(), static_cast<short>(POLLIN | (pty_.hasPending() ? POLLOUT : 0)), 0});
@@ -190,27 +192,21 @@ void Engine::pollOnce()
 
 void Engine::serviceWatch()
 {
-    for (auto event : pty_.takeWatchEvents()) {
-        if (event == PtyLink::WatchEvent::Opened) {
-            if (ownOpensToSkip_ > 0) {
-                --ownOpensToSkip_;
-                continue;
-            }
+    const auto events = pty_.takeWatchEvents();
+    for (auto event = events.begin(); event != events.end(); ++event) {
+        if (*event == PtyLink::WatchEvent::Opened) {
             if (++hostOpenCount_ == 1 && !receiver_->hostOpen()) {
                 log("host opened the port");
                 receiver_->hostOpened();
             }
-        } else {
-            if (ownClosesToSkip_ > 0) {
-                --ownClosesToSkip_;
-                continue;
-            }
-            if (hostOpenCount_ > 0 && --hostOpenCount_ == 0) {
-                // Take what the host wrote before it closed, then mark the port closed.
-                auto r = pty_.read();
-                receiver_->hostBytes(r.data);
-                hostClosed();
-            }
+        } else if (hostOpenCount_ > 0 && --hostOpenCount_ == 0) {
+            // Take what the host wrote before it closed, then mark the port closed. A host that
+            // has opened the port again since may have written already: its bytes are the new
+            // host's and wait for the open.
+            const bool reopened = std::find(event + 1, events.end(), PtyLink::WatchEvent::Opened) != events.end();
+            if (!reopened)
+                receiver_->hostBytes(pty_.read().data);
+            hostClosed();
         }
     }
 }
@@ -224,8 +220,6 @@ void Engine::serviceMaster(short revents)
         if (r.hostFlushedInput)
             receiver_->hostFlushedInput();
         receiver_->hostBytes(r.data);
-        if (r.hungUp || ((revents & POLLHUP) && !pty_.slaveHeld()))
-            hostClosed();
     }
 }
 
@@ -238,14 +232,8 @@ void Engine::hostClosed()
     pty_.dropPending();
     receiver_->hostClosed();
     // Frames the host left unread would greet the next host; a fresh line has none.
-    if (pty_.isOpen()) {
-        if (pty_.discardUnreadInput()) {
-            ++ownOpensToSkip_;
-            ++ownClosesToSkip_;
-        } else {
-            log("could not purge the port; the next host may read old frames");
-        }
-    }
+    if (pty_.isOpen() && !pty_.discardUnreadInput())
+        log("could not purge the port; the next host may read old frames");
 }
 
 void Engine::checkWaiters()
@@ -431,11 +419,16 @@ void Engine::control(const std::string& line, std::function<void(const std::stri
                 return usage("inject-raw HEXBYTES");
             rx.injectRaw(std::move(bytes));
             answer("ok");
+        } else if (cmd == "stall") {
+            if (args.size() != 2 || !number(args[1], 1, 10000, n))
+                return usage("stall MS");
+            // Answered first, so the one who asked goes on while the simulator stands still.
+            answer("ok");
+            std::this_thread::sleep_for(std::chrono::milliseconds(n));
         } else if (cmd == "unplug") {
             if (rx.hostOpen())
                 hostClosed();
             pty_.close();
-            ownOpensToSkip_ = ownClosesToSkip_ = 0;
             log("unplugged");
             answer("ok");
         } else if (cmd == "plug") {

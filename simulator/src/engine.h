@@ -86,11 +86,8 @@ private:
     std::vector<Waiter> waiters_;
     std::vector<Trigger> triggers_;
     int nextTriggerId_ = 1;
-    // Descriptors of the slave held by hosts, counted from the watch events, and the events
-    // our own purge of the slave will raise, which are not the host's.
+    // Descriptors of the slave held by hosts, counted from the watch events.
     int hostOpenCount_ = 0;
-    int ownOpensToSkip_ = 0;
-    int ownClosesToSkip_ = 0;
 };
 
 } // namespace tarnwave_sim

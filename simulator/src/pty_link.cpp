@@ -44,6 +44,12 @@ bool PtyLink::open(const std::string& linkPath, std::string& error)
     if (::ioctl(master_, TIOCPKT, &on) != 0)
         return fail("TIOCPKT");
 
+    // Our own descriptor of the slave, taken before the watch starts: purging the line through
+    // it raises no open or close event that could be mistaken for (or merged with) the host's.
+    holder_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (holder_ < 0)
+        return fail(std::string("opening ") + name);
+
     inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotify_ < 0)
         return fail("inotify_init1");
@@ -74,11 +80,14 @@ void PtyLink::close()
             ::unlink(linkPath_.c_str());
         linkPath_.clear();
     }
+    // The watch goes first, so that closing our own slave descriptor is not reported.
     if (inotify_ >= 0)
         ::close(inotify_);
+    if (holder_ >= 0)
+        ::close(holder_);
     if (master_ >= 0)
         ::close(master_);
-    inotify_ = master_ = -1;
+    inotify_ = holder_ = master_ = -1;
     pending_.clear();
 }
 
@@ -102,22 +111,9 @@ std::vector<PtyLink::WatchEvent> PtyLink::takeWatchEvents()
     return events;
 }
 
-bool PtyLink::slaveHeld() const
-{
-    pollfd p{master_, POLLIN, 0};
-    if (::poll(&p, 1, 0) < 0)
-        return false;
-    return (p.revents & POLLHUP) == 0;
-}
-
 bool PtyLink::discardUnreadInput()
 {
-    const int fd = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::tcflush(fd, TCIFLUSH) == 0;
-    ::close(fd);
-    return ok;
+    return holder_ >= 0 && ::tcflush(holder_, TCIFLUSH) == 0;
 }
 
 PtyLink::ReadResult PtyLink::read()
@@ -136,10 +132,7 @@ PtyLink::ReadResult PtyLink::read()
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        r.hungUp = true; // EIO: no slave descriptor left
-        break;
+        break; // EAGAIN: all read (our own slave descriptor keeps the master from hanging up)
     }
     return r;
 }

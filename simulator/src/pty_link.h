@@ -4,9 +4,12 @@
 // Seeing the host open the port: the slave device node is watched with inotify (IN_OPEN), which
 // reports every open of it, also through the symlink, the moment it happens and before the host
 // has sent a byte. A host that waits for the start-up notice before it talks (as hosts of this
-// receiver do) therefore still gets it. The close is seen on the master as a hang-up once no
-// slave descriptor is left. The master runs in packet mode so that the host purging its input
-// is seen too: the notice is then sent again, so the purge cannot swallow it.
+// receiver do) therefore still gets it; IN_CLOSE reports its close. The simulator keeps a slave
+// descriptor of its own, opened before the watch starts, so the master never hangs up and
+// purging the line raises no event of ours: inotify merges identical events that follow each
+// other unread, so events of our own could not be told from the host's. The master runs in
+// packet mode so that the host purging its input is seen too: the notice is then sent again, so
+// the purge cannot swallow it.
 #pragma once
 
 #include <cstdint>
@@ -34,19 +37,15 @@ public:
     const std::string& slavePath() const { return slavePath_; }
 
     enum class WatchEvent { Opened, Closed };
-    // Reads the pending inotify events.
+    // Reads the pending inotify events: only the host's, none of our own descriptor.
     std::vector<WatchEvent> takeWatchEvents();
-    // Whether some process holds the slave open (the master does not report a hang-up).
-    bool slaveHeld() const;
     // Throws away bytes written for an earlier host that it never read, so a host that opens
-    // the port finds a fresh line. False when the slave could not be opened for it (for
-    // instance when the host took it exclusively first).
+    // the port finds a fresh line.
     bool discardUnreadInput();
 
     struct ReadResult {
         std::vector<std::uint8_t> data;
         bool hostFlushedInput = false;
-        bool hungUp = false;
     };
     ReadResult read();
     // Non-blocking; what cannot be written now stays queued (bounded) for writePending().
@@ -58,6 +57,7 @@ public:
 private:
     int master_ = -1;
     int inotify_ = -1;
+    int holder_ = -1; // our own slave descriptor
     std::string linkPath_;
     std::string slavePath_;
     std::vector<std::uint8_t> pending_;

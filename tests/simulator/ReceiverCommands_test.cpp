@@ -196,6 +196,36 @@ TEST_F(ReceiverCommands, AHostReopeningFindsNoOldFrames)
     EXPECT_EQ(first->code, 96) << "the notice comes first, nothing left over from before";
 }
 
+TEST_F(ReceiverCommands, AHostThatClosesAndReopensBeforeTheSimulatorLooksIsServed)
+{
+    start();
+    open();
+    // The close, the new open and the new host's first command all happen while the simulator
+    // stands still, so it sees them at once.
+    ASSERT_EQ(sim->command("stall 500"), "ok");
+    port.reset();
+    HostPort again(sim->linkPath());
+    again.send(4);
+    EXPECT_EQ(again.expect(96, 5000ms).payload, Bytes{8});
+    EXPECT_EQ(again.expect(4, 5000ms).payload.size(), 13u)
+        << "the command written before the open was seen is answered";
+    EXPECT_EQ(sim->command("wait open 1000"), "ok");
+}
+
+TEST_F(ReceiverCommands, EveryReopeningHostGetsTheNoticeAndItsReplies)
+{
+    start();
+    // Hosts that close and reopen at once, as a station probing its receiver does; none of the
+    // opens may be lost or counted twice.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        HostPort host(sim->linkPath());
+        ASSERT_EQ(host.expect(96).code, 96);
+        EXPECT_EQ(host.exchange(1).payload, Bytes{8});
+    }
+    EXPECT_EQ(sim->command("wait closed 3000"), "ok");
+}
+
 TEST_F(ReceiverCommands, NoStartupNoticeWhenTheScenarioSaysSo)
 {
     auto scenario = fastScenario();
