@@ -73,6 +73,9 @@ void TfrmMain::btSyncronizeClick()
 {
     if (Busy()) // a second press while one runs
         return;
+    // Held from the first step: finding the receiver lets events run, and a close or log-off
+    // asked for meanwhile must wait until the attempt has ended.
+    BusyScope busy(*this);
     // Nothing of the last member shows.
     checkinScreen_->ShowNoOxlet(false);
     ShowPhotos(false);

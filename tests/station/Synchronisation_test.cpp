@@ -419,29 +419,36 @@ TEST_F(SynchronisationTest, CheckInByMemberNumber)
 
 TEST_F(SynchronisationTest, CloseDuringASynchronisationEndsItCleanly)
 {
-    StartSimulator();
-    TfrmMain& f = Open();
-    Sim().Command("range out");
-    bool clicked = false;
-    bool busyAtClose = false, closeTaken = false;
-    QObject::connect(f.PC, &QStackedWidget::currentChanged, &f, [&](int) {
-        if (PageName() == QLatin1String("tsConnecting") && !clicked) {
-            clicked = true;
-            QTimer::singleShot(50, &f, [&] {
-                // The close must come while the synchronisation runs, and be held for it.
-                busyAtClose = f.Busy();
-                f.btCloseim->click();
-                closeTaken = f.CloseRequested() && f.isVisible();
-            });
-        }
-    });
-    Click("btSyncronizeNew");
-    ASSERT_TRUE(WaitUntil([&] { return !f.isVisible(); }, 20000));
-    EXPECT_TRUE(clicked);
-    EXPECT_TRUE(busyAtClose) << "the close came after the synchronisation had ended";
-    EXPECT_TRUE(closeTaken) << "the close was not held until the synchronisation ended";
-    EXPECT_EQ(NewRows(), 0);
-    EXPECT_FALSE(f.TimerReconnect.isActive());
+    // At once: the close lands in the first events let run, while the receiver is looked for.
+    // After 50 ms: inside the attempt itself.
+    for (const int delayMs : {0, 50}) {
+        SCOPED_TRACE(delayMs);
+        StartSimulator();
+        TfrmMain& f = Open();
+        Sim().Command("range out");
+        bool clicked = false;
+        bool busyAtClose = false, closeTaken = false;
+        QObject::connect(f.PC, &QStackedWidget::currentChanged, &f, [&, delayMs](int) {
+            if (PageName() == QLatin1String("tsConnecting") && !clicked) {
+                clicked = true;
+                QTimer::singleShot(delayMs, &f, [&] {
+                    // The close must come while the synchronisation runs, and be held for it.
+                    busyAtClose = f.Busy();
+                    f.btCloseim->click();
+                    closeTaken = f.CloseRequested() && f.isVisible();
+                });
+            }
+        });
+        Click("btSyncronizeNew");
+        ASSERT_TRUE(WaitUntil([&] { return !f.isVisible(); }, 20000));
+        EXPECT_TRUE(clicked);
+        EXPECT_TRUE(busyAtClose) << "the close came after the synchronisation had ended";
+        EXPECT_TRUE(closeTaken) << "the close was not held until the synchronisation ended";
+        EXPECT_EQ(NewRows(), 0);
+        EXPECT_FALSE(f.TimerReconnect.isActive());
+        CloseWindow();
+        StopSimulator();
+    }
 }
 
 // --- activities -----------------------------------------------------------------------------
