@@ -12,6 +12,8 @@
 //   figure startup_ratio X         start to the idle, painted station window / to an empty window
 //
 // BENCH_SOAK_VISITS=N runs N visits instead (a multiple of 50, at least 100) for a quick look.
+// BENCH_STARTUP_ONLY=1 times the start-up alone; BENCH_VERBOSE=1 echoes the station log (also
+// of the started windows).
 #include "HarbexHome.h"
 #include "DemoScenario.h"
 #include "PrivateDatabase.h"
@@ -368,7 +370,7 @@ int main(int argc, char** argv)
         if (arguments.value(1) == QLatin1String("--start-empty"))
             return StartEmptyWindow();
         if (arguments.value(1) == QLatin1String("--start-station")) {
-            SetLogEcho(false);
+            SetLogEcho(!qEnvironmentVariableIsEmpty("BENCH_VERBOSE"));
             QStringList rest = arguments;
             rest.removeAt(1);
             return StartStation(rest);
@@ -382,7 +384,9 @@ int main(int argc, char** argv)
         int visits = qEnvironmentVariableIntValue("BENCH_SOAK_VISITS");
         if (visits < 2 * kCheckpoint || visits % kCheckpoint != 0)
             visits = 500;
-        RunSoak(work.path(), visits);
+        // BENCH_STARTUP_ONLY=1 skips the visits and times the start-up alone.
+        if (qEnvironmentVariableIsEmpty("BENCH_STARTUP_ONLY"))
+            RunSoak(work.path(), visits);
         return RunStartup(work.path());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_soak: %s\n", e.what());
