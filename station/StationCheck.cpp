@@ -15,8 +15,6 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <sys/stat.h>
-
 namespace oxlet {
 
 namespace {
@@ -35,6 +33,12 @@ public:
     {
         passed ? Ok(what, detail) : Fail(what, detail);
     }
+    // Worth knowing, neither passed nor failed.
+    void Note(const QString& what, const QString& detail)
+    {
+        out_ << "NOTE  " << what.leftJustified(22) << ' ' << detail << '\n';
+        out_.flush();
+    }
 
     int Failed() const { return failed_; }
     int Total() const { return total_; }
@@ -51,11 +55,6 @@ private:
     int failed_ = 0;
     int total_ = 0;
 };
-
-QString Octal(unsigned mode)
-{
-    return QStringLiteral("%1").arg(mode & 07777, 4, 8, QLatin1Char('0'));
-}
 
 void CheckConfig(CheckList& checks, const QString& path)
 {
@@ -83,17 +82,11 @@ void CheckConfig(CheckList& checks, const QString& path)
             ? QStringLiteral("master host and both logins' passwords are set")
             : QStringLiteral("missing or empty: %1; add them to %2").arg(missing.join(QStringLiteral(", ")), path));
 
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
-        checks.Fail(QStringLiteral("config mode"), QStringLiteral("%1: mode cannot be read").arg(path));
-        return;
-    }
-    const unsigned mode = info.st_mode & 07777;
-    checks.Check(
-        (mode & (S_IROTH | S_IWOTH)) == 0, QStringLiteral("config mode"),
-        (mode & (S_IROTH | S_IWOTH)) == 0
-            ? QStringLiteral("mode %1, not readable by other users").arg(Octal(mode))
-            : QStringLiteral("mode %1 lets every user read the passwords: chmod 0640 %2").arg(Octal(mode), path));
+    const QString exposure = ConfigFileExposure(path);
+    checks.Check(exposure.isEmpty(), QStringLiteral("config mode"),
+                 exposure.isEmpty() ? QStringLiteral("only root may change it; only root and the station's group "
+                                                     "may read it")
+                                    : QStringLiteral("%1 %2").arg(path, exposure));
 }
 
 // Connects with one login; the connection when it worked.
@@ -200,6 +193,18 @@ void CheckReceiver(CheckList& checks)
     }
 }
 
+// The receiver library's test hooks replace the system's view of the receivers; on a kiosk they
+// have no business being set (its unit unsets them).
+void NoteTestHooks(CheckList& checks)
+{
+    for (const char* name : {"RTX_REGISTRY_FILE", "RTX_SYSFS_ROOT", "RTX_UEVENT_SOCKET", "TARNWAVE_BRIDGE_MAP"}) {
+        if (const QByteArray value = qgetenv(name); !value.isEmpty())
+            checks.Note(QStringLiteral("test hook"),
+                        QStringLiteral("%1=%2 is set: the receiver library uses it instead of the system's devices")
+                            .arg(QLatin1String(name), QString::fromLocal8Bit(value)));
+    }
+}
+
 void CheckLogFolder(CheckList& checks, const TStationConfig& config)
 {
     const QString folder = config.logFolder.isEmpty() ? DefaultLogFolder() : config.logFolder;
@@ -247,6 +252,7 @@ int RunInstallationCheck(const QStringList& arguments, QTextStream& out)
     else
         checks.Fail(QStringLiteral("server settings"), QStringLiteral("not checked: no login connects"));
 
+    NoteTestHooks(checks);
     CheckReceiver(checks);
     CheckLogFolder(checks, config);
 

@@ -308,7 +308,10 @@ int main(int argc, char** argv)
         if (!dm.DataModuleCreate(QApplication::arguments())) {
             const QString reason = dm.ConnectFailureReason_;
             oxlet::LogError(oxlet::lcUi, QStringLiteral("%1: %2").arg(failure, reason));
-            ShowStartupFailure(failure.isEmpty() ? oxlet::TdmData::kNoServerConnection : failure, reason);
+            // Server, user and error are in the log line above; a member in front of the kiosk
+            // reads only what to do.
+            ShowStartupFailure(failure.isEmpty() ? oxlet::TdmData::kNoServerConnection : failure,
+                               QStringLiteral("Please tell the staff. The details are in the station's log."));
             return 1;
         }
 

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <mutex>
 #include <string_view>
+#include <unistd.h>
 
 namespace rtx {
 
@@ -41,7 +43,7 @@ std::atomic<LogSink> g_sink{nullptr};
 
 void ReadDestinationLocked(LogState& s)
 {
-    const char* file = std::getenv("RTX_LOG_FILE");
+    const char* file = ::secure_getenv("RTX_LOG_FILE");
     s.file = file ? file : "";
     s.fileKnown = true;
 }
@@ -49,7 +51,10 @@ void ReadDestinationLocked(LogState& s)
 void WriteDefault(LogState& s, const char* library, const char* line)
 {
     if (!s.file.empty()) {
-        if (FILE* f = std::fopen(s.file.c_str(), "ae")) {
+        // Created private (the log names ports and devices), and never through a symlink
+        // someone put in its place.
+        const int fd = ::open(s.file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (FILE* f = fd >= 0 ? ::fdopen(fd, "a") : nullptr) {
             char stamp[32] = "";
             const std::time_t now = std::time(nullptr);
             std::tm local{};
@@ -59,6 +64,8 @@ void WriteDefault(LogState& s, const char* library, const char* line)
             std::fclose(f);
             return;
         }
+        if (fd >= 0)
+            ::close(fd);
     }
     std::fprintf(stderr, "%s: %s\n", library, line);
 }

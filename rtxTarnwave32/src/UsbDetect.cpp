@@ -12,7 +12,7 @@ namespace rtx {
 cUsbDetect::Options cUsbDetect::OptionsFromEnvironment()
 {
     Options options;
-    if (const char* path = std::getenv("RTX_UEVENT_SOCKET"); path && *path)
+    if (const char* path = ::secure_getenv("RTX_UEVENT_SOCKET"); path && *path)
         options.eventSocketPath = path;
     return options;
 }

@@ -1,9 +1,14 @@
 #include "data/StationConfig.h"
 
 #include "data/IniFile.h"
+#include "data/StationLog.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
+
+#include <grp.h>
+#include <sys/stat.h>
 
 namespace oxlet {
 
@@ -94,7 +99,41 @@ TStationConfig LoadStationConfig(const QString& path)
                                        config.logKeepDays, config.problems);
     config.logMaxMegabytes = BoundedNumber(ini, QStringLiteral("Log"), QStringLiteral("MaxMegabytes"), 1, 1000000,
                                            config.logMaxMegabytes, config.problems);
+    for (const auto& password : {config.masterPassword, config.localPassword})
+        if (password)
+            RegisterLogSecret(*password);
+    if (const QString exposure = ConfigFileExposure(path); !exposure.isEmpty())
+        config.problems << exposure;
     return config;
+}
+
+QString ConfigFileExposure(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("is a symbolic link: whoever may change the link chooses the logins; put the file "
+                              "itself there");
+    const unsigned mode = info.st_mode & 07777;
+    const QString octal = QStringLiteral("%1").arg(mode, 4, 8, QLatin1Char('0'));
+    if (mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("mode %1 lets others than root change the logins: chmod 0640 %2").arg(octal, path);
+    if (info.st_uid != 0 && (mode & S_IWUSR))
+        return QStringLiteral("owned and writable by user %1, who is not root: chown root:oxletsync %2")
+            .arg(info.st_uid)
+            .arg(path);
+    if (mode & S_IROTH)
+        return QStringLiteral("mode %1 lets every user read the passwords: chmod 0640 %2").arg(octal, path);
+    if (mode & S_IRGRP) {
+        const group* stationGroup = ::getgrnam("oxletsync");
+        if (info.st_gid != 0 && (!stationGroup || stationGroup->gr_gid != info.st_gid))
+            return QStringLiteral("group %1 may read the passwords, which is neither root nor oxletsync: chown "
+                                  "root:oxletsync %2")
+                .arg(info.st_gid)
+                .arg(path);
+    }
+    return {};
 }
 
 } // namespace oxlet

@@ -44,8 +44,15 @@ struct TStationConfig {
 // $OXLETSYNC_CONFIG, else the default path.
 QString StationConfigPath(const QStringList& arguments);
 
-// Reads the file; a missing file gives the defaults with fileFound false.
+// Reads the file; a missing file gives the defaults with fileFound false. Both passwords are
+// registered with the log, so that neither ever shows in a line.
 TStationConfig LoadStationConfig(const QString& path);
+
+// Why the file's owner, mode or kind would let someone besides root change the logins, or
+// someone besides root and the station's group (group "oxletsync" or root) read them: a
+// symbolic link, group or others writable, owned and writable by a user who is not root, readable
+// by others, readable by another group. Empty when none of these holds or the file is missing.
+QString ConfigFileExposure(const QString& path);
 
 // The first argument that is not an option (nor the value of --config): the database server
 // the station was started with, or nullopt.

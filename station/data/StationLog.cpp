@@ -5,9 +5,12 @@
 #include <QFile>
 #include <QtGlobal>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 
 namespace oxlet {
 
@@ -88,9 +91,21 @@ void WriteMessage(QtMsgType type, const QMessageLogContext& context, const QStri
         return;
     s.writingFile = true;
     if (QDir().mkpath(s.folder)) {
-        QFile file(FileFor(s.folder, now.date()));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-            file.write(bytes);
+        // Created private (lines name members and servers), and never through a symlink someone
+        // put in the file's place.
+        const QByteArray path = QFile::encodeName(FileFor(s.folder, now.date()));
+        const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            for (qsizetype done = 0; done < bytes.size();) {
+                const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                done += n;
+            }
+            ::close(fd);
+        }
     }
     s.writingFile = false;
 }

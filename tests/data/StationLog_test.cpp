@@ -110,3 +110,34 @@ TEST(StationLog, EveryLayerAndQtItselfWriteTheDaysFileAndStderrWithSecretsMasked
         EXPECT_EQ(lines[i].mid(match.capturedLength()).toStdString(), cases[i].expected.toStdString());
     }
 }
+
+TEST(StationLog, TheDaysFileIsPrivateAndASymlinkInItsPlaceIsNotFollowed)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString previousFolder = LogFolder();
+    SetLogFolder(folder.path());
+    SetLogEcho(false);
+    LogInfo(lcData, QStringLiteral("first line"));
+    const QString fileName = CurrentLogFile();
+    EXPECT_EQ(
+        QFileInfo(fileName).permissions()
+            & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadOwner | QFileDevice::WriteOwner),
+        QFileDevice::Permissions());
+
+    // The day's file replaced by a link to another file: that file is left alone.
+    const QString target = folder.filePath(QStringLiteral("someone-elses-file"));
+    {
+        QFile other(target);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("kept\n");
+    }
+    ASSERT_TRUE(QFile::remove(fileName));
+    ASSERT_TRUE(QFile::link(target, fileName));
+    LogInfo(lcData, QStringLiteral("second line"));
+    SetLogEcho(true);
+    SetLogFolder(previousFolder);
+    QFile other(target);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("kept\n"));
+}

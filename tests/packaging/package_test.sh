@@ -86,6 +86,9 @@ check "systemd user unit installed" test -f "$unit"
 check "unit starts /usr/bin/oxletsync" grep -qx 'ExecStart=/usr/bin/oxletsync' "$unit"
 check "unit restarts the kiosk when it dies" grep -qx 'Restart=always' "$unit"
 check "unit belongs to the graphical session" grep -qx 'WantedBy=graphical-session.target' "$unit"
+check "unit turns core dumps off" grep -qx 'LimitCORE=0' "$unit"
+check "unit unsets the receiver library's test hooks" grep -q '^UnsetEnvironment=.*RTX_REGISTRY_FILE' "$unit"
+check "unit forbids new privileges" grep -qx 'NoNewPrivileges=yes' "$unit"
 if command -v systemd-analyze >/dev/null 2>&1; then
   check "systemd-analyze verifies the unit" \
     bash -c "sed 's|^ExecStart=.*|ExecStart=$r/usr/bin/oxletsync|' '$unit' >'$scratch/oxletsync.service' && systemd-analyze --user verify '$scratch/oxletsync.service' >/dev/null 2>&1 || systemd-analyze verify '$scratch/oxletsync.service'"

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -98,5 +99,37 @@ TEST_F(DriverLog, LinesGoToTheFileNamedByTheEnvironment)
     EXPECT_NE(text.str().find("rtxTarnwave32: second line 2\n"), std::string::npos);
     EXPECT_TRUE(g_lines.empty());
     std::remove(file.c_str());
+    ::rmdir(dir);
+}
+
+TEST_F(DriverLog, TheFileIsPrivateAndASymlinkInItsPlaceIsNotFollowed)
+{
+    char dir[] = "/tmp/rtx-log-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/library.log";
+    const std::string target = std::string(dir) + "/someone-elses-file";
+    SetLogSink(nullptr);
+    ::setenv("RTX_LOG_FILE", file.c_str(), 1);
+    ReloadLogDestination();
+    LogDriver("first line");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // The log file replaced by a link to another file: that file is left alone.
+    std::remove(file.c_str());
+    {
+        std::ofstream(target) << "kept\n";
+    }
+    ASSERT_EQ(::symlink(target.c_str(), file.c_str()), 0);
+    now_ += 2s;
+    LogDriver("second line");
+    ::unsetenv("RTX_LOG_FILE");
+    std::ifstream in(target);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "kept\n");
+    std::remove(file.c_str());
+    std::remove(target.c_str());
     ::rmdir(dir);
 }

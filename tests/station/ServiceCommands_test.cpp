@@ -321,13 +321,23 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
         std::size_t checks = 10;   // lines of checks printed
     };
     const Case cases[] = {
-        {"good", [&] { writeConf(goodText, 0640); }, [] {}, {}},
-        {"config readable by everybody", [&] { writeConf(goodText, 0644); }, [] {}, {QStringLiteral("config mode")}},
+        // Owner read-only: the owner rule holds whoever runs the test.
+        {"good", [&] { writeConf(goodText, 0400); }, [] {}, {}},
+        {"config readable by everybody", [&] { writeConf(goodText, 0444); }, [] {}, {QStringLiteral("config mode")}},
+        {"config writable by its group", [&] { writeConf(goodText, 0420); }, [] {}, {QStringLiteral("config mode")}},
+        {"config a symbolic link",
+         [&] {
+             writeConf(goodText, 0400);
+             QFile::rename(conf, conf + QStringLiteral(".real"));
+             QFile::link(conf + QStringLiteral(".real"), conf);
+         },
+         [&] { QFile::remove(conf + QStringLiteral(".real")); },
+         {QStringLiteral("config mode")}},
         {"config without the local password",
-         [&] { writeConf(withoutLine(QStringLiteral("LocalPassword")), 0600); },
+         [&] { writeConf(withoutLine(QStringLiteral("LocalPassword")), 0400); },
          [] {},
          {QStringLiteral("config keys"), QStringLiteral("local login")}},
-        {"wrong master password", [&] { writeConf(wrongMaster, 0600); }, [] {}, {QStringLiteral("master login")}},
+        {"wrong master password", [&] { writeConf(wrongMaster, 0400); }, [] {}, {QStringLiteral("master login")}},
         {"no config",
          [&] { QFile::remove(conf); },
          [] {},
@@ -336,28 +346,28 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
          6},
         {"old schema",
          [&] {
-             writeConf(goodText, 0600);
+             writeConf(goodText, 0400);
              RunRootSql(QStringLiteral("DELETE FROM SchemaVersion WHERE Version = 2"));
          },
          [] { RunRootSql(QStringLiteral("INSERT IGNORE INTO SchemaVersion (Version) VALUES (2)")); },
          {QStringLiteral("schema version")}},
         {"case-sensitive collation",
          [&] {
-             writeConf(goodText, 0600);
+             writeConf(goodText, 0400);
              RunRootSql(QStringLiteral("ALTER DATABASE zvb COLLATE utf8mb4_bin"));
          },
          [] { RunRootSql(QStringLiteral("ALTER DATABASE zvb COLLATE utf8mb4_unicode_ci")); },
          {QStringLiteral("collation")}},
         {"no receiver",
          [&] {
-             writeConf(goodText, 0600);
+             writeConf(goodText, 0400);
              env_.insert(QStringLiteral("RTX_REGISTRY_FILE"), home_.filePath(QStringLiteral("no-receiver.reg")));
          },
          [&] { env_.insert(QStringLiteral("RTX_REGISTRY_FILE"), registryWithReceiver); },
          {QStringLiteral("receiver")}},
         {"log folder not writable",
          [&] {
-             writeConf(goodText + QStringLiteral("\n[Log]\nFolder=") + notAFolder + QStringLiteral("/log\n"), 0600);
+             writeConf(goodText + QStringLiteral("\n[Log]\nFolder=") + notAFolder + QStringLiteral("/log\n"), 0400);
          },
          [] {},
          {QStringLiteral("log folder")}},
@@ -389,6 +399,10 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
             << r.out.toStdString();
         ExpectNoPassword(r);
         EXPECT_FALSE(r.out.contains(QStringLiteral("not-the-password")));
+        // The suite points the library at the simulator through a test hook: said, not hidden.
+        EXPECT_TRUE(r.out.contains(QStringLiteral("NOTE  test hook"))
+                    && r.out.contains(QStringLiteral("RTX_REGISTRY_FILE=")))
+            << r.out.toStdString();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "DriverLog.h"
 
+#include <cstdlib>
 #include <dlfcn.h>
 
 #include <chrono>
@@ -222,7 +223,7 @@ Bridge& bridge()
     // has started running static destructors.
     static Bridge* mapped = makeEnvironmentMappedBridge().release();
     static Bridge* ftdi = new FtdiBridge;
-    return ::getenv("TARNWAVE_BRIDGE_MAP") ? *mapped : *ftdi;
+    return ::secure_getenv("TARNWAVE_BRIDGE_MAP") ? *mapped : *ftdi;
 }
 
 } // namespace tarnwave

@@ -2,6 +2,7 @@
 // a device "is attached" while its path exists.
 #include "tarnwave/Bridge.h"
 
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,7 +107,7 @@ private:
     {
         if (!fromEnvironment_)
             return parseMap(fixedMap_);
-        const char* env = ::getenv("TARNWAVE_BRIDGE_MAP");
+        const char* env = ::secure_getenv("TARNWAVE_BRIDGE_MAP");
         return parseMap(env ? env : "");
     }
 

@@ -7,15 +7,17 @@
 
 namespace rtx {
 
+// The two test hooks are read with secure_getenv: a process started with raised rights ignores
+// them, so they can never point it at someone else's file.
 std::unique_ptr<cRegistryView> MakeSystemRegistryView()
 {
-    if (const char* file = std::getenv("RTX_REGISTRY_FILE"); file && *file) {
+    if (const char* file = ::secure_getenv("RTX_REGISTRY_FILE"); file && *file) {
         std::unique_ptr<cRegistryTree> tree = LoadRegExportFile(file);
         if (!tree)
             return std::make_unique<cRegistryTree>(); // unreadable file: nothing is found
         return tree;
     }
-    const char* root = std::getenv("RTX_SYSFS_ROOT");
+    const char* root = ::secure_getenv("RTX_SYSFS_ROOT");
     return SynthesiseRegistryFromSysfs(root && *root ? root : "/sys");
 }
 
