@@ -8,6 +8,7 @@
 #include "screens/CheckInScreen.h"
 #include "screens/ActivitiesScreen.h"
 #include "screens/TrainingStatusScreen.h"
+#include "widgets/MemberPhoto.h"
 
 #include <QDesktopServices>
 #include <QPixmap>
@@ -37,12 +38,15 @@ void TfrmMain::ShowPhoto(const QByteArray& image)
     ShowPhotos(false);
     if (image.isEmpty())
         return;
-    QPixmap picture;
-    if (!picture.loadFromData(image)) {
-        LogWarning(lcUi,
-                   QStringLiteral("photo of member %1 is not a picture this station can read").arg(Member().MFPID_));
+    QString problem;
+    const QImage decoded = DecodeMemberPhoto(image, problem);
+    if (decoded.isNull()) {
+        LogWarning(lcUi, QStringLiteral("photo of member %1 is not a picture this station shows: %2")
+                             .arg(Member().MFPID_)
+                             .arg(problem));
         return;
     }
+    const QPixmap picture = QPixmap::fromImage(decoded);
     StatusScreen().SetPhoto(picture);
     afterLoginScreen_->SetPhoto(picture);
     ShowPhotos(true);

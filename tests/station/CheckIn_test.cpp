@@ -9,6 +9,8 @@
 #include "model/CardioTraindata.h"
 #include "model/VantrelData.h"
 
+#include <QImage>
+#include <QBuffer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -205,30 +207,92 @@ TEST_F(CheckInTest, AMemberWithoutProgrammeIsToldSoAndTheSearchStops)
     EXPECT_FALSE(f.Tavo().FoundOnce());
 }
 
+namespace {
+
+// The bytes of a picture of the given format, as a hex literal for SQL.
+QString PictureHex(const char* format, QSize size = QSize(60, 80))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return QString::fromLatin1(buffer.data().toHex());
+}
+
+std::uint32_t Crc32(const QByteArray& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<std::uint8_t>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG whose header announces width×height pixels and whose data is one empty block: a reader
+// that trusts the header allocates it all.
+QString HugePngHex(std::uint32_t width, std::uint32_t height)
+{
+    const auto be32 = [](std::uint32_t v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[i] = static_cast<char>(v >> (24 - 8 * i));
+        return b;
+    };
+    const auto chunk = [&](const char* type, const QByteArray& data) {
+        const QByteArray body = QByteArray(type) + data;
+        return be32(static_cast<std::uint32_t>(data.size())) + body + be32(Crc32(body));
+    };
+    QByteArray header = be32(width) + be32(height);
+    header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header)
+                           + chunk("IDAT", QByteArray::fromHex("789c030000000001")) + chunk("IEND", {});
+    return QString::fromLatin1(png.toHex());
+}
+
+} // namespace
+
 TEST_F(CheckInTest, PhotosShowOnlyForAReadablePicture)
 {
+    const auto setImage = [](const QString& hex) {
+        return QStringLiteral("UPDATE Photos SET Image = X'%1' WHERE ClientID = 1001").arg(hex);
+    };
     const struct {
         const char* what;
-        const char* sql;
+        QString sql;
         bool shown;
     } cases[] = {
-        {"demo photo", "SELECT 1", true},
-        {"no photo row", "DELETE FROM Photos WHERE ClientID = 1001", false},
-        {"empty image", "INSERT INTO Photos (ClientID, Image) VALUES (1001, NULL)", false},
-        {"corrupt image", "UPDATE Photos SET Image = X'89504E470D0A1A0A00000000DEADBEEF' WHERE ClientID = 1001", false},
+        {"demo photo", QStringLiteral("SELECT 1"), true},
+        {"no photo row", QStringLiteral("DELETE FROM Photos WHERE ClientID = 1001"), false},
+        {"empty image", QStringLiteral("INSERT INTO Photos (ClientID, Image) VALUES (1001, NULL)"), false},
+        {"corrupt image", setImage(QStringLiteral("89504E470D0A1A0A00000000DEADBEEF")), false},
+        {"JPEG", setImage(PictureHex("JPEG")), true},
+        {"PNG", setImage(PictureHex("PNG")), true},
+        {"BMP, a format photos do not come in", setImage(PictureHex("BMP")), false},
+        {"SVG",
+         setImage(QString::fromLatin1(QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" "
+                                                 "height=\"80\"><rect width=\"60\" height=\"80\"/></svg>")
+                                          .toHex())),
+         false},
+        {"PNG of 40000x40000 pixels", setImage(HugePngHex(40000, 40000)), false},
+        {"PNG wider than a photo", setImage(PictureHex("PNG", QSize(5000, 2))), false},
     };
     StartSimulator();
     TfrmMain& f = OpenWindow();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        RunRootSql(QString::fromLatin1(c.sql));
+        RunRootSql(c.sql);
         ASSERT_TRUE(f.LoadMemberByID(1001));
         EXPECT_EQ(Control<QLabel>("imPhoto")->isVisibleTo(f.StatusScreen().Page()), c.shown);
         EXPECT_EQ(Control<QLabel>("imPhoto1")->isVisibleTo(f.AfterLogin().Page()), c.shown);
     }
     QFile log(CurrentLogFile());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains("photo of member 1001 is not a picture"));
+    const QByteArray logged = log.readAll();
+    EXPECT_TRUE(logged.contains("photo of member 1001 is not a picture"));
+    EXPECT_TRUE(logged.contains("40000×40000 pixels")) << "refused from its header, not by running out of memory";
 }
 
 TEST_F(CheckInTest, LoadMemberByNumber)
