@@ -36,6 +36,8 @@ QLabel* Label(QWidget* parent, const char* name, const QRect& r, int pointSize, 
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
+    // Labels show member names and texts from the database: never read as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(r);
     label->setFont(ArialFont(pointSize));
     return label;
@@ -53,6 +55,7 @@ QLabel* Picture(QWidget* parent, const char* name, const QRect& r, const QString
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(r);
     label->setPixmap(QPixmap(resource));
     label->setAlignment(Qt::AlignCenter);

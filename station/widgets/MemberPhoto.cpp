@@ -26,7 +26,9 @@ QImage DecodeMemberPhoto(const QByteArray& bytes, QString& problem)
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > kMaxPhotoSide || size.height() > kMaxPhotoSide
         || qint64{size.width()} * size.height() > kMaxPhotoPixels) {
-        problem = QStringLiteral("%1×%2 pixels, more than a photo's %3×%3").arg(size.width()).arg(size.height())
+        problem = QStringLiteral("%1×%2 pixels, more than a photo's %3×%3")
+                      .arg(size.width())
+                      .arg(size.height())
                       .arg(kMaxPhotoSide);
         return {};
     }

@@ -295,6 +295,18 @@ TEST_F(CheckInTest, PhotosShowOnlyForAReadablePicture)
     EXPECT_TRUE(logged.contains("40000×40000 pixels")) << "refused from its header, not by running out of memory";
 }
 
+TEST_F(CheckInTest, ANameThatLooksLikeMarkupIsShownAsItIs)
+{
+    RunRootSql("UPDATE Clients SET FirstName = '<b>Anna</b><img src=x>' WHERE ID = 1001");
+    StartSimulator();
+    TfrmMain& f = OpenWindow();
+    ASSERT_TRUE(f.LoadMemberByID(1001));
+    EXPECT_TRUE(CheckinText().contains(QStringLiteral("<b>Anna</b><img src=x>"))) << CheckinText().toStdString();
+    // No label of any page reads its text as markup.
+    for (const QLabel* label : f.findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+}
+
 TEST_F(CheckInTest, LoadMemberByNumber)
 {
     StartSimulator();
