@@ -440,7 +440,7 @@ bool TfrmMain::FindReceiver()
 
 void TfrmMain::TimerDongleTimer()
 {
-    if (bSearchDongle_ || !bNoDongle_ || bInit_ || ActivePage() != tsSetCom)
+    if (bSearchDongle_ || !bNoDongle_ || bInit_ || Busy() || ActivePage() != tsSetCom)
         return;
     bSearchDongle_ = true;
     bool found = false;
@@ -456,6 +456,9 @@ void TfrmMain::TimerDongleTimer()
         TimerDongle.stop();
         RestartTimer(0);
         PCChange();
+        // Idle, whatever led to the receiver page: a synchronisation that found no receiver has
+        // connected the database and counts as started; the member presses the button again.
+        RestartApp();
     }
 }
 

@@ -96,6 +96,11 @@ void TfrmMain::PCChange()
         TimerReconnect.start();
     }
 
+    // The receiver page always looks for the receiver again, however it was reached: a receiver
+    // that this timer found earlier has stopped it.
+    if (page == tsSetCom && !TimerDongle.isActive())
+        TimerDongle.start();
+
     // Log-off is offered during a visit.
     const bool idlePage = page == checkinScreen_->Page() || page == afterLoginScreen_->Page() || page == tsSetCom
                           || page == connectingScreen_->Page() || page == connFailScreen_->Page();

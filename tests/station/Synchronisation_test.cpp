@@ -387,6 +387,37 @@ TEST_F(SynchronisationTest, ARetryThatSucceedsKeepsTheMemberUntilHisOwnDelayRuns
     EXPECT_TRUE(f.bInitial_);
 }
 
+TEST_F(SynchronisationTest, TheReceiverPageFindsTheReceiverAgainAndGoesIdle)
+{
+    for (const bool atStartUp : {true, false}) {
+        SCOPED_TRACE(atStartUp ? "receiver there at start-up" : "receiver plugged in after start-up");
+        StartSimulator();
+        if (!atStartUp)
+            Sim().Command("unplug");
+        TfrmMain& f = Open();
+        if (!atStartUp) {
+            ASSERT_EQ(PageName(), QStringLiteral("tsSetCom"));
+            Sim().Command("plug");
+            ASSERT_TRUE(WaitUntil([&] { return PageName() == QLatin1String("tsCheckin"); }));
+        }
+        // The receiver goes; a member presses the button and gets the receiver page.
+        Sim().Command("unplug");
+        Click("btSyncronizeNew");
+        ASSERT_EQ(PageName(), QStringLiteral("tsSetCom"));
+        EXPECT_EQ(LabelText("lbDetect"), Text(862));
+        // Back in: the station finds it and is idle again by itself, ready for the next member.
+        Sim().Command("plug");
+        ASSERT_TRUE(WaitUntil([&] { return PageName() == QLatin1String("tsCheckin") && !f.bNoDongle_; }));
+        EXPECT_TRUE(f.bInitial_);
+        EXPECT_FALSE(dm().cnctZVB.Connected());
+        EXPECT_FALSE(Control<QWidget>("btLogoff3")->isVisible());
+        Click("btSyncronizeNew");
+        EXPECT_TRUE(WaitForPage("tsTrainStatus"));
+        CloseWindow();
+        StopSimulator();
+    }
+}
+
 TEST_F(SynchronisationTest, ALinkLostMidDownloadIsRetriedAndStoresEverythingOnce)
 {
     StartSimulator();
