@@ -390,7 +390,9 @@ void TfrmMain::FormClose()
 
 void TfrmMain::FormDestroy()
 {
+    // No touch and no page switch of the pages going with the window reaches it any more.
     qApp->removeEventFilter(this);
+    disconnect(PC, nullptr, this, nullptr);
     // The datasets' calculated fields no longer reach this window.
     fieldsHolder_.reset();
     // Freeing never stops the shutdown.
