@@ -24,6 +24,7 @@
 #include "screens/ConnectingScreen.h"
 #include "screens/TrainingDetailsScreen.h"
 #include "screens/TrainingStatusScreen.h"
+#include "widgets/LogoffCountdown.h"
 #include "widgets/NumEdit.h"
 
 #include <QApplication>
@@ -120,6 +121,8 @@ TfrmMain::TfrmMain(TdmData& dm, const TfrmMainOptions& options, QWidget* parent)
 {
     BuildWindow();
     FormCreate();
+    // Touches reach the deepest widget under the finger; the window hears them all here.
+    qApp->installEventFilter(this);
 }
 
 TfrmMain::~TfrmMain()
@@ -168,9 +171,15 @@ void TfrmMain::BuildWindow()
         },
         this);
     connFailScreen_ = new ConnFailScreen(PC, this);
+    // Above every page.
+    countdown_ = new LogoffCountdown(this, kHeaderHeight);
 
     TimerDongle.setInterval(timing_.dongleMs);
     TimerRestart.setInterval(timing_.restartStartMs);
+    // The countdown reads when the restart timer expires: to the millisecond, not coarsely.
+    TimerRestart.setTimerType(Qt::PreciseTimer);
+    TimerCountdown.setTimerType(Qt::PreciseTimer);
+    TimerCountdown.setSingleShot(true);
     TimerReconnect.setInterval(timing_.reconnectStartMs);
     TimerPoints.setInterval(timing_.pointsMs);
     ConnectHandlers();
@@ -181,6 +190,9 @@ void TfrmMain::ConnectHandlers()
     connect(&TimerDongle, &QTimer::timeout, this, &TfrmMain::TimerDongleTimer);
     connect(&TimerRestart, &QTimer::timeout, this, &TfrmMain::TimerRestartTimer);
     connect(&TimerPoints, &QTimer::timeout, this, &TfrmMain::TimerPointsTimer);
+    connect(&TimerCountdown, &QTimer::timeout, this, &TfrmMain::UpdateLogoffCountdown);
+    // Some flows switch pages without PCChange; the countdown follows every switch.
+    connect(PC, &QStackedWidget::currentChanged, this, [this] { UpdateLogoffCountdown(); });
 
     for (QPushButton* close : {btCloseim, btClosenew, btClose, btClose1, btClose3, btClose4, btClose5, btClose6})
         connect(close, &QPushButton::clicked, this, &TfrmMain::btCloseClick);
@@ -262,6 +274,7 @@ void TfrmMain::FormCreate()
     // Header and warning colours from their sample pixels.
     repaint();
     ApplyColours();
+    countdown_->SetAccentColour(HeaderColor_);
 
     // Every page shows the check-in page's background.
     QLabel* checkinBackground = checkinScreen_->Controls().Image4;
@@ -377,6 +390,9 @@ void TfrmMain::FormClose()
 
 void TfrmMain::FormDestroy()
 {
+    // No touch and no page switch of the pages going with the window reaches it any more.
+    qApp->removeEventFilter(this);
+    disconnect(PC, nullptr, this, nullptr);
     // The datasets' calculated fields no longer reach this window.
     fieldsHolder_.reset();
     // Freeing never stops the shutdown.
@@ -395,6 +411,7 @@ void TfrmMain::FormDestroy()
     TimerRestart.stop();
     TimerReconnect.stop();
     TimerPoints.stop();
+    TimerCountdown.stop();
     // The engine stops every channel and closes the receiver (the member session is gone too).
     // The datasets' calculated fields stop reaching this window before its visit goes.
     fieldsHolder_.reset();
@@ -425,7 +442,7 @@ bool TfrmMain::FindReceiver()
 
 void TfrmMain::TimerDongleTimer()
 {
-    if (bSearchDongle_ || !bNoDongle_ || bInit_ || ActivePage() != tsSetCom)
+    if (bSearchDongle_ || !bNoDongle_ || bInit_ || Busy() || ActivePage() != tsSetCom)
         return;
     bSearchDongle_ = true;
     bool found = false;
@@ -441,6 +458,9 @@ void TfrmMain::TimerDongleTimer()
         TimerDongle.stop();
         RestartTimer(0);
         PCChange();
+        // Idle, whatever led to the receiver page: a synchronisation that found no receiver has
+        // connected the database and counts as started; the member presses the button again.
+        RestartApp();
     }
 }
 

@@ -48,6 +48,7 @@ class TTxtTable;
 class TpersonalActivities;
 class DeletionScreen;
 class HandEntryScreen;
+class LogoffCountdown;
 class ActivitiesScreen;
 class AfterLoginScreen;
 class CheckInScreen;
@@ -107,6 +108,12 @@ public:
     void RestartTimer1(int secs);
     void TimerRestartTimer();
     void TimerPointsTimer();
+    // The countdown in the last seconds before the restart timer ends a visit: shown, counted
+    // down or hidden as the restart timer and the page stand now.
+    void UpdateLogoffCountdown();
+    // A touch on the window during a visit: the visit's restart delay begins again.
+    void KeepVisit();
+    LogoffCountdown& Countdown() const { return *countdown_; }
     void SetCaptions();
     void OxletInstructions();
     void OxletInstructions1();
@@ -249,6 +256,8 @@ public:
     QTimer TimerRestart;
     QTimer TimerReconnect;
     QTimer TimerPoints;
+    // Shows and counts down the log-off warning.
+    QTimer TimerCountdown;
 
 signals:
     // A page was shown and PCChange ran for it.
@@ -258,6 +267,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Every touch or press on this window or its popups keeps a visit (KeepVisit).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildWindow();
@@ -288,6 +299,10 @@ private:
     QColor ConfiguredColour(const QString& key, const QColor& sampled) const;
     void RunDeferredClose();
     void ShowPhotos(bool shown);
+    // Whether the restart timer, expiring now, would end the visit.
+    bool RestartEndsVisit() const;
+    // The pages of a member's visit, where the log-off warning shows and a touch keeps the visit.
+    bool IsVisitPage(const QWidget* page) const;
 
     TdmData& dm_;
     TStationTiming timing_;
@@ -304,6 +319,7 @@ private:
     ConnFailScreen* connFailScreen_ = nullptr;
     ConnectedScreen* connectedScreen_ = nullptr;
     ActivitiesScreen* activitiesScreen_ = nullptr;
+    LogoffCountdown* countdown_ = nullptr;
     // While it lives, the datasets' calculated fields reach this window (a newer window's hook
     // is left alone when this one goes).
     std::shared_ptr<TfrmMain*> fieldsHolder_;

@@ -19,13 +19,19 @@
 #include "screens/ConnectingScreen.h"
 #include "screens/TrainingDetailsScreen.h"
 #include "screens/TrainingStatusScreen.h"
+#include "widgets/LogoffCountdown.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextCursor>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
 
 namespace oxlet {
 
@@ -35,6 +41,9 @@ QString Blanks(int n)
 {
     return QString(n, QLatin1Char(' '));
 }
+
+// The log-off warning shows during the last seconds of an idle visit.
+constexpr int kCountdownSeconds = 10;
 
 void SetFontColour(QWidget* control, const QColor& colour)
 {
@@ -87,6 +96,11 @@ void TfrmMain::PCChange()
         TimerReconnect.start();
     }
 
+    // The receiver page always looks for the receiver again, however it was reached: a receiver
+    // that this timer found earlier has stopped it.
+    if (page == tsSetCom && !TimerDongle.isActive())
+        TimerDongle.start();
+
     // Log-off is offered during a visit.
     const bool idlePage = page == checkinScreen_->Page() || page == afterLoginScreen_->Page() || page == tsSetCom
                           || page == connectingScreen_->Page() || page == connFailScreen_->Page();
@@ -101,7 +115,8 @@ bool TfrmMain::PCChanging() const
 
 void TfrmMain::RestartApp()
 {
-    // The idle check-in page's look.
+    // The idle check-in page's look, without the log-off warning.
+    countdown_->HideCountdown();
     checkinScreen_->ShowIdle();
     ShowPhotos(false);
     connectingScreen_->ShowSynchronising(false);
@@ -151,22 +166,88 @@ void TfrmMain::RestartTimer1(int secs)
     const int ms = secs == 0 ? 55000 : secs * 1000;
     TimerRestart.setInterval(std::max(1, static_cast<int>(ms * timing_.secondsScale)));
     TimerRestart.start();
+    UpdateLogoffCountdown();
+}
+
+bool TfrmMain::RestartEndsVisit() const
+{
+    // A running synchronisation, load or dialog, a retry that is due (its timer runs) and the
+    // receiver page are left to their own flow.
+    if (Busy() || visit_->LoggingIn() || visit_->ReconnectDue() || bInit_ || TimerReconnect.isActive())
+        return false;
+    const QWidget* page = ActivePage();
+    if (page == tsSetCom || page == connFailScreen_->Page())
+        return false;
+    return !(page == checkinScreen_->Page() && bInitial_);
 }
 
 void TfrmMain::TimerRestartTimer()
 {
-    // A visit left alone ends here, so that no member's data stays on a shared screen. A running
-    // synchronisation, load or dialog, a retry that is due (its timer runs) and the receiver
-    // page are left to their own flow.
-    if (Busy() || visit_->LoggingIn() || visit_->ReconnectDue() || bInit_ || TimerReconnect.isActive())
+    // A visit left alone ends here, so that no member's data stays on a shared screen.
+    if (!RestartEndsVisit())
         return;
-    QWidget* page = ActivePage();
-    if (page == tsSetCom || page == connFailScreen_->Page())
-        return;
-    if (page == checkinScreen_->Page() && bInitial_)
-        return;
-    LogInfo(lcUi, QStringLiteral("visit ended after its restart delay (page %1)").arg(page->objectName()));
+    LogInfo(lcUi, QStringLiteral("visit ended after its restart delay (page %1)").arg(ActivePage()->objectName()));
     btStartClick();
+}
+
+bool TfrmMain::IsVisitPage(const QWidget* page) const
+{
+    return page == statusScreen_->Page() || page == detailsScreen_->Page() || page == activitiesScreen_->Page()
+           || page == entryScreen_->Page() || page == deletionScreen_->Page();
+}
+
+void TfrmMain::UpdateLogoffCountdown()
+{
+    if (!IsVisitPage(ActivePage()) || !TimerRestart.isActive()) {
+        countdown_->HideCountdown();
+        TimerCountdown.stop();
+        return;
+    }
+    // One second of the station's clock, in milliseconds of the timers.
+    const double second = 1000.0 * timing_.secondsScale;
+    const auto start = [this](double ms) { TimerCountdown.start(std::max(1, static_cast<int>(std::lround(ms)))); };
+    if (!RestartEndsVisit()) {
+        // Busy or a retry due: the timer would leave the visit alone; looked at again shortly.
+        countdown_->HideCountdown();
+        start(second);
+        return;
+    }
+    const double remaining = TimerRestart.remainingTime();
+    const double warning = kCountdownSeconds * second;
+    if (remaining > warning) {
+        countdown_->HideCountdown();
+        start(remaining - warning);
+        return;
+    }
+    // The whole seconds left, rounded up: 10 when the warning begins, 1 in the last second.
+    const int seconds = std::clamp(static_cast<int>(std::ceil(remaining / second)), 1, kCountdownSeconds);
+    countdown_->ShowSeconds(seconds);
+    start(remaining - (seconds - 1) * second);
+}
+
+void TfrmMain::KeepVisit()
+{
+    if (!IsVisitPage(ActivePage()) || !TimerRestart.isActive() || visit_->ReconnectDue())
+        return;
+    // The page's delay again, counted from this touch.
+    TimerRestart.start();
+    UpdateLogoffCountdown();
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::TouchBegin && type != QEvent::TabletPress)
+        return false;
+    // A touch reaches the window's surface first, then the widget under it (a popup's too).
+    bool ours = watched == windowHandle();
+    if (!ours && watched->isWidgetType()) {
+        for (const QWidget* w = static_cast<QWidget*>(watched); w && !ours; w = w->parentWidget())
+            ours = w == this;
+    }
+    if (ours)
+        KeepVisit();
+    return false;
 }
 
 void TfrmMain::TimerPointsTimer()

@@ -240,7 +240,10 @@ void TfrmMain::btConnectOxlet1Click()
         if (visit_->Synchronising()) {
             ShowPage(connectingScreen_->Page());
             Syncronize();
-            RestartTimer(3);
+            // Only a failed attempt ends soon; a successful one has armed the member's own
+            // delay with the status screen and stays until he leaves or that delay runs out.
+            if (!visit_->Report().Succeeded())
+                RestartTimer(3);
         }
         break;
     }

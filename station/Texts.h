@@ -62,6 +62,10 @@ inline constexpr int kProgressWriting = 1702;       // Writing your programme on
 inline constexpr int kProgressLoadingMember = 1703; // Oxlet found. Loading your training programme...
 inline constexpr int kProgressStoring = 1704;       // Storing your trainings...
 
+// The last seconds of an idle visit
+inline constexpr int kLogoffCountdown = 1790; // You will be logged off in %s s.
+inline constexpr int kTouchToStay = 1791;     // Touch the screen to stay logged on.
+
 // Training status
 inline constexpr int kStartDate = 233;             // Start date
 inline constexpr int kWeeklyTarget = 242;          // Weekly target

@@ -206,3 +206,10 @@ INSERT INTO strings (idstrings, English, German, Dutch, French, Polish, Italian)
 ON DUPLICATE KEY UPDATE English = VALUES(English), German = VALUES(German), Dutch = VALUES(Dutch),
   French = VALUES(French), Polish = VALUES(Polish), Italian = VALUES(Italian);
 
+
+-- The last seconds of an idle visit: the countdown (1790 takes the seconds left for %s) and how to stay
+INSERT INTO strings (idstrings, English, German, Dutch, French, Polish, Italian) VALUES
+(1790, 'You will be logged off in %s s.', 'Sie werden in %s s abgemeldet.', 'Je wordt over %s s afgemeld.', 'Vous serez déconnecté dans %s s.', 'Wylogowanie za %s s.', 'Verrai disconnesso tra %s s.'),
+(1791, 'Touch the screen to stay logged on.', 'Berühren Sie den Bildschirm, um angemeldet zu bleiben.', 'Raak het scherm aan om aangemeld te blijven.', 'Touchez l''écran pour rester connecté.', 'Dotknij ekranu, aby pozostać zalogowanym.', 'Tocca lo schermo per restare connesso.')
+ON DUPLICATE KEY UPDATE English = VALUES(English), German = VALUES(German), Dutch = VALUES(Dutch),
+  French = VALUES(French), Polish = VALUES(Polish), Italian = VALUES(Italian);

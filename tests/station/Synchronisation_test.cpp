@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QTimer>
 
 using namespace oxlet;
 using namespace oxlet::test;
@@ -362,6 +363,59 @@ TEST_F(SynchronisationTest, ThreeFailedAttemptsShowTheFailurePageThenIdle)
     EXPECT_FALSE(f.TimerReconnect.isActive());
     EXPECT_TRUE(Control<QWidget>("btSyncronizeNew")->isVisible());
     EXPECT_EQ(NewRows(), 0);
+}
+
+TEST_F(SynchronisationTest, ARetryThatSucceedsKeepsTheMemberUntilHisOwnDelayRunsOut)
+{
+    StartSimulator();
+    TfrmMain& f = Open();
+    Sim().Command("range out");
+    Click("btSyncronizeNew");
+    ASSERT_TRUE(WaitUntil([&] { return f.CurrentVisit().FailedAttempts() == 1 && !f.Busy(); }));
+    Sim().Command("range in");
+    ASSERT_TRUE(WaitForPage("tsTrainStatus", 30000));
+    EXPECT_EQ(NewRows(), 12);
+    // Three times the 3 s a failed attempt is given: the member is still served.
+    bool over = false;
+    QTimer::singleShot(static_cast<int>(3 * 3000 * f.Timing().secondsScale), &f, [&] { over = true; });
+    WaitUntil([&] { return over || PageName() != QLatin1String("tsTrainStatus"); });
+    EXPECT_TRUE(over);
+    EXPECT_EQ(PageName(), QStringLiteral("tsTrainStatus"));
+    EXPECT_FALSE(f.bInitial_);
+    // Left alone, the visit ends with the status screen's own delay.
+    ASSERT_TRUE(WaitUntil([&] { return PageName() == QLatin1String("tsCheckin"); }, 30000));
+    EXPECT_TRUE(f.bInitial_);
+}
+
+TEST_F(SynchronisationTest, TheReceiverPageFindsTheReceiverAgainAndGoesIdle)
+{
+    for (const bool atStartUp : {true, false}) {
+        SCOPED_TRACE(atStartUp ? "receiver there at start-up" : "receiver plugged in after start-up");
+        StartSimulator();
+        if (!atStartUp)
+            Sim().Command("unplug");
+        TfrmMain& f = Open();
+        if (!atStartUp) {
+            ASSERT_EQ(PageName(), QStringLiteral("tsSetCom"));
+            Sim().Command("plug");
+            ASSERT_TRUE(WaitUntil([&] { return PageName() == QLatin1String("tsCheckin"); }));
+        }
+        // The receiver goes; a member presses the button and gets the receiver page.
+        Sim().Command("unplug");
+        Click("btSyncronizeNew");
+        ASSERT_EQ(PageName(), QStringLiteral("tsSetCom"));
+        EXPECT_EQ(LabelText("lbDetect"), Text(862));
+        // Back in: the station finds it and is idle again by itself, ready for the next member.
+        Sim().Command("plug");
+        ASSERT_TRUE(WaitUntil([&] { return PageName() == QLatin1String("tsCheckin") && !f.bNoDongle_; }));
+        EXPECT_TRUE(f.bInitial_);
+        EXPECT_FALSE(dm().cnctZVB.Connected());
+        EXPECT_FALSE(Control<QWidget>("btLogoff3")->isVisible());
+        Click("btSyncronizeNew");
+        EXPECT_TRUE(WaitForPage("tsTrainStatus"));
+        CloseWindow();
+        StopSimulator();
+    }
 }
 
 TEST_F(SynchronisationTest, ALinkLostMidDownloadIsRetriedAndStoresEverythingOnce)
