@@ -4,6 +4,7 @@
 // pointers here.
 
 class QLabel;
+class QProgressBar;
 class QStackedWidget;
 class QWidget;
 
@@ -16,6 +17,7 @@ struct ConnectingControls {
     QLabel* lbinConnecting = nullptr;
     QLabel* lbConnecting1 = nullptr;
     QLabel* lbProgress = nullptr; // how far a download or an upload has come
+    QProgressBar* pbProgress = nullptr; // the same in steps of the phase now running
     QLabel* imConnecting = nullptr;
 };
 
