@@ -84,10 +84,14 @@ void WeekChart::paintEvent(QPaintEvent* /*event*/)
         p.drawText(QRect(x, legendMiddle - 10, fm.horizontalAdvance(text) + 2, 20), Qt::AlignVCenter, text);
         x += fm.horizontalAdvance(text) + 28;
     };
-    p.setPen(QColor(192, 220, 192).darker(150));
-    p.setBrush(QColor(192, 220, 192));
-    p.drawRect(QRectF(x, legendMiddle - 7, 14, 14));
-    x += 20;
+    // The bars take the progress colours of the table's weeks: the swatch shows all four.
+    const QColor bands[] = {QColor(255, 191, 191), QColor(255, 196, 136), QColor(192, 220, 192), QColor(115, 230, 0)};
+    for (int band = 0; band < 4; ++band)
+        p.fillRect(QRectF(x + band * 5, legendMiddle - 7, 5, 14), bands[band]);
+    p.setPen(kBorder);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(x, legendMiddle - 7, 20, 14));
+    x += 26;
     legendText(collectedCaption_);
     p.setPen(QPen(kText, 3));
     p.drawLine(QPointF(x, legendMiddle), QPointF(x + 18, legendMiddle));
@@ -141,25 +145,27 @@ void WeekChart::paintEvent(QPaintEvent* /*event*/)
         const WeekBar& bar = bars_[i];
         const double left = plot.left() + slot * i;
         const double middle = left + slot / 2;
-        double highest = plot.bottom();
+        double barTop = plot.bottom();
         if (bar.reached) {
             const double barWidth = slot * 0.56;
-            const double y = yOf(bar.collected);
+            barTop = yOf(bar.collected);
             const QColor fill = bar.colour.isValid() ? bar.colour : kNoBand;
             p.setPen(QPen(fill.darker(150), 1));
             p.setBrush(fill);
-            p.drawRect(QRectF(middle - barWidth / 2, y, barWidth, plot.bottom() - y));
-            highest = std::min(highest, y);
+            p.drawRect(QRectF(middle - barWidth / 2, barTop, barWidth, plot.bottom() - barTop));
         }
+        // The value sits on its bar, or above the target line where the line would cross it.
+        double labelBottom = barTop;
         if (bar.target > 0) {
             const double y = yOf(bar.target);
             p.setPen(QPen(kText, 3, Qt::SolidLine, Qt::FlatCap));
             p.drawLine(QPointF(middle - slot * 0.4, y), QPointF(middle + slot * 0.4, y));
-            highest = std::min(highest, y);
+            if (y <= barTop + 2 && y >= barTop - kValueRoom - 2)
+                labelBottom = y;
         }
         if (bar.reached) {
             p.setPen(kText);
-            p.drawText(QRectF(left, highest - kValueRoom, slot, kValueRoom - 2), Qt::AlignHCenter | Qt::AlignBottom,
+            p.drawText(QRectF(left, labelBottom - kValueRoom, slot, kValueRoom - 2), Qt::AlignHCenter | Qt::AlignBottom,
                        Tenths(bar.collected));
         }
 

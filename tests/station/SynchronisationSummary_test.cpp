@@ -70,6 +70,18 @@ TEST_P(SynchronisationSummaryTest, TheStatusScreenSaysInOneLineWhatTheSynchronis
         EXPECT_LE(line->heightForWidth(line->width()), line->height());
         Grab(QStringLiteral("tsTrainStatus-summary-%1-nl").arg(QLatin1String(c.name)));
     }
+    // The member picks another language: the line says it again in his.
+    if (QLatin1String(c.name) == QLatin1String("new-trainings-written")) {
+        const QString language = WorkLanguage;
+        WorkLanguage = QStringLiteral("English");
+        Form().SelectLanguageItem();
+        Form().SetCaptions();
+        EXPECT_EQ(line->text(), QStringLiteral("12 new trainings, 79.0 points. Your programme was written to your Oxlet."));
+        Grab(QStringLiteral("tsTrainStatus-summary-%1-en").arg(QLatin1String(c.name)));
+        WorkLanguage = language;
+        Form().SelectLanguageItem();
+        Form().SetCaptions();
+    }
 
     // The member leaves: nothing of his visit stays for the next one.
     Click("btLogoff3");
