@@ -70,9 +70,8 @@ void TfrmMain::ConnectVisit()
     connect(&visit, &Visit::OxletRewritten, this, &TfrmMain::ShowOxletRewritten);
     connect(&visit, &Visit::MemberReady, this, &TfrmMain::ShowVisitStart);
     // What the synchronisation did, its attempts together, in a line on the status screen.
-    connect(&visit, &Visit::Finished, this, [this] {
-        StatusScreen().ShowSynchronisation(visit_->SynchronisationReport(), Member().Train_.get());
-    });
+    connect(&visit, &Visit::Finished, this,
+            [this] { StatusScreen().ShowSynchronisation(visit_->SynchronisationReport(), Member().Train_.get()); });
 }
 
 void TfrmMain::btSyncronizeClick()

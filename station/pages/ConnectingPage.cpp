@@ -22,9 +22,9 @@ void BuildConnectingPage(QStackedWidget* pc, ConnectingControls& c)
     c.pbProgress->setObjectName(QStringLiteral("pbProgress"));
     c.pbProgress->setGeometry(360, 336, 560, 20);
     c.pbProgress->setTextVisible(false);
-    c.pbProgress->setStyleSheet(QStringLiteral(
-        "QProgressBar { background: white; border: 1px solid #b0bec5; border-radius: 6px; }"
-        "QProgressBar::chunk { background: #1b6a7a; border-radius: 5px; }"));
+    c.pbProgress->setStyleSheet(
+        QStringLiteral("QProgressBar { background: white; border: 1px solid #b0bec5; border-radius: 6px; }"
+                       "QProgressBar::chunk { background: #1b6a7a; border-radius: 5px; }"));
     c.pbProgress->hide();
 }
 

@@ -16,7 +16,7 @@ struct ConnectingControls {
     QWidget* tsConnecting = nullptr;
     QLabel* lbinConnecting = nullptr;
     QLabel* lbConnecting1 = nullptr;
-    QLabel* lbProgress = nullptr; // how far a download or an upload has come
+    QLabel* lbProgress = nullptr;       // how far a download or an upload has come
     QProgressBar* pbProgress = nullptr; // the same in steps of the phase now running
     QLabel* imConnecting = nullptr;
 };

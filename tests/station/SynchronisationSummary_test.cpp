@@ -76,7 +76,8 @@ TEST_P(SynchronisationSummaryTest, TheStatusScreenSaysInOneLineWhatTheSynchronis
         WorkLanguage = QStringLiteral("English");
         Form().SelectLanguageItem();
         Form().SetCaptions();
-        EXPECT_EQ(line->text(), QStringLiteral("12 new trainings, 79.0 points. Your programme was written to your Oxlet."));
+        EXPECT_EQ(line->text(),
+                  QStringLiteral("12 new trainings, 79.0 points. Your programme was written to your Oxlet."));
         Grab(QStringLiteral("tsTrainStatus-summary-%1-en").arg(QLatin1String(c.name)));
         WorkLanguage = language;
         Form().SelectLanguageItem();
