@@ -184,4 +184,40 @@ TEST_F(ConnectingScreenTest, WithNoOxletInRangeTheSearchBarStaysAtItsStart)
     }
 }
 
+// News that comes late or counts anew never takes the bar back; news of another phase than the
+// running one is not shown; a phase with nothing to do is complete.
+TEST(ConnectingScreenBarTest, StepsNeverGoBackWithinAPhase)
+{
+    EnsureWidgetApp();
+    QStackedWidget pc;
+    ConnectingScreen screen(&pc);
+    QProgressBar* bar = screen.Controls().pbProgress;
+    struct Step {
+        VisitPhase phase;
+        int done, total;
+        int value, maximum; // the bar afterwards
+    };
+    screen.ShowPhase(VisitPhase::Reading, QStringLiteral("reading"));
+    const Step steps[] = {
+        {VisitPhase::Reading, 3, 12, 3, 12},  {VisitPhase::Reading, 2, 12, 3, 12},   // late news
+        {VisitPhase::Reading, 3, 13, 3, 12},  {VisitPhase::Reading, 7, 13, 7, 13},   // announced anew
+        {VisitPhase::Searching, 0, 4, 7, 13}, {VisitPhase::Reading, 20, 13, 13, 13}, // beyond: full
+        {VisitPhase::Reading, 0, 13, 13, 13},
+    };
+    for (const Step& s : steps) {
+        screen.ShowSteps(s.phase, s.done, s.total);
+        EXPECT_EQ(bar->value(), s.value) << s.done << "/" << s.total;
+        EXPECT_EQ(bar->maximum(), s.maximum) << s.done << "/" << s.total;
+    }
+    // A new phase starts empty; one with nothing to do is full at once.
+    screen.ShowPhase(VisitPhase::Erasing, QStringLiteral("erasing"));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(bar->isHidden());
+    screen.ShowSteps(VisitPhase::Erasing, 0, 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    // The button's first phase has no text: no bar either.
+    screen.ShowPhase(VisitPhase::Searching, QString());
+    EXPECT_TRUE(bar->isHidden());
+}
+
 } // namespace
