@@ -111,4 +111,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, SynchronisationSummaryTest, testing::ValuesIn(kC
                              return name;
                          });
 
+class SynchronisationRetrySummaryTest : public StationWindowTest {};
+
+// The first attempt stores and credits the trainings, erases them and loses the Oxlet while the
+// programme is written; the retry finds nothing new and writes the programme. The line tells
+// what both did, not the retry's "nothing new" alone.
+TEST_F(SynchronisationRetrySummaryTest, ARetryAddsToWhatTheFirstAttemptStored)
+{
+    RunRootSql("UPDATE CardioTrainings SET TrainBegDate = '2026-11-30 09:30:00' WHERE ClientID = 1001");
+    StartSimulator();
+    TfrmMainOptions options = DefaultOptions();
+    options.timing = FastStationTiming(0.1);
+    TfrmMain& f = OpenWindow(options);
+    Sim().Command("leave-range-after-blocks 1");
+    Click("btSyncronizeNew");
+    ASSERT_TRUE(WaitUntil([&] { return f.CurrentVisit().FailedAttempts() == 1 && !f.Busy(); }, 20000));
+    EXPECT_EQ(f.LastSync().stored, 12);
+    EXPECT_FALSE(f.LastSync().rewritten);
+    Sim().Command("range in");
+    ASSERT_TRUE(WaitUntil([&] { return f.LastSync().rewritten && !f.Busy(); }, 20000));
+    EXPECT_EQ(f.LastSync().stored, 0);
+    EXPECT_EQ(Control<QLabel>("lbSyncSummary")->text(),
+              QStringLiteral("12 nieuwe trainingen, 79.0 punten. Je programma is op je Oxlet gezet."));
+}
+
 } // namespace
