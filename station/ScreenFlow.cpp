@@ -150,6 +150,7 @@ void TfrmMain::RestartApp()
     dm_.cnctZVB.Disconnect();
     // Nothing of the member stays on a screen, and the memory of his rows goes back to the system.
     detailsScreen_->Clear();
+    statusScreen_->ClearSynchronisation();
     ReturnFreedMemory();
 }
 

@@ -46,7 +46,9 @@ void TfrmMain::ConnectVisit()
     Visit& visit = *visit_;
     visit.StopAsked = [this] { return StopAsked(); };
     connect(&visit, &Visit::Progress, this,
-            [this](VisitPhase, const QString& text) { connectingScreen_->ShowProgress(text); });
+            [this](VisitPhase phase, const QString& text) { connectingScreen_->ShowPhase(phase, text); });
+    connect(&visit, &Visit::PhaseProgress, this,
+            [this](VisitPhase phase, int done, int total) { connectingScreen_->ShowSteps(phase, done, total); });
     connect(&visit, &Visit::DownloadProgress, this, [this](const QString& text) {
         // Only while the connecting page shows this visit's wait.
         if (ActivePage() == connectingScreen_->Page() && Busy())
@@ -67,6 +69,9 @@ void TfrmMain::ConnectVisit()
     connect(&visit, &Visit::RetryScheduled, this, &TfrmMain::ScheduleReconnect);
     connect(&visit, &Visit::OxletRewritten, this, &TfrmMain::ShowOxletRewritten);
     connect(&visit, &Visit::MemberReady, this, &TfrmMain::ShowVisitStart);
+    // What the synchronisation did, its attempts together, in a line on the status screen.
+    connect(&visit, &Visit::Finished, this,
+            [this] { StatusScreen().ShowSynchronisation(visit_->SynchronisationReport(), Member().Train_.get()); });
 }
 
 void TfrmMain::btSyncronizeClick()

@@ -61,6 +61,16 @@ inline constexpr int kProgressReading = 1701;       // Reading your trainings: %
 inline constexpr int kProgressWriting = 1702;       // Writing your programme onto the Oxlet...
 inline constexpr int kProgressLoadingMember = 1703; // Oxlet found. Loading your training programme...
 inline constexpr int kProgressStoring = 1704;       // Storing your trainings...
+inline constexpr int kProgressErasing = 1770;       // Erasing the trainings on your Oxlet...
+
+// What the synchronisation did, in one line on the status screen
+inline constexpr int kSummaryNewTrainings = 1771;     // %s new trainings
+inline constexpr int kSummaryOneNewTraining = 1772;   // 1 new training
+inline constexpr int kSummaryPoints = 1773;           // %s points
+inline constexpr int kSummaryRezUnits = 1774;         // %s REZ units
+inline constexpr int kSummaryMinutes = 1775;          // %s minutes
+inline constexpr int kSummaryNoNewTrainings = 1776;   // No new trainings
+inline constexpr int kSummaryProgrammeWritten = 1777; // Your programme was written to your Oxlet
 
 // The last seconds of an idle visit
 inline constexpr int kLogoffCountdown = 1790; // You will be logged off in %s s.
@@ -93,6 +103,8 @@ inline constexpr int kPercentOfPlanMinutes = 1317; // % of plan
 inline constexpr int kOxletPoints = 1383;          // Oxlet points
 inline constexpr int kOtherPoints = 1384;          // Other points
 inline constexpr int kMinutesColumn = 1385;        // Minutes
+inline constexpr int kShowChart = 1778;            // Chart
+inline constexpr int kShowTable = 1779;            // Table
 
 // Training details
 inline constexpr int kSourceManual = 163;         // Manual

@@ -6,6 +6,7 @@
 // Prints (each the median of five runs):
 //   figure status_ms X                               status screen, Vantrel, 10 000 trainings
 //   figure status_ms_rez X                           the same for the REZ member
+//   figure status_chart_ms X                         status screen, Vantrel, then its chart shown
 //   figure details_ms X                              details screen, Vantrel, 10 000 trainings
 //   figure details_ms_rez X                          the same for the REZ member
 //   figure details_ms_per_1000_trainings_at_1000 X   details (Vantrel) per 1000 trainings, at 1000
@@ -17,6 +18,7 @@
 #include "data/StationLog.h"
 #include "demo/DemoData.h"
 #include "screens/TrainingDetailsScreen.h"
+#include "screens/TrainingStatusScreen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -134,6 +136,10 @@ int Run(int argc, char** argv)
 
     AddTrainings(dm, vantrel.member, vantrel.programmeId, 1001, 10000, 1, 4);
     const double status = Measure(f, [&] { f.btShowTrStatusClick(); });
+    const double statusChart = Measure(f, [&] {
+        f.btShowTrStatusClick();
+        f.StatusScreen().ShowChart(true);
+    });
     const double details = Measure(f, [&] { f.btTrainingDetailsClick(); });
     if (DetailsRows(f) != 30000)
         throw std::runtime_error("details grid has " + std::to_string(DetailsRows(f)) + " rows");
@@ -147,6 +153,7 @@ int Run(int argc, char** argv)
 
     std::printf("figure status_ms %.1f\n", status);
     std::printf("figure status_ms_rez %.1f\n", statusRez);
+    std::printf("figure status_chart_ms %.1f\n", statusChart);
     std::printf("figure details_ms %.1f\n", details);
     std::printf("figure details_ms_rez %.1f\n", detailsRez);
     std::printf("figure details_ms_per_1000_trainings_at_1000 %.2f\n", details1000);

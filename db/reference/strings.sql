@@ -213,3 +213,19 @@ INSERT INTO strings (idstrings, English, German, Dutch, French, Polish, Italian)
 (1791, 'Touch the screen to stay logged on.', 'Berühren Sie den Bildschirm, um angemeldet zu bleiben.', 'Raak het scherm aan om aangemeld te blijven.', 'Touchez l''écran pour rester connecté.', 'Dotknij ekranu, aby pozostać zalogowanym.', 'Tocca lo schermo per restare connesso.')
 ON DUPLICATE KEY UPDATE English = VALUES(English), German = VALUES(German), Dutch = VALUES(Dutch),
   French = VALUES(French), Polish = VALUES(Polish), Italian = VALUES(Italian);
+
+-- The erase of the Oxlet on the connecting page, the line on the status screen saying what the
+-- synchronisation did, and the switch between the weekly table and its chart
+INSERT INTO strings (idstrings, English, German, Dutch, French, Polish, Italian) VALUES
+(1770, 'Erasing the trainings on your Oxlet...', 'Die Trainings auf Ihrem Oxlet werden gelöscht...', 'De trainingen op je Oxlet worden gewist...', 'Effacement des entraînements de votre Oxlet...', 'Usuwam treningi z Oxleta...', 'Cancellazione degli allenamenti dal tuo Oxlet...'),
+(1771, '%s new trainings', '%s neue Trainings', '%s nieuwe trainingen', '%s nouveaux entraînements', 'Nowe treningi: %s', '%s nuovi allenamenti'),
+(1772, '1 new training', '1 neues Training', '1 nieuwe training', '1 nouvel entraînement', '1 nowy trening', '1 nuovo allenamento'),
+(1773, '%s points', '%s Punkte', '%s punten', '%s points', 'punkty: %s', '%s punti'),
+(1774, '%s REZ units', '%s REZ-Einheiten', '%s REZ-eenheden', '%s unités REZ', 'jednostki REZ: %s', '%s unità REZ'),
+(1775, '%s minutes', '%s Minuten', '%s minuten', '%s minutes', 'minuty: %s', '%s minuti'),
+(1776, 'No new trainings', 'Keine neuen Trainings', 'Geen nieuwe trainingen', 'Aucun nouvel entraînement', 'Brak nowych treningów', 'Nessun nuovo allenamento'),
+(1777, 'Your programme was written to your Oxlet', 'Ihr Programm wurde auf Ihr Oxlet geschrieben', 'Je programma is op je Oxlet gezet', 'Votre programme a été chargé sur votre Oxlet', 'Twój plan został zapisany na Oxlecie', 'Il tuo programma è stato scritto sul tuo Oxlet'),
+(1778, 'Chart', 'Diagramm', 'Grafiek', 'Graphique', 'Wykres', 'Grafico'),
+(1779, 'Table', 'Tabelle', 'Tabel', 'Tableau', 'Tabela', 'Tabella')
+ON DUPLICATE KEY UPDATE English = VALUES(English), German = VALUES(German), Dutch = VALUES(Dutch),
+  French = VALUES(French), Polish = VALUES(Polish), Italian = VALUES(Italian);

@@ -4,6 +4,7 @@
 // pointers here.
 
 class QLabel;
+class QProgressBar;
 class QStackedWidget;
 class QWidget;
 
@@ -15,7 +16,8 @@ struct ConnectingControls {
     QWidget* tsConnecting = nullptr;
     QLabel* lbinConnecting = nullptr;
     QLabel* lbConnecting1 = nullptr;
-    QLabel* lbProgress = nullptr; // how far a download or an upload has come
+    QLabel* lbProgress = nullptr;       // how far a download or an upload has come
+    QProgressBar* pbProgress = nullptr; // the same in steps of the phase now running
     QLabel* imConnecting = nullptr;
 };
 

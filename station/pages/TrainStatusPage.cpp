@@ -1,6 +1,7 @@
 // tsTrainStatus: the member's week, target and achievement, and the weekly summary grid.
 #include "pages/PageKit.h"
 #include "pages/TrainStatusPage.h"
+#include "widgets/WeekChart.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -52,6 +53,24 @@ void BuildTrainStatusPage(QStackedWidget* pc, TrainStatusControls& c)
     c.lbweekpos->hide();
     c.imWeek = Picture(page, "imWeek", QRect(24 + 1 + 170, 172, 48, 22), picture::kWeekMarker);
     c.imWeek->hide();
+
+    // What the synchronisation did, beside the week's values; shown only after one.
+    c.lbSyncSummary = TextBlock(page, "lbSyncSummary", QRect(556, 56, 324, 84), 12);
+    c.lbSyncSummary->setFont(ArialFont(12, true));
+    c.lbSyncSummary->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    c.lbSyncSummary->setStyleSheet(QStringLiteral(
+        "QLabel { background: #e3f0f2; color: #145662; border-left: 4px solid #1b6a7a; border-radius: 4px;"
+        " padding: 4px 10px; }"));
+    c.lbSyncSummary->hide();
+
+    // The chart of the weeks takes the table's place; the button above the totals switches.
+    c.btChart = Button(page, "btChart", QRect(900 - 140, 148, 140, 40));
+    c.btChart->setProperty("role", QStringLiteral("secondary"));
+    c.btChart->setFont(ArialFont(12, true));
+    c.chWeeks = new WeekChart(page);
+    c.chWeeks->setObjectName(QStringLiteral("chWeeks"));
+    c.chWeeks->setGeometry(c.dbgTrainsum1->geometry());
+    c.chWeeks->hide();
 
     c.btTrainDetNew = Button(page, "btTrainDetNew", QRect(24, 506, 220, 56));
     c.btTrainActNew = Button(page, "btTrainActNew", QRect(264, 506, 220, 56));

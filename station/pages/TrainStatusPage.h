@@ -11,6 +11,8 @@ class QWidget;
 
 namespace oxlet {
 
+class WeekChart;
+
 namespace pages {
 
 struct TrainStatusControls {
@@ -36,6 +38,9 @@ struct TrainStatusControls {
     QPushButton* btTrainActNew = nullptr;
     QPushButton* btAddPoints = nullptr;
     QPushButton* btDelPoints = nullptr;
+    QLabel* lbSyncSummary = nullptr; // what the synchronisation did, in one line
+    QPushButton* btChart = nullptr;  // between the weekly table and its chart
+    WeekChart* chWeeks = nullptr;    // the weeks as bars, in the table's place
 };
 
 void BuildTrainStatusPage(QStackedWidget* pc, TrainStatusControls& c);

@@ -8,6 +8,7 @@
 // moc needs none of these and cannot parse the C++20 library headers they pull in.
 #ifndef Q_MOC_RUN
 #include "pages/ConnectingPage.h"
+#include "visit/Visit.h"
 #endif
 
 #include <QObject>
@@ -30,6 +31,12 @@ public:
 
     // What the station is doing now (empty: nothing yet).
     void ShowProgress(const QString& text);
+    // A phase begins: its text, and its bar from the start (no bar while nothing runs yet).
+    void ShowPhase(VisitPhase phase, const QString& text);
+    // done of total steps of the running phase (a total of 0: nothing to do, complete). The bar
+    // never goes back within a phase; news of another phase than the running one is ignored.
+    void ShowSteps(VisitPhase phase, int done, int total);
+    VisitPhase Phase() const { return phase_; }
     // The line saying a synchronisation runs: shown at once, or hidden (the Oxlet answered).
     void ShowSynchronising(bool shown);
     // Its text again, shown with the next attempt.
@@ -39,6 +46,7 @@ public:
 
 private:
     pages::ConnectingControls c_;
+    VisitPhase phase_ = VisitPhase::Searching;
 };
 
 } // namespace oxlet

@@ -5,6 +5,7 @@
 #include "data/DataModule.h"
 #include "data/Formatting.h"
 #include "data/StationLog.h"
+#include "data/TextFormat.h"
 #include "data/Translations.h"
 #include "model/WeeklySummaryFields.h"
 
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace oxlet {
 
 namespace {
@@ -25,6 +28,38 @@ constexpr int kWeekWidth = 48;
 constexpr int kSubTotalWidth = 65;
 constexpr int kTotalsWidth = 63;
 constexpr int kTrainSumRowHeight = 36;
+
+// The texts that name what a programme's weeks collect: in the summary line, and the chart's
+// bars and target line (the names the table's lines carry).
+int UnitText(const TCardioTraindata* programme)
+{
+    if (programme && programme->ISTMVTraining())
+        return text::kSummaryRezUnits;
+    if (programme && programme->IsInRedeVevTraining())
+        return text::kSummaryMinutes;
+    return text::kSummaryPoints;
+}
+
+QString SummaryLine(const TSyncReport& report, int unitText)
+{
+    QStringList sentences;
+    if (report.trainingsRead) {
+        if (report.stored <= 0) {
+            sentences << Translate(text::kSummaryNoNewTrainings);
+        } else {
+            const QString trainings =
+                report.stored == 1 ? Translate(text::kSummaryOneNewTraining)
+                                   : FormatText(Translate(text::kSummaryNewTrainings), QString::number(report.stored));
+            sentences << trainings + QStringLiteral(", ")
+                             + FormatText(Translate(unitText), FormatTenths(report.credited).trimmed());
+        }
+    }
+    if (report.rewritten)
+        sentences << Translate(text::kSummaryProgrammeWritten);
+    if (sentences.isEmpty())
+        return {};
+    return sentences.join(QStringLiteral(". ")) + QLatin1Char('.');
+}
 
 QStringList TrainSumFields()
 {
@@ -78,6 +113,99 @@ TrainingStatusScreen::TrainingStatusScreen(TdmData& dm, QStackedWidget* pc, QObj
     connect(c_.btTrainActNew, &QPushButton::clicked, this, &TrainingStatusScreen::ActivitiesAsked);
     connect(c_.btAddPoints, &QPushButton::clicked, this, &TrainingStatusScreen::AddPointsAsked);
     connect(c_.btDelPoints, &QPushButton::clicked, this, &TrainingStatusScreen::DeletePointsAsked);
+    connect(c_.btChart, &QPushButton::clicked, this, [this] { ShowChart(!ChartShown()); });
+}
+
+QString SynchronisationSummary(const TSyncReport& report, const TCardioTraindata* programme)
+{
+    return SummaryLine(report, UnitText(programme));
+}
+
+void TrainingStatusScreen::ShowSynchronisation(const TSyncReport& report, const TCardioTraindata* programme)
+{
+    synchronisation_ = report;
+    synchronised_ = true;
+    unitText_ = UnitText(programme);
+    ShowSummaryText();
+}
+
+void TrainingStatusScreen::ClearSynchronisation()
+{
+    synchronisation_ = TSyncReport{};
+    synchronised_ = false;
+    ShowSummaryText();
+}
+
+void TrainingStatusScreen::ShowSummaryText()
+{
+    const QString line = synchronised_ ? SummaryLine(synchronisation_, unitText_) : QString();
+    QLabel* label = c_.lbSyncSummary;
+    label->setText(line);
+    label->setVisible(!line.isEmpty());
+    // As high as its lines, at most the room beside the week's values.
+    label->resize(label->width(), std::clamp(label->heightForWidth(label->width()), 36, 84));
+}
+
+void TrainingStatusScreen::ShowChart(bool shown)
+{
+    c_.chWeeks->setVisible(shown);
+    c_.dbgTrainsum1->setVisible(!shown);
+    c_.lbTotals->setVisible(!shown);
+    c_.imWeek->setVisible(!shown && weekMarked_);
+    c_.btChart->setText(Translate(shown ? text::kShowTable : text::kShowChart));
+}
+
+bool TrainingStatusScreen::ChartShown() const
+{
+    return !c_.chWeeks->isHidden();
+}
+
+void TrainingStatusScreen::ChartCaptions()
+{
+    c_.chWeeks->SetCaptions(Translate(chartCollectedText_ ? chartCollectedText_ : text::kPointsCollected),
+                            Translate(chartTargetText_ ? chartTargetText_ : text::kWeeklyTarget),
+                            Translate(text::kCurrentWeek));
+}
+
+void TrainingStatusScreen::FillChart(const TCardioTraindata& t, int32_t week)
+{
+    // A custom programme counts its own weeks, collected and Oxlet minutes together against the
+    // scheduled minutes (half of them in an RedeVev programme); the others twelve weeks of points
+    // against the weekly targets: the table's line 4 against its line 1.
+    const bool custom = t.IsCustomTraining();
+    const int weeks = custom && t.weeks_ > 0 ? std::min(t.weeks_, 12) : 12;
+    const int reached = std::min(week, 12);
+    std::vector<WeekBar> bars;
+    bars.reserve(static_cast<std::size_t>(weeks));
+    for (int i = 1; i <= weeks; ++i) {
+        WeekBar bar;
+        bar.week = i;
+        bar.reached = i <= reached;
+        if (custom) {
+            const int32_t minutes = t.SheduleMinutes(i);
+            bar.target = (t.IsInRedeVevTraining() ? minutes / 2 : minutes) * 10;
+            bar.collected = bar.reached ? t.CollectedFitUnits_[i] + t.PWPointsAchieved_[i] : 0;
+        } else {
+            bar.target = t.FITTUnits_[i] * 10;
+            bar.collected = bar.reached ? t.CollectedFitUnits_[i] : 0;
+        }
+        const TColor colour = t.getprogressColor(i);
+        if (bar.reached && !colour.WindowBackground)
+            bar.colour = QColor(colour.R, colour.G, colour.B);
+        bars.push_back(bar);
+    }
+    c_.chWeeks->SetWeeks(std::move(bars), week <= 12 ? week : 0);
+    if (t.ISTMVTraining()) {
+        chartCollectedText_ = text::kTotalMinutes;
+        chartTargetText_ = text::kPlannedMinutes;
+    } else if (t.IsInRedeVevTraining()) {
+        chartCollectedText_ = text::kActiveMinutes;
+        chartTargetText_ = text::kPlannedMinutes;
+    } else {
+        chartCollectedText_ = text::kPointsCollected;
+        chartTargetText_ = text::kWeeklyTarget;
+    }
+    ChartCaptions();
 }
 
 void TrainingStatusScreen::SetColumnColour(int column, const TColor& colour)
@@ -132,6 +260,9 @@ void TrainingStatusScreen::SetCaptions()
     c_.lbAchieved->setText(Translate(text::kAchieved));
     c_.btTrainingDetails->setText(Translate(text::kTrainingDetails));
     c_.btTrainDetNew->setText(Translate(text::kTrainingDetails));
+    c_.btChart->setText(Translate(ChartShown() ? text::kShowTable : text::kShowChart));
+    ChartCaptions();
+    ShowSummaryText();
 }
 
 void TrainingStatusScreen::Shown(const TCardioTraindata* programme)
@@ -165,8 +296,14 @@ void TrainingStatusScreen::Refresh(const TCardioTraindata* programme, TDateTime 
     }
     summary_->SetFollowing(true);
 
-    if (programme)
+    weekMarked_ = false;
+    c_.chWeeks->SetWeeks({}, 0);
+    if (programme) {
         ShowValues(*programme, programme->week(), today);
+        FillChart(*programme, programme->week());
+    }
+    // The table is the screen's first view.
+    ShowChart(false);
 }
 
 void TrainingStatusScreen::HoldGrid()
@@ -184,6 +321,7 @@ void TrainingStatusScreen::ShowValues(const TCardioTraindata& t, int32_t w, TDat
         const int left = (w - 1) * c_.dbgTrainsum1->horizontalHeader()->defaultSectionSize() + c_.lbweekpos->x();
         c_.imWeek->move(left, c_.imWeek->y());
         c_.imWeek->show();
+        weekMarked_ = true;
     }
 
     // Weeks still to come in the window's background, the others by their progress.

@@ -12,6 +12,8 @@
 #include "data/DateTime.h"
 #include "model/CardioTraindata.h"
 #include "pages/TrainStatusPage.h"
+#include "visit/SyncReport.h"
+#include "widgets/WeekChart.h"
 #endif
 
 #include <QColor>
@@ -63,6 +65,16 @@ public:
     // Invalid: the grid's own.
     QColor ColumnColour(int column) const;
 
+    // The line saying what the synchronisation did (its attempts together), in the words of the
+    // programme's kind; nothing when it read no trainings and wrote no programme.
+    void ShowSynchronisation(const TSyncReport& report, const TCardioTraindata* programme);
+    void ClearSynchronisation();
+
+    // The chart of the weeks in the table's place, or the table again (the first view).
+    void ShowChart(bool shown);
+    bool ChartShown() const;
+    WeekChart& Chart() const { return *c_.chWeeks; }
+
 signals:
     void DetailsAsked();
     void ActivitiesAsked();
@@ -71,11 +83,25 @@ signals:
 
 private:
     void ShowValues(const TCardioTraindata& t, int32_t week, TDateTime today);
+    void FillChart(const TCardioTraindata& t, int32_t week);
+    void ShowSummaryText();
+    void ChartCaptions();
 
     TdmData& dm_;
     pages::TrainStatusControls c_;
     TDataSetTableModel* summary_ = nullptr;
     std::array<QColor, kColumns> columnColours_{};
+    bool weekMarked_ = false; // the table's week marker shows
+    // The synchronisation's line, kept so that a new language says it again.
+    TSyncReport synchronisation_;
+    bool synchronised_ = false;
+    int unitText_ = 0; // the text that names the credited points of the programme's kind
+    int chartCollectedText_ = 0;
+    int chartTargetText_ = 0;
 };
+
+// The line for what a synchronisation did ("8 new trainings, 12.5 points."), in the words of
+// the programme's kind; empty when it read no trainings and wrote no programme.
+QString SynchronisationSummary(const TSyncReport& report, const TCardioTraindata* programme);
 
 } // namespace oxlet

@@ -25,6 +25,26 @@ QString What(const std::exception& e)
     return QString::fromLocal8Bit(e.what());
 }
 
+QString ReadingText(int received, int announced)
+{
+    return FormatText(Translate(text::kProgressReading), QStringLiteral("%1/%2").arg(received).arg(announced));
+}
+
+VisitPhase PhaseOf(LinkWork work)
+{
+    switch (work) {
+    case LinkWork::Linking:
+        return VisitPhase::Searching;
+    case LinkWork::Downloading:
+        return VisitPhase::Reading;
+    case LinkWork::Writing:
+        return VisitPhase::Writing;
+    case LinkWork::Erasing:
+        return VisitPhase::Erasing;
+    }
+    return VisitPhase::Searching;
+}
+
 } // namespace
 
 Visit::Visit(TdmData& dm, const VisitOptions& options, QObject* parent)
@@ -37,15 +57,8 @@ Visit::Visit(TdmData& dm, const VisitOptions& options, QObject* parent)
     BindDeflectionSpeed([this]() -> long double { return member_.Vtrel_ ? member_.Vtrel_->DeflSpeed() : 0.0L; });
     if (options.tavoTiming)
         tavo_->SetTiming(*options.tavoTiming);
-    // The download's progress, as the engine hears of it.
-    connect(tavo_.get(), &TfrmTavo::LinkStateChanged, this, [this] {
-        if (!tavo_->Downloading())
-            return;
-        const int announced = tavo_->TrainingsCount();
-        const int received = std::min(announced, tavo_->DownloadedTrainings());
-        emit DownloadProgress(
-            FormatText(Translate(text::kProgressReading), QStringLiteral("%1/%2").arg(received).arg(announced)));
-    });
+    // The link's, the download's, the upload's and the erase's progress, as the engine hears of it.
+    connect(tavo_.get(), &TfrmTavo::WorkProgress, this, &Visit::TakeEngineProgress);
 }
 
 Visit::~Visit()
@@ -56,8 +69,51 @@ Visit::~Visit()
     UnbindNativeLanguage();
 }
 
+void Visit::EnterPhase(VisitPhase phase, const QString& text)
+{
+    phase_ = phase;
+    emit Progress(phase, text);
+}
+
+void Visit::TakeEngineProgress(LinkWork work, int done, int total)
+{
+    const VisitPhase phase = PhaseOf(work);
+    // Work the visit did not announce itself (the erase of an Oxlet of another programme right
+    // after its download) begins a phase of its own.
+    if (phase != phase_) {
+        switch (phase) {
+        case VisitPhase::Searching:
+            EnterPhase(phase, Translate(text::kProgressSearching));
+            break;
+        case VisitPhase::Reading:
+            EnterPhase(phase, ReadingText(done, total));
+            break;
+        case VisitPhase::Writing:
+            EnterPhase(phase, Translate(text::kProgressWriting));
+            break;
+        case VisitPhase::Erasing:
+            EnterPhase(phase, Translate(text::kProgressErasing));
+            break;
+        case VisitPhase::LoadingMember:
+            break;
+        }
+    } else if (phase == VisitPhase::Reading) {
+        emit DownloadProgress(ReadingText(done, total));
+    }
+    emit PhaseProgress(phase, done, total);
+}
+
+void Visit::AddToSynchronisation()
+{
+    together_.trainingsRead = together_.trainingsRead || report_.trainingsRead;
+    together_.stored += report_.stored;
+    together_.credited += report_.credited;
+    together_.rewritten = together_.rewritten || report_.rewritten;
+}
+
 void Visit::Reset()
 {
+    together_ = TSyncReport{};
     synchronising_ = false;
     reconnectDue_ = false;
     tavo_->ForgetMember();
@@ -68,12 +124,13 @@ bool Visit::BeginSynchronisation()
     synchronising_ = true;
     failedAttempts_ = 0;
     report_ = TSyncReport{};
+    together_ = TSyncReport{};
     // The link log tells of this visit only; kept across visits it grew all day.
     tavo_->Log().Clear();
     LogInfo(lcUi, QStringLiteral("synchronisation button pressed"));
     dm_.tStrings.Close();
     dm_.tTrainSum1.Close();
-    emit Progress(VisitPhase::Searching, QString());
+    EnterPhase(VisitPhase::Searching, QString());
     try {
         ReconnectDatabase();
     } catch (const std::exception& e) {
@@ -133,7 +190,7 @@ void Visit::RewriteWhenMarked(bool showProgress)
     if (!member_.Train_ || !member_.Train_->ToRewrite(1))
         return;
     if (showProgress)
-        emit Progress(VisitPhase::Writing, Translate(text::kProgressWriting));
+        EnterPhase(VisitPhase::Writing, Translate(text::kProgressWriting));
     report_.rewriteNeeded = true;
     if (LinkedOxletIsMembers() && tavo_->PerformWatchFullUpload())
         report_.rewritten = true;
@@ -152,7 +209,7 @@ void Visit::SynchroniseOnce()
     // Whatever happens from here, the attempt ends with Finished.
     try {
         bool checkInFailed = false;
-        emit Progress(VisitPhase::Searching, Translate(text::kProgressSearching));
+        EnterPhase(VisitPhase::Searching, Translate(text::kProgressSearching));
         if (!tavo.ConnectTOOxlet()) {
             ++failedAttempts_;
             LogInfo(lcUi, QStringLiteral("no Oxlet linked (attempt %1)").arg(failedAttempts_));
@@ -167,7 +224,7 @@ void Visit::SynchroniseOnce()
             report_.oxletMember = tavo.MFPID();
             report_.trainingsOnOxlet = tavo.TrainingsCount();
             emit OxletLinked();
-            emit Progress(VisitPhase::LoadingMember, Translate(text::kProgressLoadingMember));
+            EnterPhase(VisitPhase::LoadingMember, Translate(text::kProgressLoadingMember));
             if (!CheckInByOxlet()) {
                 report_.Fail(QStringLiteral("member"), checkInText_.simplified());
                 ++failedAttempts_;
@@ -177,6 +234,7 @@ void Visit::SynchroniseOnce()
             } else {
                 report_.checkedIn = true;
                 report_.memberId = member_.MFPID_;
+                emit PhaseProgress(VisitPhase::LoadingMember, 1, 1);
                 emit CheckedIn();
                 const bool current = tavo.SN() > 0 && programme && programme->TrainBegdate_.Value() > 0;
                 if (!current)
@@ -184,8 +242,7 @@ void Visit::SynchroniseOnce()
 
                 // Trainings, programme and the status screen.
                 if (current && !Stopping()) {
-                    emit Progress(VisitPhase::Reading, FormatText(Translate(text::kProgressReading),
-                                                                  QStringLiteral("0/%1").arg(tavo.TrainingsCount())));
+                    EnterPhase(VisitPhase::Reading, ReadingText(0, tavo.TrainingsCount()));
                     if (!tavo.PerformGetTrainingData()) {
                         ++failedAttempts_;
                         LogInfo(lcUi, QStringLiteral("trainings of Oxlet %1 not read (attempt %2)")
@@ -199,6 +256,9 @@ void Visit::SynchroniseOnce()
                         }
                         emit TrainingsNotRead();
                     } else if (!Stopping()) {
+                        // An Oxlet with nothing recorded has nothing to download: read at once.
+                        if (phase_ == VisitPhase::Reading)
+                            emit PhaseProgress(VisitPhase::Reading, tavo.TrainingsCount(), tavo.TrainingsCount());
                         report_.trainingsRead = true;
                         report_.stored = tavo.LastDownload().storedTrainings;
                         report_.credited = tavo.LastDownload().creditedPoints;
@@ -206,7 +266,7 @@ void Visit::SynchroniseOnce()
                         // from another member: its trainings are stored by now, so it is
                         // rewritten and erased.
                         if (!tavo.CarriesProgramme()) {
-                            emit Progress(VisitPhase::Writing, Translate(text::kProgressWriting));
+                            EnterPhase(VisitPhase::Writing, Translate(text::kProgressWriting));
                             report_.rewriteNeeded = true;
                             // The rewrite's first block carries the new start day: cut off after
                             // it, the Oxlet would look current with the old tables. The mark
@@ -249,6 +309,7 @@ void Visit::SynchroniseOnce()
         if (!Stopping())
             ScheduleRetry();
     }
+    AddToSynchronisation();
     emit Finished(report_);
 }
 
@@ -256,6 +317,7 @@ bool Visit::CheckInByNumber(int32_t id, bool receiverReady)
 {
     bool ended = true;
     report_ = TSyncReport{};
+    together_ = TSyncReport{};
     report_.receiverReady = receiverReady;
     report_.memberId = id;
     member_.MFPID_ = id;
@@ -277,6 +339,7 @@ bool Visit::CheckInByNumber(int32_t id, bool receiverReady)
         report_.Fail(QStringLiteral("database"), What(e));
         ended = false;
     }
+    AddToSynchronisation();
     emit Finished(report_);
     return ended;
 }

@@ -45,6 +45,7 @@ enum class VisitPhase {
     LoadingMember, // reading the member's data
     Reading,       // downloading the trainings ("received/announced")
     Writing,       // writing the programme to the Oxlet
+    Erasing,       // erasing the trainings on the Oxlet, all of them stored
 };
 
 // How the upload after an activity change ended.
@@ -99,6 +100,10 @@ public:
     TdmData& Data() const { return dm_; }
     // What the last synchronisation or check-in by number came to.
     const TSyncReport& Report() const { return report_; }
+    // What every attempt since the synchronisation button (or the check-in by number) did
+    // together: trainings stored and credited and a programme written add up over the retries,
+    // so a retry after a partial success does not read as "nothing new".
+    const TSyncReport& SynchronisationReport() const { return together_; }
 
     // --- retry state ----------------------------------------------------------------------
     // A synchronisation was asked for in this visit (the button, or an activity load).
@@ -166,6 +171,9 @@ signals:
     void Progress(VisitPhase phase, const QString& text);
     // The running download's news: trainings received of those announced.
     void DownloadProgress(const QString& text);
+    // How far the phase last announced by Progress has come: done of total steps (a total of 0:
+    // nothing to do, the phase is complete).
+    void PhaseProgress(VisitPhase phase, int done, int total);
     // The check-in's message for the member (greeting or why not).
     void CheckInText(const QString& text);
     // The member's photo as stored (empty: none to show).
@@ -191,6 +199,11 @@ signals:
     void Finished(const TSyncReport& report);
 
 private:
+    // A new phase for the connecting page: its text, its steps from 0.
+    void EnterPhase(VisitPhase phase, const QString& text);
+    void TakeEngineProgress(LinkWork work, int done, int total);
+    // The attempt's report added to what the synchronisation did so far.
+    void AddToSynchronisation();
     void ScheduleRetry();
     // Rewrites the Oxlet when the programme is marked; only an Oxlet that is the member's.
     void RewriteWhenMarked(bool showProgress);
@@ -206,6 +219,8 @@ private:
     MemberSession member_;
     std::unique_ptr<TfrmTavo> tavo_;
     TSyncReport report_;
+    TSyncReport together_;
+    VisitPhase phase_ = VisitPhase::Searching;
     QString checkInText_;
 
     bool synchronising_ = false;

@@ -232,7 +232,25 @@ bool TfrmTavo::WriteBlock(BlockAddress block, const uint8_t* data)
                                 .arg(block.address, 2, 16, QLatin1Char('0')));
     else
         writtenBlocks_.emplace_back(block, std::vector<uint8_t>(data, data + block.length));
+    if (written)
+        UploadStepDone();
     return written;
+}
+
+// A full upload writes three blocks (personal data, activities, targets) and reads each back.
+void TfrmTavo::BeginUploadSteps()
+{
+    uploadDone_ = 0;
+    uploadTotal_ = 6;
+    emit WorkProgress(LinkWork::Writing, 0, uploadTotal_);
+}
+
+void TfrmTavo::UploadStepDone()
+{
+    if (uploadTotal_ <= 0)
+        return;
+    uploadDone_ = std::min(uploadDone_ + 1, uploadTotal_);
+    emit WorkProgress(LinkWork::Writing, uploadDone_, uploadTotal_);
 }
 
 void TfrmTavo::BeginBlockWrites()
@@ -267,6 +285,8 @@ bool TfrmTavo::ConfirmWrittenBlocks()
             linkLog_.Warn(QStringLiteral("Block at 0x%1 reads back otherwise than written")
                               .arg(block.address, 2, 16, QLatin1Char('0')));
             confirmed = false;
+        } else {
+            UploadStepDone();
         }
         // A failure of a later block may have arrived while this one was read.
         if (blockWriteFailed_)
@@ -462,12 +482,18 @@ bool TfrmTavo::ConnectTOOxlet()
         return false;
 
     linkLog_.Append(QStringLiteral("Searching Oxlet"));
+    constexpr int kLinkSteps = 4;
+    emit WorkProgress(LinkWork::Linking, 0, kLinkSteps);
     if (PerformSearch(true)) {
+        emit WorkProgress(LinkWork::Linking, 1, kLinkSteps);
         linkLog_.Append(QStringLiteral("Setting datetime"));
         PerformSetdateTime();
+        emit WorkProgress(LinkWork::Linking, 2, kLinkSteps);
         PerformGetVersion();
+        emit WorkProgress(LinkWork::Linking, 3, kLinkSteps);
         bNewversion_ = UsesNewLayouts(softwareversion_[0], softwareversion_[1]);
         if (PerformGetPersonalInfo()) {
+            emit WorkProgress(LinkWork::Linking, kLinkSteps, kLinkSteps);
             linkLog_.Append(QStringLiteral("getting personal info"));
             return true;
         }
@@ -685,6 +711,8 @@ void TfrmTavo::TakeDownloadNews()
     lastDownloadNews_.start();
     lastDownloadSize_ = size;
     emit LinkStateChanged();
+    const int announced = std::max(TrainingsCount_, 0);
+    emit WorkProgress(LinkWork::Downloading, std::min(announced, DownloadedTrainings()), announced);
 
     if (status == kDownloadFinished) {
         const int count = std::clamp(TrainingsCount_, 0, kMaxTrainings);

@@ -59,6 +59,14 @@ enum class ChannelStatus : uint8_t {
     Linked = 4,
 };
 
+// The long pieces of work with the Oxlet, whose progress the engine reports in steps.
+enum class LinkWork {
+    Linking,     // search, clock, version, personal data: four steps
+    Downloading, // training records received of those announced
+    Writing,     // each block written, then each block read back
+    Erasing,     // the erase request: one step
+};
+
 // Periods and limits of the engine, in milliseconds.
 struct TavoTiming {
     int stepMs = 100;                // one wait step: the unit of Delay and of every waiting loop
@@ -235,6 +243,9 @@ public slots:
 signals:
     // Emitted by a tick that changed what a waiting loop looks at, so the wait wakes at once.
     void LinkStateChanged();
+    // done of total steps of a piece of work; 0 of total when it starts. A step that failed is
+    // not reported, so a piece of work that fails never reaches its total.
+    void WorkProgress(LinkWork work, int done, int total);
 
 private:
     // Link state (declaration order of the engine's fields).
@@ -324,6 +335,11 @@ private:
     TDateTime Now() const;
     TCardioTraindata* Programme() const;
 
+    // An upload's steps: its blocks written and read back (0 total: no upload runs).
+    void BeginUploadSteps();
+    void UploadStepDone();
+    void EndUploadSteps() { uploadTotal_ = 0; }
+
     // Training download helpers (TavoTrainings.cpp).
     bool WaitForDownload();
 
@@ -338,6 +354,8 @@ private:
     std::vector<std::pair<watch::BlockAddress, std::vector<uint8_t>>> writtenBlocks_;
     bool blockWriteFailed_ = false; // a failure came back while no reply was awaited
     std::vector<uint8_t> readBack_; // the last block read back
+    int uploadDone_ = 0;
+    int uploadTotal_ = 0;
 };
 
 // Brackets one receiver command (one exchange over the serial line) for the observer.

@@ -366,10 +366,12 @@ bool TfrmTavo::WriteComputedTables()
 bool TfrmTavo::PerformWatchFullUpload()
 {
     bool result = false;
+    BeginUploadSteps();
     if (PerformSetPersonaldata()) {
         FillTraining();
         result = WriteComputedTables();
     }
+    EndUploadSteps();
     // The Oxlet now holds the checked-in member's programme, whoever wore it before.
     if (result) {
         bRelinked_ = false;
@@ -383,10 +385,12 @@ bool TfrmTavo::PerformTrainUpload(bool /*bErased*/)
 {
     bool result = false;
     // Done only when the Oxlet confirmed the tables too: the member is told nothing else.
+    BeginUploadSteps();
     if (PerformSetPersonaldata()) {
         FillTraining();
         result = WriteComputedTables();
     }
+    EndUploadSteps();
     Delay(20);
     return result;
 }

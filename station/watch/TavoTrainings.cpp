@@ -103,7 +103,10 @@ bool TfrmTavo::PerformGetTrainingData()
     LastDownload_ = {};
 
     GetTrainingData();
-    WaitForDownload();
+    if (TrainingsCount_ > 0)
+        emit WorkProgress(LinkWork::Downloading, 0, TrainingsCount_);
+    if (WaitForDownload() && TrainingsCount_ > 0)
+        emit WorkProgress(LinkWork::Downloading, TrainingsCount_, TrainingsCount_);
 
     const bool result = bSuccess_ || TrainingsCount_ == 0;
     if (bSuccess_ || TrainingsCount_ > 0)
@@ -189,6 +192,8 @@ void TfrmTavo::EraseTrainingData()
 bool TfrmTavo::PerformEraseTrainingData()
 {
     bSuccess_ = false;
+    if (TrainingsCount_ > 0)
+        emit WorkProgress(LinkWork::Erasing, 0, 1);
     EraseTrainingData();
     if (TrainingsCount_ == 0)
         return true;
@@ -208,6 +213,8 @@ bool TfrmTavo::PerformEraseTrainingData()
     }
     EndWait();
     // Confirmed or failed: either way the request is over.
+    if (bSuccess_)
+        emit WorkProgress(LinkWork::Erasing, 1, 1);
     return m_bMsgDataRequest_ == PendingReply::None;
 }
 

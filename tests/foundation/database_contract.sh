@@ -112,7 +112,8 @@ used_ids="16 71 96 120 163 188 215 216 217 218 219 220 221 222 223 224 225 227 2
 499 500 502 517 541 579 689 694 832 833 834 835 836 853 854 855 856 857 858 859 861 862 863 864 865 866
 867 868 869 870 871 881 882 883 884 885 886 887 888 889 890 891 892 893 894 895 896 897 898 899 900 901
 902 903 909 1081 1082 1093 1268 1274 1275 1276 1277 1278 1280 1281 1315 1316 1317 1326 1330 1331 1332
-1383 1384 1385 1391 1431 1446 1556 1557 1558 1593 1700 1701 1702 1703 1704 1720 1721 1730 1731 1732 1790 1791"
+1383 1384 1385 1391 1431 1446 1556 1557 1558 1593 1700 1701 1702 1703 1704 1720 1721 1730 1731 1732
+1770 1771 1772 1773 1774 1775 1776 1777 1778 1779 1790 1791"
 present=" $(root_sql "SELECT idstrings FROM strings" | tr '\n' ' ') "
 for id in $used_ids; do
   case "$present" in *" $id "*) ;; *) fail "text id $id is missing from strings" ;; esac
@@ -127,7 +128,7 @@ for lang in English German Dutch French Polish Italian; do
   [ "$slots" = "NULL" ] || fail "$lang texts whose %s slots differ from English: $slots"
 done
 # Format texts the station fills with one argument.
-for id in 871 884 1330 1331 1332 1701 1790; do
+for id in 871 884 1330 1331 1332 1701 1771 1773 1774 1775 1790; do
   expect "text $id holds one %s" "$(root_sql "SELECT (LENGTH(English) - LENGTH(REPLACE(English, '%s', ''))) / 2 FROM strings WHERE idstrings = $id")" "1.0000"
 done
 

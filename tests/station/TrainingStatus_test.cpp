@@ -9,10 +9,12 @@
 #include "data/Settings.h"
 #include "data/Translations.h"
 #include "model/CardioTraindata.h"
+#include "widgets/WeekChart.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 
 using namespace oxlet;
@@ -284,6 +286,119 @@ TEST_F(TrainingStatusTest, Screens)
             }
         }
     }
+}
+
+// One press shows the weeks as a chart in the table's place, one more the table again; the
+// table is the first view whenever the screen is built.
+TEST_F(TrainingStatusTest, ChartOfTheWeeksOnePressAwayFromTheTable)
+{
+    // Member 1001 is in week 9 of 12 on the demo day.
+    TfrmMain& f = Member(1001);
+    const int collected[13] = {0, 120, 0, 450, 940, 800, 1400, 990, 95, 1000, 0, 0, 0};
+    for (int w = 1; w <= 12; ++w)
+        SetWeek(*f.Member().Train_, w, collected[w], 0, 100, 0, 0);
+    SetWeek(*f.Member().Train_, 2, 0, 0, 0, 0, 0); // a week without a target
+    f.btShowTrStatusClick();
+
+    auto* chart = Control<WeekChart>("chWeeks");
+    auto* grid = Control<QTableView>("dbgTrainsum1");
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_FALSE(chart->isVisible());
+    EXPECT_EQ(Control<QPushButton>("btChart")->text(), Text(1778));
+
+    Click("btChart");
+    EXPECT_TRUE(chart->isVisible());
+    EXPECT_FALSE(grid->isVisible());
+    EXPECT_FALSE(Control<QLabel>("imWeek")->isVisible());
+    EXPECT_EQ(Control<QPushButton>("btChart")->text(), Text(1779));
+    EXPECT_EQ(chart->CurrentWeek(), 9);
+
+    // Collected tenths against the target of each week, in the colours of the table's columns:
+    // below 70 % pink, below 95 % orange, below 130 % pale green, beyond that green; weeks to come
+    // have a target and no bar.
+    const QColor pink(255, 191, 191), orange(255, 196, 136), pale(192, 220, 192), green(115, 230, 0), none;
+    const std::vector<WeekBar> expected = {
+        {1, 120, 1000, true, pink},   {2, 0, 0, true, none},        {3, 450, 1000, true, pink},
+        {4, 940, 1000, true, orange}, {5, 800, 1000, true, orange}, {6, 1400, 1000, true, green},
+        {7, 990, 1000, true, pale},   {8, 95, 1000, true, pink},    {9, 1000, 1000, true, pale},
+        {10, 0, 1000, false, none},   {11, 0, 1000, false, none},   {12, 0, 1000, false, none},
+    };
+    ASSERT_EQ(chart->Bars().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const WeekBar& bar = chart->Bars()[i];
+        EXPECT_EQ(bar, expected[i]) << "week " << i + 1 << ": " << bar.collected << " of " << bar.target << " "
+                                    << bar.colour.name().toStdString();
+        // The same colour as the week's column of the table.
+        if (bar.reached && bar.colour.isValid())
+            EXPECT_EQ(bar.colour, ColumnColour(bar.week));
+    }
+    Grab(QStringLiteral("tsTrainStatus-chart-vantrel-nl"));
+
+    Click("btChart");
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_TRUE(Control<QLabel>("imWeek")->isVisible());
+    Click("btChart");
+    // Back from another screen the table shows first.
+    Click("btTrainDetNew");
+    Click("btMainmenue");
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_FALSE(chart->isVisible());
+}
+
+TEST_F(TrainingStatusTest, ChartOfACustomProgrammeCountsItsWeeksInMinutesAndMarksNoWeekAfterTwelve)
+{
+    struct Case {
+        int member;
+        int week1Target; // tenths: 1 h 30 min scheduled, halved in an RedeVev programme
+        const char* kind;
+    };
+    for (const Case& c : {Case{1002, 900, "rez"}, Case{1003, 450, "redevev"}}) {
+        SCOPED_TRACE(c.kind);
+        TfrmMain& f = Member(c.member);
+        const double start = f.Member().Train_->TrainBegdate_.Value();
+        const double week13 = start + 12 * 7 - StationNow().DateOnly().Value();
+        for (const auto& [days, current] : {std::pair{0.0, f.Member().Train_->week()}, std::pair{week13, 0}}) {
+            Member(c.member, days);
+            TCardioTraindata& t = *f.Member().Train_;
+            for (int w = 1; w <= 12; ++w)
+                SetWeek(t, w, 0, 0, 0, 0, 0);
+            SetWeek(t, 1, 355, 100, 0, 1, 30);
+            f.btShowTrStatusClick();
+            Click("btChart");
+            const WeekChart& chart = f.StatusScreen().Chart();
+            ASSERT_FALSE(chart.Bars().empty());
+            EXPECT_EQ(static_cast<int>(chart.Bars().size()), std::min(t.weeks_, 12));
+            const WeekBar& first = chart.Bars().front();
+            EXPECT_EQ(first.collected, 455); // collected and Oxlet minutes together
+            EXPECT_EQ(first.target, c.week1Target);
+            EXPECT_EQ(chart.CurrentWeek(), current);
+            if (current == 0)
+                Grab(QStringLiteral("tsTrainStatus-chart-%1-week13-nl").arg(QLatin1String(c.kind)));
+        }
+    }
+}
+
+// The chart in every language reads at a glance: written in Dutch and English to docs/screens.
+TEST_F(TrainingStatusTest, ChartScreens)
+{
+    const QString before = WorkLanguage;
+    for (const char* language : {"Dutch", "English", "German", "French", "Polish", "Italian"}) {
+        TfrmMain& f = Member(1001);
+        WorkLanguage = QLatin1String(language);
+        f.SelectLanguageItem();
+        f.SetCaptions();
+        f.StatusScreen().SetGreeting(f.Member().FullName_);
+        f.btShowTrStatusClick();
+        Click("btChart");
+        auto* button = Control<QPushButton>("btChart");
+        // The button's caption fits it.
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 24, button->width()) << language;
+        if (QLatin1String(language) == QLatin1String("Dutch"))
+            Grab(QStringLiteral("tsTrainStatus-chart-nl"));
+        else if (QLatin1String(language) == QLatin1String("English"))
+            Grab(QStringLiteral("tsTrainStatus-chart-en"));
+    }
+    WorkLanguage = before;
 }
 
 } // namespace
