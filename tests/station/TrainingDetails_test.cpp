@@ -7,11 +7,13 @@
 #include "data/Formatting.h"
 #include "data/Settings.h"
 #include "data/Translations.h"
+#include "TrainingDetailsModel.h"
 #include "model/CardioTraindata.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -315,6 +317,40 @@ TEST_F(TrainingDetailsTest, ATrainingStoredWhileTheScreenShowsIsThereAfterReopen
     EXPECT_EQ(Cell(3, 2), "2026-12-19");
     ScrollToTheEnd();
     EXPECT_EQ(Rows(), 63);
+}
+
+TEST_F(TrainingDetailsTest, ATrainingsReadThatFailsIsReportedAndTheGridStaysWhole)
+{
+    TfrmMain& f = Member(1001);
+    ClearTrainings(1001);
+    const int programme = f.Member().Train_->ID_;
+    for (int day = 1; day <= 60; ++day)
+        Insert(1001, programme,
+               {QDate(2026, 10, 20).addDays(day).toString("yyyy-MM-dd") + " 18:00:00", 0, {0, 0, 0}, {0, 0, 0}});
+    f.btTrainingDetailsClick();
+    ASSERT_EQ(Rows(), 50);
+    int pagesNotRead = 0;
+    QObject::connect(&f.DetailsScreen(), &TrainingDetailsScreen::PageNotRead, [&] { ++pagesNotRead; });
+
+    // The table is out of reach while the member scrolls on.
+    RunRootSql(QStringLiteral("RENAME TABLE OxletTrainings TO OxletTrainingsAway"));
+    auto back = qScopeGuard([] { RunRootSql(QStringLiteral("RENAME TABLE OxletTrainingsAway TO OxletTrainings")); });
+    ScrollToTheEnd();
+    EXPECT_EQ(pagesNotRead, 1);
+    EXPECT_EQ(Rows(), 50);
+    EXPECT_EQ(Cell(50, 2), "2026-10-31");
+    EXPECT_TRUE(f.DetailsScreen().Controls().sgCardioresultsLines->ReadFailed());
+    // Opened again meanwhile: nothing to show, and the caller is told.
+    EXPECT_FALSE(f.DetailsScreen().Refresh(f.Member().Train_.get(), 1001));
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(Column(2), QStringList{""});
+
+    back.dismiss();
+    RunRootSql(QStringLiteral("RENAME TABLE OxletTrainingsAway TO OxletTrainings"));
+    EXPECT_TRUE(f.DetailsScreen().Refresh(f.Member().Train_.get(), 1001));
+    ScrollToTheEnd();
+    EXPECT_EQ(Rows(), 60);
+    EXPECT_FALSE(f.DetailsScreen().Controls().sgCardioresultsLines->ReadFailed());
 }
 
 } // namespace
