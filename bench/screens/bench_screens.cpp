@@ -3,7 +3,8 @@
 // leaves, and the window rendered once. One Vantrel and one REZ member (the demo programmes), on
 // a private MariaDB server that the benchmark starts and stops itself.
 //
-// Prints (each the median of five runs):
+// Prints (each the median of fifteen runs: the screens now take milliseconds, and a busy
+// machine shows in fewer):
 //   figure status_ms X                               status screen, Vantrel, 10 000 trainings
 //   figure status_ms_rez X                           the same for the REZ member
 //   figure details_ms X                              details screen, Vantrel, 10 000 trainings
@@ -37,7 +38,7 @@ using namespace oxlet;
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 15;
 
 // Stored trainings first..last (numbers) of a member's programme, one an hour from 2014 on, each
 // with points for two activities, written by the server from a number sequence.
@@ -67,6 +68,13 @@ double Median(std::vector<double> v)
 template <class Show>
 double Measure(TfrmMain& f, Show show)
 {
+    // Two runs unmeasured first: the server has just written thousands of rows, and the first
+    // reads after that find its caches cold.
+    for (int i = 0; i < 2; ++i) {
+        show();
+        QCoreApplication::processEvents();
+        f.grab();
+    }
     std::vector<double> times;
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer clock;
