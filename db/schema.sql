@@ -87,7 +87,8 @@ CREATE TABLE IF NOT EXISTS OxletTrainings (
   PRIMARY KEY (idOxletTrainings),
   KEY ix_oxlettrainings_client_train (ClientID, TrainID, EnterType),
   KEY ix_oxlettrainings_client_start (ClientID, Traindate, TrainTime),
-  KEY ix_oxlettrainings_start (TraindateTime)
+  KEY ix_oxlettrainings_start (TraindateTime),
+  KEY ix_oxlettrainings_programme_start (ClientID, TrainID, TraindateTime)
 ) ENGINE=InnoDB;
 
 -- Training programmes, one row per programme of a member; the member's row with the highest
@@ -284,3 +285,8 @@ CREATE TABLE IF NOT EXISTS StationHeartbeat (
   PRIMARY KEY (Station)
 ) ENGINE=InnoDB;
 INSERT IGNORE INTO SchemaVersion (Version) VALUES (2);
+
+-- Version 3: the details screen reads a programme's trainings newest first a page at a time; this
+-- index lets each page start where the last one ended, whatever the length of the history.
+CREATE INDEX IF NOT EXISTS ix_oxlettrainings_programme_start ON OxletTrainings (ClientID, TrainID, TraindateTime);
+INSERT IGNORE INTO SchemaVersion (Version) VALUES (3);

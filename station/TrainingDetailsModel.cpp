@@ -3,6 +3,8 @@
 #include "data/DataSet.h"
 #include "data/Formatting.h"
 
+#include <iterator>
+
 namespace oxlet {
 
 TTrainingDetailsModel::TTrainingDetailsModel(QObject* parent)
@@ -109,20 +111,84 @@ QVariant TTrainingDetailsModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
-void TTrainingDetailsModel::SetLines(std::vector<TrainingLine> trainings, std::vector<ActivityLine> activities,
-                                     std::vector<Line> lines, QStringList names)
+bool TTrainingDetailsModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && source_ && !last_ && !failed_;
+}
+
+void TTrainingDetailsModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    Page page;
+    if (!ReadPage(page)) {
+        emit PageNotRead();
+        return;
+    }
+    if (page.lines.empty())
+        return;
+    // The model has lines already (a first page with none is the last), so the rows add below.
+    const int first = static_cast<int>(lines_.size());
+    beginInsertRows({}, first, first + static_cast<int>(page.lines.size()) - 1);
+    Append(page);
+    endInsertRows();
+}
+
+bool TTrainingDetailsModel::ReadPage(Page& page)
+{
+    try {
+        if (!source_->Next(page)) {
+            failed_ = true;
+            return false;
+        }
+    } catch (...) {
+        // A source reports its failures by its result; this keeps the grid whole all the same.
+        failed_ = true;
+        return false;
+    }
+    last_ = page.last;
+    return true;
+}
+
+void TTrainingDetailsModel::Append(Page& page)
+{
+    const auto trainingBase = static_cast<int32_t>(trainings_.size());
+    const auto activityBase = static_cast<int32_t>(activities_.size());
+    for (Line line : page.lines) {
+        line.index += line.isActivity ? activityBase : trainingBase;
+        lines_.push_back(line);
+    }
+    std::move(page.trainings.begin(), page.trainings.end(), std::back_inserter(trainings_));
+    std::move(page.activities.begin(), page.activities.end(), std::back_inserter(activities_));
+    names_ << page.names;
+}
+
+bool TTrainingDetailsModel::Show(std::unique_ptr<PageSource> source)
 {
     beginResetModel();
-    trainings_ = std::move(trainings);
-    activities_ = std::move(activities);
-    lines_ = std::move(lines);
-    names_ = std::move(names);
+    trainings_.clear();
+    activities_.clear();
+    lines_.clear();
+    names_.clear();
+    source_ = std::move(source);
+    last_ = !source_;
+    failed_ = false;
+    bool read = true;
+    if (source_) {
+        Page page;
+        read = ReadPage(page);
+        if (read)
+            Append(page);
+        else
+            source_.reset();
+    }
     endResetModel();
+    return read;
 }
 
 void TTrainingDetailsModel::Clear()
 {
-    SetLines({}, {}, {}, {});
+    Show(nullptr);
 }
 
 int32_t TTrainingDetailsModel::TrainingOf(int row) const

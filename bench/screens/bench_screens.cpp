@@ -3,7 +3,8 @@
 // leaves, and the window rendered once. One Vantrel and one REZ member (the demo programmes), on
 // a private MariaDB server that the benchmark starts and stops itself.
 //
-// Prints (each the median of five runs):
+// Prints (each the median of fifteen runs: the screens now take milliseconds, and a busy
+// machine shows in fewer):
 //   figure status_ms X                               status screen, Vantrel, 10 000 trainings
 //   figure status_ms_rez X                           the same for the REZ member
 //   figure status_chart_ms X                         status screen, Vantrel, then its chart shown
@@ -11,6 +12,8 @@
 //   figure details_ms_rez X                          the same for the REZ member
 //   figure details_ms_per_1000_trainings_at_1000 X   details (Vantrel) per 1000 trainings, at 1000
 //   figure details_ms_per_1000_trainings_at_10000 X  the same at 10 000
+//   figure details_scale_ratio X                     details (Vantrel) at 10 000 / at 1000 trainings
+// The details screen reads its trainings a page at a time, so it should cost the same for both.
 #include "HarbexHome.h"
 #include "PrivateDatabase.h"
 #include "data/DataModule.h"
@@ -37,7 +40,7 @@ using namespace oxlet;
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 15;
 
 // Stored trainings first..last (numbers) of a member's programme, one an hour from 2014 on, each
 // with points for two activities, written by the server from a number sequence.
@@ -67,6 +70,13 @@ double Median(std::vector<double> v)
 template <class Show>
 double Measure(TfrmMain& f, Show show)
 {
+    // Two runs unmeasured first: the server has just written thousands of rows, and the first
+    // reads after that find its caches cold.
+    for (int i = 0; i < 2; ++i) {
+        show();
+        QCoreApplication::processEvents();
+        f.grab();
+    }
     std::vector<double> times;
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer clock;
@@ -94,6 +104,15 @@ void CheckIn(TfrmMain& f, int member)
 int DetailsRows(TfrmMain& f)
 {
     return f.DetailsScreen().Controls().sgCardioresults->model()->rowCount();
+}
+
+// The details grid shows the first page of newest trainings (three lines each) and has more.
+void CheckFirstPage(TfrmMain& f, const char* what)
+{
+    const QAbstractItemModel* model = f.DetailsScreen().Controls().sgCardioresults->model();
+    if (DetailsRows(f) != 150 || !model->canFetchMore({}))
+        throw std::runtime_error(std::string(what) + " details grid has " + std::to_string(DetailsRows(f))
+                                 + " rows and " + (model->canFetchMore({}) ? "more" : "no more"));
 }
 
 int Run(int argc, char** argv)
@@ -131,8 +150,7 @@ int Run(int argc, char** argv)
     CheckIn(f, vantrel.member);
     AddTrainings(dm, vantrel.member, vantrel.programmeId, 1, 1000, 1, 4);
     const double details1000 = Measure(f, [&] { f.btTrainingDetailsClick(); });
-    if (DetailsRows(f) != 3000)
-        throw std::runtime_error("details grid has " + std::to_string(DetailsRows(f)) + " rows");
+    CheckFirstPage(f, "1000 trainings:");
 
     AddTrainings(dm, vantrel.member, vantrel.programmeId, 1001, 10000, 1, 4);
     const double status = Measure(f, [&] { f.btShowTrStatusClick(); });
@@ -141,15 +159,13 @@ int Run(int argc, char** argv)
         f.StatusScreen().ShowChart(true);
     });
     const double details = Measure(f, [&] { f.btTrainingDetailsClick(); });
-    if (DetailsRows(f) != 30000)
-        throw std::runtime_error("details grid has " + std::to_string(DetailsRows(f)) + " rows");
+    CheckFirstPage(f, "10 000 trainings:");
 
     CheckIn(f, rez.member);
     AddTrainings(dm, rez.member, rez.programmeId, 1, 10000, 20, 21);
     const double statusRez = Measure(f, [&] { f.btShowTrStatusClick(); });
     const double detailsRez = Measure(f, [&] { f.btTrainingDetailsClick(); });
-    if (DetailsRows(f) != 30000)
-        throw std::runtime_error("REZ details grid has " + std::to_string(DetailsRows(f)) + " rows");
+    CheckFirstPage(f, "REZ:");
 
     std::printf("figure status_ms %.1f\n", status);
     std::printf("figure status_ms_rez %.1f\n", statusRez);
@@ -158,6 +174,7 @@ int Run(int argc, char** argv)
     std::printf("figure details_ms_rez %.1f\n", detailsRez);
     std::printf("figure details_ms_per_1000_trainings_at_1000 %.2f\n", details1000);
     std::printf("figure details_ms_per_1000_trainings_at_10000 %.2f\n", details / 10.0);
+    std::printf("figure details_scale_ratio %.2f\n", details / details1000);
     f.close();
     return 0;
 }

@@ -219,8 +219,11 @@ int RunSoak(const QString& work, int visits)
             QCoreApplication::processEvents();
             checkpoints.push_back(Measure());
             const ProcessFigures& f = checkpoints.back();
-            std::printf("visit %d: rss %ld KB, %d descriptors, %d threads, last visit %.0f ms\n", visit, f.rssKb,
-                        f.descriptors, f.threads, visitMs.back());
+            // The mean of the stretch shows a trend that one visit's time hides.
+            std::printf("visit %d: rss %ld KB, %d descriptors, %d threads, last visit %.0f ms, mean of the last %d "
+                        "%.0f ms\n",
+                        visit, f.rssKb, f.descriptors, f.threads, visitMs.back(), kCheckpoint,
+                        Mean(visitMs, visitMs.size() - kCheckpoint, kCheckpoint));
             std::fflush(stdout);
         }
     }

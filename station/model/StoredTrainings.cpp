@@ -7,15 +7,35 @@
 
 namespace oxlet {
 
-std::vector<TStoredTraining> ReadProgrammeTrainings(TDbConnection& db, int32_t clientId, int32_t trainId)
+ProgrammeTrainingPages::ProgrammeTrainingPages(TDbConnection& db, int32_t clientId, int32_t trainId)
+    : db_(db), clientId_(clientId), trainId_(trainId)
 {
-    // One query of the shown columns only: a member may have thousands of trainings.
-    const TResultSet result = db.Select(
+}
+
+std::vector<TStoredTraining> ProgrammeTrainingPages::Next(int count)
+{
+    if (atEnd_ || count <= 0)
+        return {};
+    // The shown columns only, then the row's place in the order. The start travels as text, so
+    // the next page compares with exactly what the server holds (no time zone in between).
+    // Ordered descending, rows without a start come after all others.
+    QString sql =
         QStringLiteral("SELECT Week, Traindate, TrainTime, TimeLo, TimeIn, TimeHi, HRAverage, HRmax, Calories, "
-                       "Units1, Units2, Units3, Code1, Code2, Code3, EnterType, Oxlet, EnteredAt "
-                       "FROM OxletTrainings WHERE ClientID = ? AND TrainID = ? "
-                       "ORDER BY TraindateTime DESC, idOxletTrainings DESC"),
-        {clientId, trainId});
+                       "Units1, Units2, Units3, Code1, Code2, Code3, EnterType, Oxlet, EnteredAt, "
+                       "idOxletTrainings, CAST(TraindateTime AS CHAR) "
+                       "FROM OxletTrainings WHERE ClientID = ? AND TrainID = ? ");
+    QVariantList values{clientId_, trainId_};
+    if (started_ && !lastStart_.isNull()) {
+        sql += QStringLiteral("AND (TraindateTime < ? OR (TraindateTime = ? AND idOxletTrainings < ?) "
+                              "OR TraindateTime IS NULL) ");
+        values << lastStart_ << lastStart_ << lastId_;
+    } else if (started_) {
+        sql += QStringLiteral("AND TraindateTime IS NULL AND idOxletTrainings < ? ");
+        values << lastId_;
+    }
+    sql += QStringLiteral("ORDER BY TraindateTime DESC, idOxletTrainings DESC LIMIT ?");
+    values << count;
+    const TResultSet result = db_.Select(sql, values);
     enum Field {
         fWeek,
         fDate,
@@ -34,7 +54,9 @@ std::vector<TStoredTraining> ReadProgrammeTrainings(TDbConnection& db, int32_t c
         fCode3,
         fType,
         fOxlet,
-        fAt
+        fAt,
+        fId,
+        fStart
     };
 
     std::vector<TStoredTraining> trainings;
@@ -58,6 +80,13 @@ std::vector<TStoredTraining> ReadProgrammeTrainings(TDbConnection& db, int32_t c
         t.enteredAt = row.at(fAt);
         trainings.push_back(std::move(t));
     }
+    if (!result.rows.empty()) {
+        const QVector<QVariant>& last = result.rows.back();
+        started_ = true;
+        lastId_ = last.at(fId).toInt();
+        lastStart_ = last.at(fStart).isNull() ? QVariant() : QVariant(last.at(fStart).toString());
+    }
+    atEnd_ = static_cast<int>(result.rows.size()) < count;
     return trainings;
 }
 

@@ -25,9 +25,29 @@ struct TStoredTraining {
     std::array<int32_t, 3> codes{}; // activity code (standard) or identifier (custom)
 };
 
-// The member's trainings of one programme, newest first; of two with the same start the one
-// stored later comes first. Throws as the connection does.
-std::vector<TStoredTraining> ReadProgrammeTrainings(TDbConnection& db, int32_t clientId, int32_t trainId);
+// The member's trainings of one programme, newest first (of two with the same start the one
+// stored later comes first; those without a start last), read a page at a time. Each page goes on
+// after the last row of the one before, by start and row id, so what a page costs does not grow
+// with the history, and a training stored meanwhile is never listed twice.
+class ProgrammeTrainingPages {
+public:
+    ProgrammeTrainingPages(TDbConnection& db, int32_t clientId, int32_t trainId);
+
+    // Up to count further trainings; fewer than count once the last is read. Throws as the
+    // connection does, and the same page is read again by the next call.
+    std::vector<TStoredTraining> Next(int count);
+    bool AtEnd() const { return atEnd_; }
+
+private:
+    TDbConnection& db_;
+    int32_t clientId_;
+    int32_t trainId_;
+    bool atEnd_ = false;
+    // The last row read: its start as the server writes it (null when it has none) and its id.
+    bool started_ = false;
+    QVariant lastStart_;
+    int32_t lastId_ = 0;
+};
 
 // Opens on query (the deletion list's dataset) the member's trainings of one programme that were
 // entered by hand, in the dataset's own order. Throws as the connection does.

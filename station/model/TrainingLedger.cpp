@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <map>
 
 namespace oxlet {
 
@@ -244,11 +245,6 @@ DownloadOutcome TrainingLedger::StoreDownload(const std::vector<DownloadedTraini
         // The server may have committed the rows and the credit: the programme was read back,
         // and the next synchronisation's duplicate check finds whatever rows were committed.
         warn(QStringLiteral("Connection lost at commit; programme read back from the database: %1").arg(What(e)));
-        try {
-            getTrainingsOxletTable();
-        } catch (const std::exception& again) {
-            warn(QStringLiteral("Stored trainings not read back: %1").arg(What(again)));
-        }
         throw;
     } catch (const std::exception& e) {
         // The rows shown there were never committed.
@@ -270,12 +266,11 @@ int TrainingLedger::StoreRows(const std::vector<DownloadedTraining>& trainings, 
             note(line, false);
     };
 
-    getTrainingsOxletTable();
     append(QStringLiteral("Reading %1 trainings").arg(trainings.size()));
 
     // The duplicate check of every record, answered from one query: the starts the member
     // already has, and those this download adds (the same transaction sees its own rows).
-    std::set<int64_t> starts = StoredTrainingStarts(source.owner);
+    std::set<int64_t> starts = StoredTrainingStarts(source.owner, trainings);
     // Rows of another member belong to none of this member's programmes and weeks.
     const bool members = source.owner == session_.MFPID_;
 
@@ -369,23 +364,39 @@ int TrainingLedger::StoreRows(const std::vector<DownloadedTraining>& trainings, 
         }
     }
     flush();
-    // The member's trainings as they now stand, for the screens that read the query.
-    if (added > 0)
-        getTrainingsOxletTable();
     outcome.storedTrainings = added;
     return added;
 }
 
-std::set<int64_t> TrainingLedger::StoredTrainingStarts(int32_t clientId)
+std::set<int64_t> TrainingLedger::StoredTrainingStarts(int32_t clientId,
+                                                       const std::vector<DownloadedTraining>& trainings)
 {
+    // Only the days the download has trainings on: reading the member's whole history would make
+    // every synchronisation slower than the one before.
+    std::map<int64_t, QDate> days;
+    for (const DownloadedTraining& r : trainings)
+        if (r.date != TDateTime() && r.time != TDateTime())
+            days.emplace(static_cast<int64_t>(r.date.Days()), r.date.ToQDate());
+
     std::set<int64_t> starts;
-    const TResultSet result = session_.DataModule().cnctZVB.Select(
-        QStringLiteral("Select Traindate, TrainTime FROM OxletTrainings Where ClientID = ?"), {clientId});
-    for (const auto& row : result.rows) {
-        const QDate date = row.value(0).toDate();
-        const QTime time = row.value(1).toTime();
-        if (date.isValid() && time.isValid())
-            starts.insert(StartKey(TDateTime::FromQDate(date).Days(), time.msecsSinceStartOfDay() / 1000));
+    constexpr int kDaysPerQuery = 100;
+    for (auto day = days.begin(); day != days.end();) {
+        QVariantList values{clientId};
+        QStringList places;
+        for (; day != days.end() && places.size() < kDaysPerQuery; ++day) {
+            values << day->second;
+            places << QStringLiteral("?");
+        }
+        const TResultSet result = session_.DataModule().cnctZVB.Select(
+            QStringLiteral("Select Traindate, TrainTime FROM OxletTrainings Where ClientID = ? AND Traindate IN (%1)")
+                .arg(places.join(QStringLiteral(", "))),
+            values);
+        for (const auto& row : result.rows) {
+            const QDate date = row.value(0).toDate();
+            const QTime time = row.value(1).toTime();
+            if (date.isValid() && time.isValid())
+                starts.insert(StartKey(TDateTime::FromQDate(date).Days(), time.msecsSinceStartOfDay() / 1000));
+        }
     }
     return starts;
 }
@@ -473,8 +484,6 @@ bool TrainingLedger::StoreHandEntry(const HandEntry& entry)
         session_.DataModule().qOxletTraining.Close();
         throw;
     }
-    if (stores)
-        getTrainingsOxletTable();
     return stores;
 }
 

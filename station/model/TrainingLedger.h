@@ -118,7 +118,9 @@ public:
 
     // Whether the checked-in member has a training that started at date and time.
     bool IsDuplicateTraining(TDateTime date, TDateTime time);
-    // Opens the member's stored trainings of the current programme on qOxletTraining.
+    // Opens the member's stored trainings of the current programme on qOxletTraining, for a
+    // caller that reads them there. The writes do not: they go to the table directly, and a
+    // visit reads no more of the member's history than it shows.
     void getTrainingsOxletTable();
 
     // The credit rules. A download credits the points (pnt, tenths) of one activity (code) of a
@@ -150,8 +152,9 @@ public:
     std::function<void()> BeforeCommit;
 
 private:
-    // Starts of the member's stored trainings, whole seconds since 30 Dec 1899.
-    std::set<int64_t> StoredTrainingStarts(int32_t clientId);
+    // Starts of the member's stored trainings on the days of these trainings, whole seconds
+    // since 30 Dec 1899.
+    std::set<int64_t> StoredTrainingStarts(int32_t clientId, const std::vector<DownloadedTraining>& trainings);
     int StoreRows(const std::vector<DownloadedTraining>& trainings, const DownloadSource& source, const Note& note,
                   DownloadOutcome& outcome);
 

@@ -56,6 +56,7 @@ TrainingDetailsScreen::TrainingDetailsScreen(TdmData& dm, QStackedWidget* pc, QO
     c_.sgCardioresults->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     c_.sgCardioresults->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     connect(c_.btMainmenue, &QPushButton::clicked, this, &TrainingDetailsScreen::MainMenuAsked);
+    connect(c_.sgCardioresultsLines, &TTrainingDetailsModel::PageNotRead, this, &TrainingDetailsScreen::PageNotRead);
     Clear();
 }
 
@@ -63,15 +64,23 @@ QColor TrainingDetailsScreen::sgCardioresultsGetCellColor(int row, int /*column*
 {
     if (row <= 0)
         return {};
-    const int32_t ordinal = row < static_cast<int>(trainings_.size()) ? trainings_[static_cast<std::size_t>(row)] : 0;
+    const int32_t ordinal = c_.sgCardioresultsLines->TrainingOf(row - 1);
     return ordinal % 2 != 0 ? c_.sgCardioresults->palette().color(QPalette::Base) : kMoneyGreen;
+}
+
+std::vector<int32_t> TrainingDetailsScreen::Trainings() const
+{
+    const int rows = c_.sgCardioresultsLines->rowCount();
+    std::vector<int32_t> marks(static_cast<std::size_t>(rows) + 1, 0);
+    for (int row = 0; row < rows; ++row)
+        marks[static_cast<std::size_t>(row) + 1] = c_.sgCardioresultsLines->TrainingOf(row);
+    return marks;
 }
 
 void TrainingDetailsScreen::Clear()
 {
     // The header and one empty row.
     c_.sgCardioresultsLines->Clear();
-    trainings_.assign(2, 0);
 }
 
 void TrainingDetailsScreen::SetCaptions()
@@ -100,7 +109,7 @@ void TrainingDetailsScreen::SetCaptions()
     c_.btMainmenue->setText(Translate(text::kMainMenu));
 }
 
-void TrainingDetailsScreen::Refresh(const TCardioTraindata* programme, int32_t memberId)
+bool TrainingDetailsScreen::Refresh(const TCardioTraindata* programme, int32_t memberId)
 {
     // The custom activities are at hand for the names of a REZ programme's activities.
     try {
@@ -110,81 +119,65 @@ void TrainingDetailsScreen::Refresh(const TCardioTraindata* programme, int32_t m
         LogWarning(lcUi, QStringLiteral("custom activities not opened: %1").arg(QString::fromLocal8Bit(e.what())));
     }
 
+    bool read = true;
     // Only Vantrel and REZ programmes list their trainings.
     if (programme && (programme->ISVantrelTraining() || programme->ISTMVTraining())) {
-        try {
-            Fill(*programme, memberId, programme->ISTMVTraining());
-        } catch (const std::exception& e) {
-            LogError(lcUi, QStringLiteral("training details not read: %1").arg(QString::fromLocal8Bit(e.what())));
-            Clear();
-        }
+        read = Fill(*programme, memberId, programme->ISTMVTraining());
     } else {
         // Nothing of another member's visit stays on the screen.
         Clear();
     }
     c_.lbTraindet->setText(Translate(text::kTrainingsInProgramme));
+    return read;
 }
 
-void TrainingDetailsScreen::Fill(const TCardioTraindata& t, int32_t memberId, bool rez)
-{
-    // The visit's member number: a member checked in by number has no Oxlet in the engine.
-    std::vector<TStoredTraining> stored = ReadProgrammeTrainings(dm_.cnctZVB, memberId, t.ID_);
+namespace {
 
-    TTrainingDetailsModel& model = *c_.sgCardioresultsLines;
-    if (rez) {
-        model.setHeaderData(Lines::cTotalPoints, Qt::Horizontal, TranslateNative(text::kMinutes));
-        model.setHeaderData(Lines::cActivityPoints, Qt::Horizontal, TranslateNative(text::kActivityMinutes));
+// The grid's lines of a Vantrel or REZ programme's stored trainings, a page at a time. It keeps
+// its own copy of what it needs of the programme: the member may scroll after the visit's
+// programme object was replaced.
+class ProgrammeLines : public TTrainingDetailsModel::PageSource {
+public:
+    // Trainings per page: a page fills the grid a few times over, so scrolling reads seldom.
+    static constexpr int kTrainingsPerPage = 50;
+
+    ProgrammeLines(TdmData& dm, const TCardioTraindata& t, int32_t memberId, bool rez)
+        : dm_(dm), pages_(dm.cnctZVB, memberId, t.ID_), rez_(rez), location_(t.Location_), unitValues_(t.FITTUnitValue_)
+    {
+        // The points per minute of each custom activity of the programme, as the programme
+        // itself looks them up (the first entry of an identifier counts).
+        if (rez) {
+            for (int i = 1; i <= TCardioTraindata::kSearchedCustomActivities; ++i) {
+                const int32_t id = t.CustomActTraining_[i].ActivityID;
+                if (customValues_.count(id) != 0)
+                    continue;
+                int32_t hrMin = 0;
+                int32_t hrMax = 0;
+                Real6 perMinute;
+                t.GetCustomActivity(id, hrMin, hrMax, perMinute);
+                customValues_.emplace(id, perMinute.Value());
+            }
+        }
     }
 
-    // Names of the activities: the standard names, and for a REZ programme the custom
-    // activities of the programme's location.
-    std::unordered_map<int32_t, int32_t> nameIndex;
-    QStringList names;
-    auto activityName = [&](int32_t code) -> int32_t {
-        if (auto it = nameIndex.find(code); it != nameIndex.end())
-            return it->second;
-        QString name = ActivityName(code);
-        if (name.isEmpty() && rez)
-            name = LocationActivityName(dm_.cnctZVB, t.Location_, code);
-        names << name;
-        nameIndex.emplace(code, static_cast<int32_t>(names.size() - 1));
-        return static_cast<int32_t>(names.size() - 1);
-    };
-    // Seconds of the time equivalent; -1 when none is shown.
-    std::unordered_map<int32_t, long double> customValues;
-    auto timeEquivalent = [&](int32_t units, int32_t code) -> int32_t {
-        if (!rez) {
-            const long double value =
-                TCardioTraindata::ActivityValues::Contains(code) ? t.FITTUnitValue_[code].Value() : 0.0L;
-            if (value == 0)
-                return -1;
-            return static_cast<int32_t>(std::trunc(units / value * 60));
+    bool Next(Lines::Page& page) override
+    {
+        try {
+            std::vector<TStoredTraining> stored = pages_.Next(kTrainingsPerPage);
+            page.last = pages_.AtEnd();
+            for (TStoredTraining& row : stored)
+                Add(row, page);
+            return true;
+        } catch (const std::exception& e) {
+            LogError(lcUi, QStringLiteral("training details not read: %1").arg(QString::fromLocal8Bit(e.what())));
+            return false;
         }
-        auto known = customValues.find(code);
-        if (known == customValues.end()) {
-            int32_t hrMin = 0;
-            int32_t hrMax = 0;
-            Real6 perMinute;
-            t.GetCustomActivity(code, hrMin, hrMax, perMinute);
-            known = customValues.emplace(code, perMinute.Value()).first;
-        }
-        // Units are tenths of a point, the custom value whole points per minute.
-        const long double value = known->second;
-        const int32_t seconds = value > 0 ? static_cast<int32_t>(std::trunc(units / value * 6)) : 0;
-        return seconds < 1 ? -1 : seconds;
-    };
-    // Texts of the sources, looked up once.
-    model.SetSourceTexts(rez, rez ? QString() : Translate(text::kSourceManual),
-                         rez ? TranslateNative(text::kSourceManual) : Translate(text::kEnteredByHand));
+    }
 
-    std::vector<Lines::TrainingLine> trainings;
-    std::vector<Lines::ActivityLine> activities;
-    std::vector<Lines::Line> lines;
-    trainings.reserve(stored.size());
-    lines.reserve(stored.size() * 2);
-    int32_t n = 0;
-    for (TStoredTraining& row : stored) {
-        ++n;
+private:
+    void Add(TStoredTraining& row, Lines::Page& page)
+    {
+        ++ordinal_;
         Lines::TrainingLine training;
         training.week = std::move(row.week);
         training.date = std::move(row.date);
@@ -199,24 +192,76 @@ void TrainingDetailsScreen::Fill(const TCardioTraindata& t, int32_t memberId, bo
         training.oxlet = std::move(row.oxlet);
         training.enteredAt = std::move(row.enteredAt);
         training.points = row.units[0] + row.units[1] + row.units[2];
-        lines.push_back({n, false, static_cast<int32_t>(trainings.size())});
-        trainings.push_back(std::move(training));
+        page.lines.push_back({ordinal_, false, static_cast<int32_t>(page.trainings.size())});
+        page.trainings.push_back(std::move(training));
 
         for (std::size_t k = 0; k < 3; ++k) {
             if (row.units[k] > 0 && row.codes[k] > 0) {
-                lines.push_back({n, true, static_cast<int32_t>(activities.size())});
-                activities.push_back(
-                    {activityName(row.codes[k]), row.units[k], timeEquivalent(row.units[k], row.codes[k])});
+                page.lines.push_back({ordinal_, true, static_cast<int32_t>(page.activities.size())});
+                page.activities.push_back(
+                    {NameIndex(row.codes[k], page), row.units[k], TimeEquivalent(row.units[k], row.codes[k])});
             }
         }
     }
 
-    // The row marks: the training each grid row belongs to (row 0 is the header).
-    trainings_.assign(std::max<std::size_t>(1, lines.size()) + 1, 0);
-    for (std::size_t r = 0; r < lines.size(); ++r)
-        trainings_[r + 1] = lines[r].training;
-    model.SetLines(std::move(trainings), std::move(activities), std::move(lines), std::move(names));
+    // The activity's name by its number among the names handed out so far: the standard names,
+    // and for a REZ programme the custom activities of the programme's location.
+    int32_t NameIndex(int32_t code, Lines::Page& page)
+    {
+        if (auto it = nameIndex_.find(code); it != nameIndex_.end())
+            return it->second;
+        QString name = ActivityName(code);
+        if (name.isEmpty() && rez_)
+            name = LocationActivityName(dm_.cnctZVB, location_, code);
+        page.names << name;
+        const auto index = static_cast<int32_t>(nameIndex_.size());
+        nameIndex_.emplace(code, index);
+        return index;
+    }
+
+    // Seconds of the time equivalent; -1 when none is shown.
+    int32_t TimeEquivalent(int32_t units, int32_t code) const
+    {
+        if (!rez_) {
+            const long double value =
+                TCardioTraindata::ActivityValues::Contains(code) ? unitValues_[code].Value() : 0.0L;
+            if (value == 0)
+                return -1;
+            return static_cast<int32_t>(std::trunc(units / value * 60));
+        }
+        const auto known = customValues_.find(code);
+        const long double value = known == customValues_.end() ? 0.0L : known->second;
+        // Units are tenths of a point, the custom value whole points per minute.
+        const int32_t seconds = value > 0 ? static_cast<int32_t>(std::trunc(units / value * 6)) : 0;
+        return seconds < 1 ? -1 : seconds;
+    }
+
+    TdmData& dm_;
+    ProgrammeTrainingPages pages_;
+    bool rez_;
+    int32_t location_;
+    TCardioTraindata::ActivityValues unitValues_;
+    std::unordered_map<int32_t, long double> customValues_;
+    std::unordered_map<int32_t, int32_t> nameIndex_;
+    int32_t ordinal_ = 0; // of the last training handed out, 1 for the newest
+};
+
+} // namespace
+
+bool TrainingDetailsScreen::Fill(const TCardioTraindata& t, int32_t memberId, bool rez)
+{
+    TTrainingDetailsModel& model = *c_.sgCardioresultsLines;
+    if (rez) {
+        model.setHeaderData(Lines::cTotalPoints, Qt::Horizontal, TranslateNative(text::kMinutes));
+        model.setHeaderData(Lines::cActivityPoints, Qt::Horizontal, TranslateNative(text::kActivityMinutes));
+    }
+    // Texts of the sources, looked up once.
+    model.SetSourceTexts(rez, rez ? QString() : Translate(text::kSourceManual),
+                         rez ? TranslateNative(text::kSourceManual) : Translate(text::kEnteredByHand));
+    // The visit's member number: a member checked in by number has no Oxlet in the engine.
+    const bool read = model.Show(std::make_unique<ProgrammeLines>(dm_, t, memberId, rez));
     c_.sgCardioresults->scrollToTop();
+    return read;
 }
 
 } // namespace oxlet

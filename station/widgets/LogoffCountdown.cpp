@@ -25,11 +25,13 @@ LogoffCountdown::LogoffCountdown(QWidget* window, int headerHeight) : QFrame(win
 
     lbLogoffCountdown_ = new QLabel(this);
     lbLogoffCountdown_->setObjectName(QStringLiteral("lbLogoffCountdown"));
+    lbLogoffCountdown_->setTextFormat(Qt::PlainText);
     lbLogoffCountdown_->setFont(pages::ArialFont(20, true));
     lbLogoffCountdown_->setAlignment(Qt::AlignCenter);
     lbLogoffCountdown_->setWordWrap(true);
     lbLogoffTouch_ = new QLabel(this);
     lbLogoffTouch_->setObjectName(QStringLiteral("lbLogoffTouch"));
+    lbLogoffTouch_->setTextFormat(Qt::PlainText);
     lbLogoffTouch_->setFont(pages::ArialFont(14));
     lbLogoffTouch_->setAlignment(Qt::AlignCenter);
     lbLogoffTouch_->setWordWrap(true);

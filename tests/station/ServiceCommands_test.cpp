@@ -347,9 +347,9 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
         {"old schema",
          [&] {
              writeConf(goodText, 0400);
-             RunRootSql(QStringLiteral("DELETE FROM SchemaVersion WHERE Version = 2"));
+             RunRootSql(QStringLiteral("DELETE FROM SchemaVersion WHERE Version = 3"));
          },
-         [] { RunRootSql(QStringLiteral("INSERT IGNORE INTO SchemaVersion (Version) VALUES (2)")); },
+         [] { RunRootSql(QStringLiteral("INSERT IGNORE INTO SchemaVersion (Version) VALUES (3)")); },
          {QStringLiteral("schema version")}},
         {"case-sensitive collation",
          [&] {

@@ -1,16 +1,20 @@
 // The training details screen on the real window: stored trainings newest first with their
 // activity lines, sources and time equivalents, row colours alternating by training, and grids
-// of any length.
+// of any length, read a page at a time as the member scrolls.
 #include "StationFixture.h"
 
 #include "data/ActivityNames.h"
 #include "data/Formatting.h"
 #include "data/Settings.h"
 #include "data/Translations.h"
+#include "TrainingDetailsModel.h"
 #include "model/CardioTraindata.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QTableView>
 
 using namespace oxlet;
@@ -74,6 +78,25 @@ protected:
         for (int row = 1; row <= Rows(); ++row)
             texts << Cell(row, column);
         return texts;
+    }
+    // Scrolls the grid down to its last line, as a member drags it, until no further line comes.
+    void ScrollToTheEnd()
+    {
+        for (int rows = -1; rows != Rows();) {
+            rows = Rows();
+            Grid()->verticalScrollBar()->setValue(Grid()->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+        }
+        EXPECT_FALSE(Grid()->model()->canFetchMore({}));
+    }
+    // The trainings' heart rates (column 9), one per training line, top to bottom.
+    QStringList TrainingHeartRates()
+    {
+        QStringList rates;
+        for (int row = 1; row <= Rows(); ++row)
+            if (!Cell(row, 15).isEmpty())
+                rates << Cell(row, 9);
+        return rates;
     }
 };
 
@@ -189,6 +212,19 @@ TEST_F(TrainingDetailsTest, ThreeHundredTrainingsFillTheGrid)
     }
     RunRootSql(sql);
     f.btTrainingDetailsClick();
+    // What shows first is the top of the whole list: the newest trainings, a page of them.
+    ASSERT_EQ(Rows(), 150);
+    EXPECT_TRUE(Grid()->model()->canFetchMore({}));
+    const QString newest = StationNow().ToQDateTime().addSecs(-3600).toString("yyyy-MM-dd");
+    EXPECT_EQ(Cell(1, 2), newest);
+    EXPECT_EQ(Cell(1, 5), "  3.0");
+    EXPECT_EQ(Cell(2, 12), ActivityName(1));
+    EXPECT_EQ(Cell(3, 13), "  2.0");
+    EXPECT_EQ(Cell(150, 13), "  2.0");
+    EXPECT_EQ(f.DetailsScreen().Trainings()[150], 50);
+    EXPECT_EQ(f.DetailsScreen().sgCardioresultsGetCellColor(148, 1), kMoneyGreen);
+
+    ScrollToTheEnd();
     ASSERT_EQ(Rows(), 900);
     ASSERT_GE(f.DetailsScreen().Trainings().size(), 901u);
     EXPECT_EQ(f.DetailsScreen().Trainings()[1], 1);
@@ -197,8 +233,124 @@ TEST_F(TrainingDetailsTest, ThreeHundredTrainingsFillTheGrid)
     EXPECT_EQ(Cell(900, 13), "  2.0");
     EXPECT_EQ(f.DetailsScreen().sgCardioresultsGetCellColor(898, 1), kMoneyGreen);
     EXPECT_EQ(f.DetailsScreen().sgCardioresultsGetCellColor(895, 1), Grid()->palette().color(QPalette::Base));
-    // The newest training is at the top, visible.
+    // The newest training is at the top, visible, once the member goes back there.
+    Grid()->scrollToTop();
     EXPECT_EQ(Grid()->rowAt(0), 0);
+}
+
+TEST_F(TrainingDetailsTest, ScrollingToTheEndShowsEveryTrainingOnceInOrder)
+{
+    // 120 trainings an hour apart, each told by its heart rate; 71 starts with 70 (stored after
+    // it, so listed before it), where the first page ends; then two without a start, which come
+    // last, the later stored first. Every third training has points for an activity.
+    TfrmMain& f = Member(1001);
+    ClearTrainings(1001);
+    QString sql = QStringLiteral("INSERT INTO OxletTrainings (ClientID, TrainID, TraindateTime, Traindate, TrainTime, "
+                                 "HRAverage, Units1, Code1, EnterType) VALUES ");
+    for (int i = 1; i <= 122; ++i) {
+        const int hour = i == 71 ? 70 : i;
+        const QString at =
+            i > 120
+                ? QStringLiteral("NULL")
+                : QStringLiteral("'%1'").arg(
+                    QDateTime(QDate(2026, 10, 20), QTime(6, 0)).addSecs(3600LL * hour).toString("yyyy-MM-dd HH:mm:ss"));
+        sql += QStringLiteral("%1(1001, %2, %3, DATE(%3), TIME(%3), %4, %5, %6, 0)")
+                   .arg(i > 1 ? "," : "")
+                   .arg(f.Member().Train_->ID_)
+                   .arg(at)
+                   .arg(i)
+                   .arg(i % 3 == 0 ? 10 : 0)
+                   .arg(i % 3 == 0 ? 1 : 0);
+    }
+    RunRootSql(sql);
+    QStringList expected;
+    for (int i = 120; i >= 72; --i)
+        expected << QString::number(i);
+    expected << "71"
+             << "70";
+    for (int i = 69; i >= 1; --i)
+        expected << QString::number(i);
+    expected << "122"
+             << "121";
+
+    f.btShowTrStatusClick();
+    Click("btTrainDetNew");
+    ScrollToTheEnd();
+    EXPECT_EQ(TrainingHeartRates(), expected);
+    EXPECT_EQ(Rows(), 122 + 40); // and the 40 activity lines
+    // Each training's rows carry its ordinal, counted on across the pages.
+    const std::vector<int32_t> marks = f.DetailsScreen().Trainings();
+    ASSERT_EQ(marks.size(), 163u);
+    EXPECT_EQ(marks[1], 1);
+    EXPECT_EQ(marks[162], 122);
+    for (std::size_t row = 2; row < marks.size(); ++row)
+        EXPECT_TRUE(marks[row] == marks[row - 1] || marks[row] == marks[row - 1] + 1) << "row " << row;
+}
+
+TEST_F(TrainingDetailsTest, ATrainingStoredWhileTheScreenShowsIsThereAfterReopening)
+{
+    TfrmMain& f = Member(1001);
+    ClearTrainings(1001);
+    const int programme = f.Member().Train_->ID_;
+    for (int day = 1; day <= 60; ++day)
+        Insert(1001, programme,
+               {QDate(2026, 10, 20).addDays(day).toString("yyyy-MM-dd") + " 18:00:00", 0, {0, 0, 0}, {0, 0, 0}});
+    f.btShowTrStatusClick();
+    Click("btTrainDetNew");
+    ASSERT_EQ(Cell(1, 2), "2026-12-19");
+
+    // Another station stores a newer training, and one older than every one shown so far.
+    Insert(1001, programme, {"2026-12-20 07:15:00", 2, {40, 0, 0}, {4, 0, 0}});
+    Insert(1001, programme, {"2026-10-20 07:15:00", 0, {0, 0, 0}, {0, 0, 0}});
+    ScrollToTheEnd();
+    // The screen goes on where it was: the older one at the end, the newer one not yet.
+    EXPECT_EQ(Cell(1, 2), "2026-12-19");
+    EXPECT_EQ(Rows(), 61);
+    EXPECT_EQ(Cell(61, 2), "2026-10-20");
+
+    Click("btMainmenue");
+    Click("btTrainDetNew");
+    EXPECT_EQ(Cell(1, 2), "2026-12-20");
+    EXPECT_EQ(Cell(1, 3), "07:15:00");
+    EXPECT_EQ(Cell(1, 15), Text(1391));
+    EXPECT_EQ(Cell(2, 12), ActivityName(4));
+    EXPECT_EQ(Cell(3, 2), "2026-12-19");
+    ScrollToTheEnd();
+    EXPECT_EQ(Rows(), 63);
+}
+
+TEST_F(TrainingDetailsTest, ATrainingsReadThatFailsIsReportedAndTheGridStaysWhole)
+{
+    TfrmMain& f = Member(1001);
+    ClearTrainings(1001);
+    const int programme = f.Member().Train_->ID_;
+    for (int day = 1; day <= 60; ++day)
+        Insert(1001, programme,
+               {QDate(2026, 10, 20).addDays(day).toString("yyyy-MM-dd") + " 18:00:00", 0, {0, 0, 0}, {0, 0, 0}});
+    f.btTrainingDetailsClick();
+    ASSERT_EQ(Rows(), 50);
+    int pagesNotRead = 0;
+    QObject::connect(&f.DetailsScreen(), &TrainingDetailsScreen::PageNotRead, [&] { ++pagesNotRead; });
+
+    // The table is out of reach while the member scrolls on.
+    RunRootSql(QStringLiteral("RENAME TABLE OxletTrainings TO OxletTrainingsAway"));
+    auto back = qScopeGuard([] { RunRootSql(QStringLiteral("RENAME TABLE OxletTrainingsAway TO OxletTrainings")); });
+    ScrollToTheEnd();
+    EXPECT_EQ(pagesNotRead, 1);
+    EXPECT_EQ(Rows(), 50);
+    EXPECT_EQ(Cell(50, 2), "2026-10-31");
+    EXPECT_TRUE(f.DetailsScreen().Controls().sgCardioresultsLines->ReadFailed());
+    // Opened again meanwhile: nothing to show, and the caller is told.
+    EXPECT_FALSE(f.DetailsScreen().Refresh(f.Member().Train_.get(), 1001));
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(Column(2), QStringList{""});
+
+    back.dismiss();
+    RunRootSql(QStringLiteral("RENAME TABLE OxletTrainingsAway TO OxletTrainings"));
+    EXPECT_TRUE(f.DetailsScreen().Refresh(f.Member().Train_.get(), 1001));
+    ScrollToTheEnd();
+    EXPECT_EQ(Rows(), 60);
+    EXPECT_FALSE(f.DetailsScreen().Controls().sgCardioresultsLines->ReadFailed());
 }
 
 } // namespace

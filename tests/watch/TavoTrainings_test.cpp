@@ -146,8 +146,8 @@ TEST_F(TavoTrainingsTest, StoresEveryColumnCreditsOnceAndStoresNothingOnTheNextL
     EXPECT_FALSE(session_->Ledger().IsDuplicateTraining(stored, TDateTime::FromDateTime(1899, 12, 30, 18, 30, 1)));
     EXPECT_FALSE(session_->Ledger().IsDuplicateTraining(TDateTime::FromDate(2014, 1, 15),
                                                         TDateTime::FromDateTime(1899, 12, 30, 18, 30, 0)));
-    // The query the screens read holds the stored rows.
-    EXPECT_EQ(dm().qOxletTraining.RecordCount(), 2);
+    // Storing reads none of the member's earlier trainings into memory.
+    EXPECT_FALSE(dm().qOxletTraining.Active());
 
     // The Oxlet keeps its trainings: the next link reads them again and stores nothing.
     ASSERT_TRUE(tavo->StopSearching());
