@@ -52,6 +52,8 @@ void BuildTrainStatusPage(QStackedWidget* pc, TrainStatusControls& c)
     c.lbweekpos->hide();
     c.imWeek = Picture(page, "imWeek", QRect(24 + 1 + 170, 172, 48, 22), picture::kWeekMarker);
     c.imWeek->hide();
+    // In place of the grid while the server cannot be reached.
+    c.lbNoServer = Notice(page, "lbNoServerStatus", c.dbgTrainsum1->geometry());
 
     c.btTrainDetNew = Button(page, "btTrainDetNew", QRect(24, 506, 220, 56));
     c.btTrainActNew = Button(page, "btTrainActNew", QRect(264, 506, 220, 56));

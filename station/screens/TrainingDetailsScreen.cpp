@@ -74,6 +74,15 @@ void TrainingDetailsScreen::Clear()
     trainings_.assign(2, 0);
 }
 
+void TrainingDetailsScreen::ShowNoServer(bool shown)
+{
+    c_.lbNoServer->setText(Translate(text::kNoServerConnection) + QStringLiteral("\n\n")
+                           + Translate(text::kTrainingsNotShownNow));
+    c_.lbNoServer->setVisible(shown);
+    c_.lbNoServer->raise();
+    c_.sgCardioresults->setVisible(!shown);
+}
+
 void TrainingDetailsScreen::SetCaptions()
 {
     static const int titles[16] = {text::kWeek,
@@ -111,12 +120,15 @@ void TrainingDetailsScreen::Refresh(const TCardioTraindata* programme, int32_t m
     }
 
     // Only Vantrel and REZ programmes list their trainings.
+    ShowNoServer(false);
     if (programme && (programme->ISVantrelTraining() || programme->ISTMVTraining())) {
         try {
             Fill(*programme, memberId, programme->ISTMVTraining());
         } catch (const std::exception& e) {
             LogError(lcUi, QStringLiteral("training details not read: %1").arg(QString::fromLocal8Bit(e.what())));
             Clear();
+            // An empty grid would read as "no trainings": without the server the screen says so.
+            ShowNoServer(IsConnectionFailure(e));
         }
     } else {
         // Nothing of another member's visit stays on the screen.

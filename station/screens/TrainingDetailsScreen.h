@@ -40,6 +40,8 @@ public:
     void Refresh(const TCardioTraindata* programme, int32_t memberId);
     // The header and one empty line.
     void Clear();
+    // "No connection to the server" in place of the grid (or the grid again).
+    void ShowNoServer(bool shown);
     void SetCaptions();
 
     // Background of a cell of the grid, rows counted with the header as row 0 (invalid for the
