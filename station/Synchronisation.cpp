@@ -76,6 +76,9 @@ void TfrmMain::btSyncronizeClick()
 {
     if (Busy()) // a second press while one runs
         return;
+    // The connect and the receiver search let events run too: a close or log-off asked for
+    // meanwhile waits for the attempt's end.
+    BusyScope busy(*this);
     // Nothing of the last member shows.
     checkinScreen_->ShowNoOxlet(false);
     ShowPhotos(false);

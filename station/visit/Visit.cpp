@@ -192,10 +192,12 @@ void Visit::SynchroniseOnce()
                 report_.checkedIn = true;
                 report_.memberId = member_.MFPID_;
                 emit CheckedIn();
-                const bool current = tavo.SN() > 0 && programme && programme->TrainBegdate_.Value() > 0;
-                if (!current) {
+                const bool started = programme && programme->TrainBegdate_.Value() > 0;
+                const bool current = tavo.SN() > 0 && started;
+                if (!current)
                     report_.Fail(QStringLiteral("member"), QStringLiteral("the member's programme has no start date"),
-                                 SyncFailure::NoStartDate);
+                                 started ? SyncFailure::OxletNotAnswering : SyncFailure::NoStartDate);
+                if (!started) {
                     LogWarning(lcUi, QStringLiteral("programme of member %1 has no start date: nothing synchronised")
                                          .arg(member_.MFPID_));
                     emit NoStartDate();
