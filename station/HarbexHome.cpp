@@ -187,6 +187,12 @@ void TfrmMain::BuildWindow()
 
 void TfrmMain::ConnectHandlers()
 {
+    // Each press of a button is a new action of the member: after a failed connect the server
+    // is tried once more for it, never again within it.
+    dm_.cnctZVB.SetOneConnectPerAction(true);
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        connect(button, &QAbstractButton::pressed, this, [this] { dm_.cnctZVB.AllowConnect(); });
+
     connect(&TimerDongle, &QTimer::timeout, this, &TfrmMain::TimerDongleTimer);
     connect(&TimerRestart, &QTimer::timeout, this, &TfrmMain::TimerRestartTimer);
     connect(&TimerPoints, &QTimer::timeout, this, &TfrmMain::TimerPointsTimer);

@@ -282,6 +282,10 @@ private:
     void ScheduleReconnect();
     // The end every synchronisation takes, whatever happened in it.
     void EndOfSynchronisation();
+    // Why the last attempt or check-in failed and what to do, on the check-in page (a server
+    // gone, an Oxlet of another member, a programme without a start date, ...); nothing for an
+    // Oxlet that did not answer (its retry instructions show) or a missing receiver (its page).
+    void ShowFailureCause();
     // After the member was checked in: the hints, the end-date warning and the status screen.
     void ShowVisitStart(int32_t memberId);
     // The window's part of the visit's steps, connected to its signals.

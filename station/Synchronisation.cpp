@@ -4,9 +4,11 @@
 // then the training status. A failed attempt is tried again 7 s later; after the third failure
 // the failure page shows for 7 s and the station returns to idle.
 #include "HarbexHome.h"
+#include "Texts.h"
 
 #include "data/DataModule.h"
 #include "data/StationLog.h"
+#include "data/Translations.h"
 #include "model/CardioTraindata.h"
 #include "screens/ActivitiesScreen.h"
 #include "screens/AfterLoginScreen.h"
@@ -60,6 +62,7 @@ void TfrmMain::ConnectVisit()
     connect(&visit, &Visit::MemberNotLoaded, this, &TfrmMain::ShowMemberNotLoaded);
     connect(&visit, &Visit::OxletLinked, this, [this] { connectingScreen_->ShowSynchronising(false); });
     connect(&visit, &Visit::CheckInFailed, this, &TfrmMain::ShowCheckInFailed);
+    connect(&visit, &Visit::NoStartDate, this, &TfrmMain::ShowCheckInFailed);
     connect(&visit, &Visit::CheckedIn, this, [this] {
         if (ActivePage() == afterLoginScreen_->Page())
             ShowPage(checkinScreen_->Page());
@@ -78,8 +81,8 @@ void TfrmMain::btSyncronizeClick()
 {
     if (Busy()) // a second press while one runs
         return;
-    // Held from the first step: finding the receiver lets events run, and a close or log-off
-    // asked for meanwhile must wait until the attempt has ended.
+    // Held from the first step: the connect and the receiver search let events run, and a close
+    // or log-off asked for meanwhile must wait until the attempt has ended.
     BusyScope busy(*this);
     // Nothing of the last member shows.
     checkinScreen_->ShowNoOxlet(false);
@@ -90,9 +93,11 @@ void TfrmMain::btSyncronizeClick()
     if (!visit_->BeginSynchronisation()) {
         ShowPage(checkinScreen_->Page());
         bInitial_ = false;
-        OxletInstructions1();
-        PCChange();
+        // Armed anew before anything else runs: a restart due while the connect waited would
+        // end the visit before the member read why.
         RestartTimer(10);
+        PCChange();
+        ShowFailureCause();
         return;
     }
 
@@ -141,16 +146,59 @@ void TfrmMain::Syncronize()
 
     // The attempt; its signals show each step.
     visit_->SynchroniseOnce();
+    ShowFailureCause();
     EndOfSynchronisation();
+}
+
+void TfrmMain::ShowFailureCause()
+{
+    if (StopAsked())
+        return;
+    const TSyncReport& report = visit_->Report();
+    // Another attempt follows on its own, or the member tries again later.
+    const int again = visit_->ReconnectDue() ? text::kTryingAgainSoon : text::kTryAgainLater;
+    QString message;
+    QStringList lines;
+    switch (report.cause) {
+    case SyncFailure::NoServer:
+        message = Translate(text::kNoServerConnection);
+        lines = {Translate(text::kOxletKeepsTrainings), Translate(again), Translate(text::kStillNotWorkingAskStaff)};
+        break;
+    case SyncFailure::NotStored:
+        message = Translate(text::kTrainingsNotStored);
+        lines = {Translate(text::kOxletKeepsTrainings), Translate(again), Translate(text::kStillNotWorkingAskStaff)};
+        break;
+    case SyncFailure::NotYourOxlet:
+        message = Translate(text::kOxletOfAnotherMember);
+        lines = {Translate(text::kUseYourOwnOxlet), Translate(text::kAskStaffForQuestions)};
+        break;
+    case SyncFailure::NoStartDate:
+        message = Translate(text::kNoStartDate);
+        lines = {Translate(text::kAskStaffForStartDate), Translate(text::kOxletKeepsTrainings)};
+        break;
+    case SyncFailure::OxletNotKnown:
+    case SyncFailure::NoProgramme:
+        // The check-in's message says what to do; nothing of the instructions before stays.
+        message = checkinScreen_->Message();
+        break;
+    default:
+        // An Oxlet that did not answer gets the retry instructions; no receiver, the receiver page.
+        return;
+    }
+    checkinScreen_->ShowFailure(message, lines);
+    if (ActivePage() != checkinScreen_->Page()) {
+        ShowPage(checkinScreen_->Page());
+        PCChange();
+    }
 }
 
 void TfrmMain::ShowCheckInFailed()
 {
-    // The message stays 3 s, then idle.
+    // The message and what to do stay 10 s, then idle.
     if (ActivePage() == afterLoginScreen_->Page())
         ShowPage(checkinScreen_->Page());
     bInitial_ = false;
-    RestartTimer(3);
+    RestartTimer(10);
 }
 
 void TfrmMain::ShowTrainingsNotRead()
@@ -201,7 +249,7 @@ void TfrmMain::EndOfSynchronisation()
         LogInfo(lcUi,
                 QStringLiteral("synchronisation given up after %1 failed attempts").arg(visit_->FailedAttempts()));
         visit_->ClearFailedAttempts();
-        connFailScreen_->ShowGivenUp();
+        connFailScreen_->ShowGivenUp(visit_->Report().cause);
         checkinScreen_->ShowNoOxlet(true);
         TimerRestart.stop();
         TimerReconnect.stop();
@@ -220,6 +268,8 @@ void TfrmMain::EndOfSynchronisation()
 
 void TfrmMain::TimerReconnectTimer()
 {
+    // The next attempt may try the server again.
+    dm_.cnctZVB.AllowConnect();
     btConnectOxlet1Click();
 }
 
@@ -326,8 +376,9 @@ void TfrmMain::CheckInByNumber(int32_t id)
     if (!visit_->CheckInByNumber(id, !bNoDongle_)) {
         ShowPage(checkinScreen_->Page());
         bInitial_ = false;
-        RestartTimer(3);
+        RestartTimer(10);
     }
+    ShowFailureCause();
     EndOfSynchronisation();
 }
 

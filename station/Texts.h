@@ -76,6 +76,17 @@ inline constexpr int kSummaryProgrammeWritten = 1777; // Your programme was writ
 inline constexpr int kLogoffCountdown = 1790; // You will be logged off in %s s.
 inline constexpr int kTouchToStay = 1791;     // Touch the screen to stay logged on.
 
+// Why a synchronisation failed, and what to do (the check-in, failure and member screens)
+inline constexpr int kNoServerConnection = 1740;   // No connection to the server.
+inline constexpr int kTrainingsNotShownNow = 1741; // Your trainings cannot be shown right now. Please try again in...
+inline constexpr int kOxletKeepsTrainings = 1742;  // Nothing is lost: your Oxlet keeps your trainings until they...
+inline constexpr int kTryAgainLater = 1743;        // Please try again in a few minutes.
+inline constexpr int kOxletOfAnotherMember = 1744; // This Oxlet is registered to another member.
+inline constexpr int kUseYourOwnOxlet = 1745;      // Please synchronise your own Oxlet. Nothing was changed on t...
+inline constexpr int kNoStartDate = 1746;          // Your training programme has no start date yet.
+inline constexpr int kAskStaffForStartDate = 1747; // Please ask our staff to set the start date of your programme.
+inline constexpr int kTrainingsNotStored = 1748;   // Your trainings could not be stored.
+
 // Training status
 inline constexpr int kStartDate = 233;             // Start date
 inline constexpr int kWeeklyTarget = 242;          // Weekly target

@@ -2,6 +2,7 @@
 
 #include "data/Settings.h"
 #include "data/StationLog.h"
+#include "data/Translations.h"
 
 namespace oxlet {
 
@@ -226,6 +227,7 @@ bool TdmData::DataModuleCreate(const std::optional<QString>& serverArgument, con
     cnctZVB.SetDatabase(QStringLiteral("zvb"));
 
     try {
+        cnctZVB.AllowConnect();
         cnctZVB.Connect();
     } catch (const EDatabaseError& error) {
         FailConnection(error.Message());
@@ -238,6 +240,8 @@ bool TdmData::DataModuleCreate(const std::optional<QString>& serverArgument, con
     bTerminateRequested_ = false;
     ConnectFailureReason_.clear();
     WorkLanguage = ReadSettingString(QStringLiteral("Settings"), QStringLiteral("WorkLang"), QStringLiteral("English"));
+    // Every text at once, kept for the run: the captions stay when the server goes away.
+    LoadTexts(cnctZVB);
     return true;
 }
 

@@ -17,6 +17,12 @@ private:
     QString message_;
 };
 
+// No connection to the server could be made (or none was tried again after a failed one).
+class ENoConnection : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 // The connection to the server broke and the operation could not be repeated safely (a write,
 // or anything inside a transaction, which the server has rolled back). The connection is
 // usable again for the next operation; inside a transaction the caller must roll back first.
@@ -32,5 +38,11 @@ class ECommitUncertain : public EConnectionLost {
 public:
     using EConnectionLost::EConnectionLost;
 };
+
+// Whether e says the server could not be reached or went away (not an error of a statement).
+inline bool IsConnectionFailure(const std::exception& e)
+{
+    return dynamic_cast<const ENoConnection*>(&e) || dynamic_cast<const EConnectionLost*>(&e);
+}
 
 } // namespace oxlet

@@ -108,6 +108,9 @@ void TDbConnection::Connect()
         return;
     if (!db.isValid())
         throw EDatabaseError(QStringLiteral("%1: the MySQL driver of Qt (QMYSQL) is not available").arg(name_));
+    if (connectBlocked_)
+        throw ENoConnection(QStringLiteral("%1: not connected to %2 (the last connect failed; not tried again yet)")
+                                .arg(name_, DescribeTarget()));
     db.setHostName(server_);
     db.setPort(port_);
     db.setUserName(user_);
@@ -120,15 +123,18 @@ void TDbConnection::Connect()
                              .arg(connectTimeout_)
                              .arg(readTimeout_)
                              .arg(writeTimeout_));
+    ++connectAttempts_;
     if (!db.open()) {
         const QString reason = Describe(db.lastError());
-        throw EDatabaseError(QStringLiteral("cannot connect to %1: %2").arg(DescribeTarget(), reason));
+        connectBlocked_ = oneConnectPerAction_;
+        throw ENoConnection(QStringLiteral("cannot connect to %1: %2").arg(DescribeTarget(), reason));
     }
     QSqlQuery names(db);
     if (!names.exec(QStringLiteral("SET NAMES utf8mb4"))) {
         const QString reason = Describe(names.lastError());
         db.close();
-        throw EDatabaseError(QStringLiteral("cannot select utf8mb4 on %1: %2").arg(DescribeTarget(), reason));
+        connectBlocked_ = oneConnectPerAction_;
+        throw ENoConnection(QStringLiteral("cannot select utf8mb4 on %1: %2").arg(DescribeTarget(), reason));
     }
     inTransaction_ = false;
     transactionBroken_ = false;

@@ -11,6 +11,10 @@
 //     checked (and renewed when dead), so a write is never sent on a dead link and never repeated;
 //   - a connection lost inside a transaction throws EConnectionLost; the server has rolled the
 //     transaction back, and every statement fails until the caller calls Rollback.
+// With SetOneConnectPerAction, a connect that fails is not tried again until AllowConnect: with
+// the server gone, each statement would otherwise wait the whole connect time-out anew. The kiosk
+// allows one new try per action of the member (a button, the retry timer), so no action blocks
+// the window longer than one connect time-out.
 //
 // Statements take positional "?" placeholders with their values; the dataset layer turns named
 // parameters into these. Values are always bound, never spliced into the text.
@@ -71,8 +75,21 @@ public:
     const QString& Database() const { return database_; }
     int ConnectTimeout() const { return connectTimeout_; }
 
-    // Opens the connection; throws EDatabaseError with the server's reason on failure.
+    // Opens the connection; throws ENoConnection with the server's reason on failure, and at once
+    // (without trying) after a failed connect until AllowConnect is called.
     void Connect();
+    // After a failed connect, no other is tried until AllowConnect (off by default).
+    void SetOneConnectPerAction(bool on)
+    {
+        oneConnectPerAction_ = on;
+        connectBlocked_ = false;
+    }
+    // The next connect may try the server again.
+    void AllowConnect() { connectBlocked_ = false; }
+    // A connect failed and AllowConnect has not been called since.
+    bool ConnectBlocked() const { return connectBlocked_; }
+    // Connects tried on the server, successful or not (for logs and tests).
+    int ConnectAttempts() const { return connectAttempts_; }
     void Disconnect();
     bool Connected() const;
 
@@ -125,6 +142,9 @@ private:
     bool inTransaction_ = false;
     bool transactionBroken_ = false;
     int reconnects_ = 0;
+    int connectAttempts_ = 0;
+    bool oneConnectPerAction_ = false;
+    bool connectBlocked_ = false;
 };
 
 } // namespace oxlet

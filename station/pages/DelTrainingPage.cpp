@@ -25,6 +25,8 @@ void BuildDelTrainingPage(QStackedWidget* pc, DelTrainingControls& c)
     c.DBGridTrain->horizontalHeader()->setFixedHeight(29);
     c.DBGridTrain->horizontalHeader()->setFont(ArialFont(11, true));
     c.DBGridTrain->setFont(ArialFont(12));
+    // In place of the list while the server cannot be reached.
+    c.lbNoServer = Notice(page, "lbNoServerDel", c.DBGridTrain->geometry());
     // A short message when a deletion could not be stored.
     QLabel* message = c.lbDelMessage = TextBlock(page, "lbDelMessage", QRect(260, 526, 470, 48), 13);
     message->setAlignment(Qt::AlignCenter);

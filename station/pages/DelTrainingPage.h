@@ -20,6 +20,7 @@ struct DelTrainingControls {
     QPushButton* btDelPoints1 = nullptr;
     QPushButton* btMainmenueNew4 = nullptr;
     QLabel* lbDelMessage = nullptr; // a deletion that could not be stored
+    QLabel* lbNoServer = nullptr;   // "no connection to the server" in place of the list
 };
 
 void BuildDelTrainingPage(QStackedWidget* pc, DelTrainingControls& c);

@@ -51,6 +51,18 @@ QLabel* TextBlock(QWidget* parent, const char* name, const QRect& r, int pointSi
     return label;
 }
 
+QLabel* Notice(QWidget* parent, const char* name, const QRect& r)
+{
+    QLabel* label = Label(parent, name, r, 16);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMargin(40);
+    label->setStyleSheet(QStringLiteral("background: #fff8e1; color: #5d4037; border: 2px solid #f4c430; "
+                                        "border-radius: 10px;"));
+    label->hide();
+    return label;
+}
+
 QLabel* Picture(QWidget* parent, const char* name, const QRect& r, const QString& resource)
 {
     auto* label = new QLabel(parent);

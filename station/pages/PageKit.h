@@ -38,6 +38,9 @@ QLabel* Background(QWidget* page, const char* name);
 QLabel* Label(QWidget* parent, const char* name, const QRect& r, int pointSize = 12, const QString& text = {});
 // A label whose text wraps within its rectangle.
 QLabel* TextBlock(QWidget* parent, const char* name, const QRect& r, int pointSize = 12, const QString& text = {});
+// A notice in place of a grid that cannot be filled (no connection to the server): centred
+// text on a light panel, hidden until a screen shows it.
+QLabel* Notice(QWidget* parent, const char* name, const QRect& r);
 QLabel* Picture(QWidget* parent, const char* name, const QRect& r, const QString& resource);
 QPushButton* Button(QWidget* parent, const char* name, const QRect& r, const QString& text = {});
 QComboBox* Combo(QWidget* parent, const char* name, const QRect& r);

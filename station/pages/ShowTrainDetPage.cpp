@@ -63,6 +63,8 @@ void BuildShowTrainDetPage(QStackedWidget* pc, ShowTrainDetControls& c)
     auto* grid = c.sgCardioresults = new QTableView(page);
     grid->setObjectName(QStringLiteral("sgCardioresults"));
     grid->setGeometry(24, 52, 970, 460);
+    // In place of the grid while the server cannot be reached.
+    c.lbNoServer = Notice(page, "lbNoServerDetails", grid->geometry());
     grid->setHorizontalHeader(new WrappingHeader(grid));
     c.sgCardioresultsLines = new TTrainingDetailsModel(grid);
     grid->setModel(c.sgCardioresultsLines);

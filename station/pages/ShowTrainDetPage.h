@@ -20,6 +20,7 @@ struct ShowTrainDetControls {
     QLabel* Image23 = nullptr;
     QLabel* lb20 = nullptr;
     QLabel* lbTraindet = nullptr;
+    QLabel* lbNoServer = nullptr; // "no connection to the server" in place of the grid
     QTableView* sgCardioresults = nullptr;
     TTrainingDetailsModel* sgCardioresultsLines = nullptr; // the grid's lines
     QPushButton* btMainmenue = nullptr;

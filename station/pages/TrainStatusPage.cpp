@@ -53,6 +53,8 @@ void BuildTrainStatusPage(QStackedWidget* pc, TrainStatusControls& c)
     c.lbweekpos->hide();
     c.imWeek = Picture(page, "imWeek", QRect(24 + 1 + 170, 172, 48, 22), picture::kWeekMarker);
     c.imWeek->hide();
+    // In place of the grid while the server cannot be reached.
+    c.lbNoServer = Notice(page, "lbNoServerStatus", c.dbgTrainsum1->geometry());
 
     // What the synchronisation did, beside the week's values; shown only after one.
     c.lbSyncSummary = TextBlock(page, "lbSyncSummary", QRect(556, 56, 324, 84), 12);

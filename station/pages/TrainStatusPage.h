@@ -33,6 +33,7 @@ struct TrainStatusControls {
     QTableView* dbgTrainsum1 = nullptr;
     QLabel* imWeek = nullptr;
     QLabel* lbweekpos = nullptr;
+    QLabel* lbNoServer = nullptr; // "no connection to the server" in place of the grid
     QPushButton* btTrainDetNew = nullptr;
     QPushButton* btTrainingDetails = nullptr;
     QPushButton* btTrainActNew = nullptr;

@@ -81,6 +81,21 @@ void CheckInScreen::ShowMemberLoading()
     c_.lbInstr3->setText(Translate(text::kKeepOxletNear));
 }
 
+void CheckInScreen::ShowFailure(const QString& message, const QStringList& lines)
+{
+    SetMessage(message);
+    // The Oxlet itself is not what failed.
+    c_.imNoOxlet->hide();
+    c_.lbInstr2->setFont(QFont(c_.lbInstr2->font().family(), kRetryInstructions));
+    QLabel* labels[] = {c_.lbInstr1, c_.lbInstr2, c_.lbInstr3, c_.lbInstr4, c_.lbInstr5, c_.lbInstr6};
+    for (int i = 0; i < 6; ++i) {
+        if (i < lines.size())
+            labels[i]->setText(lines[i]);
+        else
+            labels[i]->clear();
+    }
+}
+
 void CheckInScreen::PrepareCheckIn()
 {
     c_.btSyncronize->hide();

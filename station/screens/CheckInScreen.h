@@ -12,6 +12,7 @@
 #endif
 
 #include <QObject>
+#include <QStringList>
 
 class QStackedWidget;
 
@@ -40,6 +41,8 @@ public:
     void ShowRetryInstructions();
     // While the member's data are read.
     void ShowMemberLoading();
+    // Why the synchronisation failed (the message) and what to do (a line each).
+    void ShowFailure(const QString& message, const QStringList& lines);
     // What a check-in begins with: no button, no instructions of the last attempt.
     void PrepareCheckIn();
     // When the station gives up: nothing left to follow.

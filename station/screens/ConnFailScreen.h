@@ -7,6 +7,7 @@
 // moc needs none of these and cannot parse the C++20 library headers they pull in.
 #ifndef Q_MOC_RUN
 #include "pages/ConnFailPage.h"
+#include "visit/SyncReport.h"
 #endif
 
 #include <QObject>
@@ -27,8 +28,8 @@ public:
     QWidget* Page() const { return c_.tsConnFail; }
     void SetCaptions();
 
-    // Why the synchronisation ended and what to do now.
-    void ShowGivenUp();
+    // Why the synchronisation ended (the cause of the last attempt) and what to do now.
+    void ShowGivenUp(SyncFailure cause = SyncFailure::OxletNotAnswering);
 
 signals:
     void CloseAsked();

@@ -105,13 +105,22 @@ void DeletionScreen::Refresh()
     model_->SetTitles(titles);
 
     c_.lbDelMessage->hide();
+    bool noServer = false;
     try {
         OpenHandEntries(visit_.Data().qDelOxlet, member.MFPID_, train ? train->ID_ : 0);
     } catch (const std::exception& e) {
         LogError(lcUi,
                  QStringLiteral("hand-entered trainings of member %1 not read: %2").arg(member.MFPID_).arg(What(e)));
+        noServer = IsConnectionFailure(e);
     }
     ReloadGrid();
+    // An empty list would read as "nothing entered by hand": without the server the page says so.
+    c_.lbNoServer->setText(Translate(text::kNoServerConnection) + QStringLiteral("\n\n")
+                           + Translate(text::kTrainingsNotShownNow));
+    c_.lbNoServer->setVisible(noServer);
+    c_.lbNoServer->raise();
+    c_.DBGridTrain->setVisible(!noServer);
+    c_.btDelPoints1->setEnabled(!noServer);
 }
 
 bool DeletionScreen::AskYesNo(const QString& question)

@@ -4,6 +4,7 @@
 #include "TrainingDetailsModel.h"
 #include "data/ActivityNames.h"
 #include "data/DataModule.h"
+#include "data/DatabaseError.h"
 #include "data/StationLog.h"
 #include "data/Translations.h"
 #include "model/StoredTrainings.h"
@@ -16,6 +17,7 @@
 #include <QTableView>
 
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 
 namespace oxlet {
@@ -83,6 +85,15 @@ void TrainingDetailsScreen::Clear()
     c_.sgCardioresultsLines->Clear();
 }
 
+void TrainingDetailsScreen::ShowNoServer(bool shown)
+{
+    c_.lbNoServer->setText(Translate(text::kNoServerConnection) + QStringLiteral("\n\n")
+                           + Translate(text::kTrainingsNotShownNow));
+    c_.lbNoServer->setVisible(shown);
+    c_.lbNoServer->raise();
+    c_.sgCardioresults->setVisible(!shown);
+}
+
 void TrainingDetailsScreen::SetCaptions()
 {
     static const int titles[16] = {text::kWeek,
@@ -121,8 +132,13 @@ bool TrainingDetailsScreen::Refresh(const TCardioTraindata* programme, int32_t m
 
     bool read = true;
     // Only Vantrel and REZ programmes list their trainings.
+    ShowNoServer(false);
     if (programme && (programme->ISVantrelTraining() || programme->ISTMVTraining())) {
+        serverLost_ = false;
         read = Fill(*programme, memberId, programme->ISTMVTraining());
+        // An empty grid would read as "no trainings": without the server the screen says so.
+        if (!read)
+            ShowNoServer(serverLost_);
     } else {
         // Nothing of another member's visit stays on the screen.
         Clear();
@@ -141,8 +157,10 @@ public:
     // Trainings per page: a page fills the grid a few times over, so scrolling reads seldom.
     static constexpr int kTrainingsPerPage = 50;
 
-    ProgrammeLines(TdmData& dm, const TCardioTraindata& t, int32_t memberId, bool rez)
-        : dm_(dm), pages_(dm.cnctZVB, memberId, t.ID_), rez_(rez), location_(t.Location_), unitValues_(t.FITTUnitValue_)
+    ProgrammeLines(TdmData& dm, const TCardioTraindata& t, int32_t memberId, bool rez,
+                   std::function<void(bool serverLost)> onFailure)
+        : dm_(dm), pages_(dm.cnctZVB, memberId, t.ID_), rez_(rez), location_(t.Location_), unitValues_(t.FITTUnitValue_),
+          onFailure_(std::move(onFailure))
     {
         // The points per minute of each custom activity of the programme, as the programme
         // itself looks them up (the first entry of an identifier counts).
@@ -170,6 +188,8 @@ public:
             return true;
         } catch (const std::exception& e) {
             LogError(lcUi, QStringLiteral("training details not read: %1").arg(QString::fromLocal8Bit(e.what())));
+            if (onFailure_)
+                onFailure_(IsConnectionFailure(e));
             return false;
         }
     }
@@ -244,6 +264,7 @@ private:
     std::unordered_map<int32_t, long double> customValues_;
     std::unordered_map<int32_t, int32_t> nameIndex_;
     int32_t ordinal_ = 0; // of the last training handed out, 1 for the newest
+    std::function<void(bool serverLost)> onFailure_;
 };
 
 } // namespace
@@ -259,7 +280,8 @@ bool TrainingDetailsScreen::Fill(const TCardioTraindata& t, int32_t memberId, bo
     model.SetSourceTexts(rez, rez ? QString() : Translate(text::kSourceManual),
                          rez ? TranslateNative(text::kSourceManual) : Translate(text::kEnteredByHand));
     // The visit's member number: a member checked in by number has no Oxlet in the engine.
-    const bool read = model.Show(std::make_unique<ProgrammeLines>(dm_, t, memberId, rez));
+    const bool read = model.Show(
+        std::make_unique<ProgrammeLines>(dm_, t, memberId, rez, [this](bool lost) { serverLost_ = lost; }));
     c_.sgCardioresults->scrollToTop();
     return read;
 }

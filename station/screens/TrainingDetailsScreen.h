@@ -42,6 +42,8 @@ public:
     bool Refresh(const TCardioTraindata* programme, int32_t memberId);
     // The header and one empty line.
     void Clear();
+    // "No connection to the server" in place of the grid (or the grid again).
+    void ShowNoServer(bool shown);
     void SetCaptions();
 
     // Background of a cell of the grid, rows counted with the header as row 0 (invalid for the
@@ -61,6 +63,7 @@ private:
 
     TdmData& dm_;
     pages::ShowTrainDetControls c_;
+    bool serverLost_ = false; // the last failed read of the trainings lost the server
 };
 
 } // namespace oxlet

@@ -271,14 +271,16 @@ void TrainingStatusScreen::Shown(const TCardioTraindata* programme)
         return;
     if (programme->ISVantrelTraining()) {
         c_.lbFittUnits->setText(TranslateNative(text::kTrainingPoints));
-    } else if (programme->ISTMVTraining()) {
-        c_.lbFittUnits->setText(QStringLiteral("REZ"));
-        if (!dm_.tCustAct.Active())
-            dm_.tCustAct.Open();
-    } else if (programme->IsInRedeVevTraining()) {
-        c_.lbFittUnits->setText(TranslateNative(text::kActiveMinutes));
-        if (!dm_.tCustAct.Active())
-            dm_.tCustAct.Open();
+    } else if (programme->ISTMVTraining() || programme->IsInRedeVevTraining()) {
+        c_.lbFittUnits->setText(programme->ISTMVTraining() ? QStringLiteral("REZ")
+                                                           : TranslateNative(text::kActiveMinutes));
+        // Without the server the names stay out; the screen says why (Refresh).
+        try {
+            if (!dm_.tCustAct.Active())
+                dm_.tCustAct.Open();
+        } catch (const std::exception& e) {
+            LogWarning(lcUi, QStringLiteral("custom activities not opened: %1").arg(QString::fromLocal8Bit(e.what())));
+        }
     }
 }
 
@@ -287,13 +289,17 @@ void TrainingStatusScreen::Refresh(const TCardioTraindata* programme, TDateTime 
     // The weekly summary afresh, its grid following it while it is rebuilt.
     columnColours_.fill(QColor());
     dm_.tTrainSum1.Close();
+    bool noServer = false;
     if (programme) {
         try {
             dm_.tTrainSum1.Open();
         } catch (const std::exception& e) {
             LogError(lcUi, QStringLiteral("weekly summary not opened: %1").arg(QString::fromLocal8Bit(e.what())));
+            noServer = IsConnectionFailure(e);
         }
     }
+    // An empty grid would read as "no trainings": without the server the screen says so.
+    ShowNoServer(noServer);
     summary_->SetFollowing(true);
 
     weekMarked_ = false;
@@ -304,6 +310,15 @@ void TrainingStatusScreen::Refresh(const TCardioTraindata* programme, TDateTime 
     }
     // The table is the screen's first view.
     ShowChart(false);
+}
+
+void TrainingStatusScreen::ShowNoServer(bool shown)
+{
+    c_.lbNoServer->setText(Translate(text::kNoServerConnection) + QStringLiteral("\n\n")
+                           + Translate(text::kTrainingsNotShownNow));
+    c_.lbNoServer->setVisible(shown);
+    c_.lbNoServer->raise();
+    c_.dbgTrainsum1->setVisible(!shown);
 }
 
 void TrainingStatusScreen::HoldGrid()

@@ -48,6 +48,8 @@ public:
     // The screen for this programme (none: an empty summary): the weekly summary afresh, its grid
     // following the dataset while it is rebuilt, and the week's values as of today.
     void Refresh(const TCardioTraindata* programme, TDateTime today);
+    // "No connection to the server" in place of the grid (or the grid again).
+    void ShowNoServer(bool shown);
     // Once the page is shown: the grid stands still, whatever happens to its dataset.
     void HoldGrid();
     // What showing the page does: the unit caption in the member's language.

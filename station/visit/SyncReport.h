@@ -8,6 +8,19 @@
 
 namespace oxlet {
 
+// Why a synchronisation or check-in failed, as the member is told.
+enum class SyncFailure {
+    None,
+    NoServer,          // the database could not be reached or went away
+    NotStored,         // the database refused the trainings: nothing was committed
+    NoReceiver,        // no receiver at the station
+    OxletNotAnswering, // no Oxlet answered at the receiver, or it stopped answering
+    OxletNotKnown,     // the Oxlet (or member number) is linked to nobody here
+    NotYourOxlet,      // the Oxlet is registered to a member other than the one it carries
+    NoProgramme,       // the member has no readable training programme
+    NoStartDate,       // the member's programme has no start date
+};
+
 struct TSyncReport {
     bool receiverReady = false;
     bool oxletLinked = false;
@@ -20,16 +33,18 @@ struct TSyncReport {
     int stored = 0;   // rows added to OxletTrainings
     int credited = 0; // tenths of a point credited to the programme
     bool rewriteNeeded = false;
-    bool rewritten = false; // programme, targets and activities written to the Oxlet
-    QString failedStep;     // "database", "receiver", "oxlet", "member", "trainings", "rewrite"
-    QString failure;        // why, in a sentence; empty when the step succeeded
+    bool rewritten = false;                // programme, targets and activities written to the Oxlet
+    QString failedStep;                    // "database", "receiver", "oxlet", "member", "trainings", "rewrite"
+    QString failure;                       // why, in a sentence; empty when the step succeeded
+    SyncFailure cause = SyncFailure::None; // what the member is told
 
     bool Succeeded() const { return failedStep.isEmpty(); }
-    void Fail(const QString& step, const QString& why)
+    void Fail(const QString& step, const QString& why, SyncFailure failureCause)
     {
         if (failedStep.isEmpty()) {
             failedStep = step;
             failure = why;
+            cause = failureCause;
         }
     }
 };

@@ -45,6 +45,16 @@ VisitPhase PhaseOf(LinkWork work)
     return VisitPhase::Searching;
 }
 
+// What an error that ended a step tells the member: the server gone, or the database refusing.
+SyncFailure CauseOf(const std::exception& e)
+{
+    if (IsConnectionFailure(e))
+        return SyncFailure::NoServer;
+    if (dynamic_cast<const EDatabaseError*>(&e))
+        return SyncFailure::NotStored;
+    return SyncFailure::OxletNotAnswering;
+}
+
 } // namespace
 
 Visit::Visit(TdmData& dm, const VisitOptions& options, QObject* parent)
@@ -128,7 +138,6 @@ bool Visit::BeginSynchronisation()
     // The link log tells of this visit only; kept across visits it grew all day.
     tavo_->Log().Clear();
     LogInfo(lcUi, QStringLiteral("synchronisation button pressed"));
-    dm_.tStrings.Close();
     dm_.tTrainSum1.Close();
     EnterPhase(VisitPhase::Searching, QString());
     try {
@@ -136,7 +145,7 @@ bool Visit::BeginSynchronisation()
     } catch (const std::exception& e) {
         // Without the database nothing can be stored: say so and let the visit end by itself.
         LogError(lcUi, QStringLiteral("no database connection for the synchronisation: %1").arg(What(e)));
-        report_.Fail(QStringLiteral("database"), What(e));
+        report_.Fail(QStringLiteral("database"), What(e), SyncFailure::NoServer);
         return false;
     }
     return true;
@@ -146,9 +155,11 @@ void Visit::ReconnectDatabase()
 {
     dm_.cnctZVB.Disconnect();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // A new action of the member: one new try, even after a failed one.
+    dm_.cnctZVB.AllowConnect();
     dm_.cnctZVB.Connect();
-    dm_.tStrings.Close();
-    dm_.tStrings.Open();
+    // The texts as the server holds them now (edited texts reach the next visit).
+    LoadTexts(dm_.cnctZVB);
 }
 
 bool Visit::DetectReceiver()
@@ -161,7 +172,7 @@ bool Visit::DetectReceiver()
 
 void Visit::ReportNoReceiver()
 {
-    report_.Fail(QStringLiteral("receiver"), QStringLiteral("no receiver found"));
+    report_.Fail(QStringLiteral("receiver"), QStringLiteral("no receiver found"), SyncFailure::NoReceiver);
 }
 
 void Visit::BeginCheckIn()
@@ -195,7 +206,8 @@ void Visit::RewriteWhenMarked(bool showProgress)
     if (LinkedOxletIsMembers() && tavo_->PerformWatchFullUpload())
         report_.rewritten = true;
     else
-        report_.Fail(QStringLiteral("rewrite"), QStringLiteral("the programme was not written to the Oxlet"));
+        report_.Fail(QStringLiteral("rewrite"), QStringLiteral("the programme was not written to the Oxlet"),
+                     SyncFailure::OxletNotAnswering);
 }
 
 void Visit::SynchroniseOnce()
@@ -213,7 +225,9 @@ void Visit::SynchroniseOnce()
         if (!tavo.ConnectTOOxlet()) {
             ++failedAttempts_;
             LogInfo(lcUi, QStringLiteral("no Oxlet linked (attempt %1)").arg(failedAttempts_));
-            report_.Fail(QStringLiteral("oxlet"), QStringLiteral("no Oxlet answered at the receiver"));
+            // Without a ready receiver nothing could answer.
+            report_.Fail(QStringLiteral("oxlet"), QStringLiteral("no Oxlet answered at the receiver"),
+                         tavo.Ready() ? SyncFailure::OxletNotAnswering : SyncFailure::NoReceiver);
             if (synchronising_ && !Stopping())
                 ScheduleRetry();
         } else if (!Stopping()) {
@@ -226,7 +240,7 @@ void Visit::SynchroniseOnce()
             emit OxletLinked();
             EnterPhase(VisitPhase::LoadingMember, Translate(text::kProgressLoadingMember));
             if (!CheckInByOxlet()) {
-                report_.Fail(QStringLiteral("member"), checkInText_.simplified());
+                report_.Fail(QStringLiteral("member"), checkInText_.simplified(), checkInFailure_);
                 ++failedAttempts_;
                 reconnectDue_ = false;
                 checkInFailed = true;
@@ -236,9 +250,16 @@ void Visit::SynchroniseOnce()
                 report_.memberId = member_.MFPID_;
                 emit PhaseProgress(VisitPhase::LoadingMember, 1, 1);
                 emit CheckedIn();
-                const bool current = tavo.SN() > 0 && programme && programme->TrainBegdate_.Value() > 0;
+                const bool started = programme && programme->TrainBegdate_.Value() > 0;
+                const bool current = tavo.SN() > 0 && started;
                 if (!current)
-                    report_.Fail(QStringLiteral("member"), QStringLiteral("the member's programme has no start date"));
+                    report_.Fail(QStringLiteral("member"), QStringLiteral("the member's programme has no start date"),
+                                 started ? SyncFailure::OxletNotAnswering : SyncFailure::NoStartDate);
+                if (!started) {
+                    LogWarning(lcUi, QStringLiteral("programme of member %1 has no start date: nothing synchronised")
+                                         .arg(member_.MFPID_));
+                    emit NoStartDate();
+                }
 
                 // Trainings, programme and the status screen.
                 if (current && !Stopping()) {
@@ -248,8 +269,8 @@ void Visit::SynchroniseOnce()
                         LogInfo(lcUi, QStringLiteral("trainings of Oxlet %1 not read (attempt %2)")
                                           .arg(tavo.SN())
                                           .arg(failedAttempts_));
-                        report_.Fail(QStringLiteral("trainings"),
-                                     QStringLiteral("the Oxlet's trainings were not read"));
+                        report_.Fail(QStringLiteral("trainings"), QStringLiteral("the Oxlet's trainings were not read"),
+                                     SyncFailure::OxletNotAnswering);
                         if (!Stopping()) {
                             reconnectDue_ = true;
                             next_ = NextAttempt::Synchronise;
@@ -288,7 +309,8 @@ void Visit::SynchroniseOnce()
                                                      .arg(tavo.SN())
                                                      .arg(failedAttempts_));
                                 report_.Fail(QStringLiteral("rewrite"),
-                                             QStringLiteral("the programme was not written to the Oxlet"));
+                                             QStringLiteral("the programme was not written to the Oxlet"),
+                                             SyncFailure::OxletNotAnswering);
                                 ScheduleRetry();
                             }
                         }
@@ -304,7 +326,7 @@ void Visit::SynchroniseOnce()
         // A database or engine error: nothing half-done stays (the engine rolls its
         // transaction back), the member gets the failure instructions and a new attempt.
         LogError(lcUi, QStringLiteral("synchronisation failed: %1").arg(What(e)));
-        report_.Fail(QStringLiteral("database"), What(e));
+        report_.Fail(QStringLiteral("database"), What(e), CauseOf(e));
         ++failedAttempts_;
         if (!Stopping())
             ScheduleRetry();
@@ -322,13 +344,14 @@ bool Visit::CheckInByNumber(int32_t id, bool receiverReady)
     report_.memberId = id;
     member_.MFPID_ = id;
     try {
-        if (LoadMemberByID(id) && member_.Train_->TrainBegdate_.Value() > 0) {
+        const bool loaded = LoadMemberByID(id);
+        if (loaded && member_.Train_->TrainBegdate_.Value() > 0) {
             LogInfo(lcUi, QStringLiteral("member %1 checked in by number").arg(id));
             report_.checkedIn = true;
             emit MemberReady(id);
         } else {
-            report_.Fail(QStringLiteral("member"),
-                         QStringLiteral("member %1 not found or without a programme").arg(id));
+            report_.Fail(QStringLiteral("member"), QStringLiteral("member %1 not found or without a programme").arg(id),
+                         loaded ? SyncFailure::NoStartDate : checkInFailure_);
             emit CheckInFailed();
         }
         // Only onto an Oxlet that is linked now and is this member's: a check-in by number
@@ -336,7 +359,7 @@ bool Visit::CheckInByNumber(int32_t id, bool receiverReady)
         RewriteWhenMarked(false);
     } catch (const std::exception& e) {
         LogError(lcUi, QStringLiteral("check-in of member %1 failed: %2").arg(id).arg(What(e)));
-        report_.Fail(QStringLiteral("database"), What(e));
+        report_.Fail(QStringLiteral("database"), What(e), CauseOf(e));
         ended = false;
     }
     AddToSynchronisation();

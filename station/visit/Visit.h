@@ -132,7 +132,8 @@ public:
     // The synchronisation button: a new synchronisation with no failures yet, on a fresh
     // database connection. False (reported as step "database") when the server is not there.
     bool BeginSynchronisation();
-    // A fresh database connection, with the translated texts opened again.
+    // A fresh database connection (tried even after a failed one), with the translated texts
+    // read again. Throws when the server is not there.
     void ReconnectDatabase();
     // Looks for the receiver; false (reported) when none answered.
     bool DetectReceiver();
@@ -186,6 +187,8 @@ signals:
     void OxletLinked();
     // The check-in after the link failed / succeeded.
     void CheckInFailed();
+    // The member is checked in, but his programme has no start date: nothing is synchronised.
+    void NoStartDate();
     void CheckedIn();
     // The trainings were not read; a new attempt follows unless a stop was asked for.
     void TrainingsNotRead();
@@ -222,6 +225,7 @@ private:
     TSyncReport together_;
     VisitPhase phase_ = VisitPhase::Searching;
     QString checkInText_;
+    SyncFailure checkInFailure_ = SyncFailure::None; // why the last check-in failed
 
     bool synchronising_ = false;
     bool reconnectDue_ = false;

@@ -55,6 +55,7 @@ void Visit::SetCheckInText(const QString& text)
 bool Visit::CheckInByOxlet()
 {
     LoggingInScope loggingIn(loggingIn_);
+    checkInFailure_ = SyncFailure::None;
     SetCheckInText(QString());
     TfrmTavo& tavo = *tavo_;
 
@@ -68,6 +69,7 @@ bool Visit::CheckInByOxlet()
     q.Open();
     if (q.IsEmpty()) {
         LogInfo(lcUi, QStringLiteral("Oxlet %1 is not linked to a member").arg(tavo.SN()));
+        checkInFailure_ = SyncFailure::OxletNotKnown;
         SetCheckInText(Translate(text::kOxletNotLinked));
         return false;
     }
@@ -98,7 +100,8 @@ bool Visit::CheckInByOxlet()
                           .arg(tavo.SN())
                           .arg(oxletMember)
                           .arg(clientId));
-        SetCheckInText(Translate(text::kOxletNotLinked));
+        checkInFailure_ = SyncFailure::NotYourOxlet;
+        SetCheckInText(Translate(text::kOxletOfAnotherMember));
         return false;
     }
 
@@ -106,6 +109,7 @@ bool Visit::CheckInByOxlet()
         LogWarning(
             lcUi,
             QStringLiteral("Oxlet %1 is linked to member %2, who is not in Clients").arg(tavo.SN()).arg(clientId));
+        checkInFailure_ = SyncFailure::OxletNotKnown;
         SetCheckInText(Translate(text::kOxletNotLinked));
         return false;
     }
@@ -163,10 +167,12 @@ bool Visit::LinkedOxletIsMembers()
 bool Visit::LoadMemberByID(int32_t id)
 {
     LoggingInScope loggingIn(loggingIn_);
+    checkInFailure_ = SyncFailure::None;
     SetCheckInText(QString());
 
     if (!OpenClient(id)) {
         LogInfo(lcUi, QStringLiteral("member number %1 not found").arg(id));
+        checkInFailure_ = SyncFailure::OxletNotKnown;
         SetCheckInText(Translate(text::kOxletNotLinked));
         return false;
     }
@@ -219,6 +225,7 @@ bool Visit::LoadPhotoAndProgramme(int32_t id)
     // Without a programme there is nothing to synchronise.
     if (!member_.Train_->getTrainingTable()) {
         LogInfo(lcUi, QStringLiteral("member %1 has no training programme").arg(id));
+        checkInFailure_ = SyncFailure::NoProgramme;
         emit MemberNotLoaded();
         SetCheckInText(FormatText(Translate(text::kNoProgrammeFound), member_.FullName_));
         if (tavo.FoundOnce())
@@ -249,6 +256,7 @@ bool Visit::LoadPhotoAndProgramme(int32_t id)
                            .arg(!testRead        ? QStringLiteral("cardio test %1").arg(testId)
                                 : !programmeRead ? QStringLiteral("the training programme")
                                                  : QStringLiteral("the heart-rate model of test %1").arg(testId)));
+        checkInFailure_ = SyncFailure::NoProgramme;
         emit MemberNotLoaded();
         SetCheckInText(FormatText(Translate(text::kNoProgrammeFound), member_.FullName_));
         if (tavo.FoundOnce())

@@ -1,6 +1,7 @@
 // A server that stops answering (stopped with SIGSTOP: the connection stays open, nothing
 // comes back) must fail a statement as a lost connection within the read time-out, not block
 // the station for ever.
+#include "support/ServerDoor.h"
 #include "support/TestDatabase.h"
 
 #include "data/DatabaseError.h"
@@ -118,6 +119,58 @@ TEST_F(ConnectionTimeout, AStoppedServerFailsTheStatementWithinTheReadTimeout)
     }
     EXPECT_EQ(RunRootSql(QStringLiteral("SELECT COUNT(*) FROM Clients WHERE ID = 4711")).trimmed(),
               QStringLiteral("0"));
+}
+
+TEST_F(ConnectionTimeout, AServerThatDoesNotAnswerIsTriedOncePerAction)
+{
+    ServerDoor door(TestDb().port);
+    TDbConnection& c = dm().cnctZVB;
+    c.SetConnectTimeout(1);
+    c.SetOneConnectPerAction(true);
+    c.Disconnect();
+    c.SetPort(door.Port());
+    ASSERT_EQ(c.Select(QStringLiteral("SELECT 1")).rows.size(), 1u);
+    EXPECT_EQ(door.Connections(), 1);
+
+    // The server goes away mid-action: the statement's reconnect is the action's one try, and
+    // nothing after it in the same action tries again.
+    door.Shut();
+    EXPECT_THROW(c.Select(QStringLiteral("SELECT 2")), ENoConnection);
+    EXPECT_EQ(door.Connections(), 2);
+    EXPECT_TRUE(c.ConnectBlocked());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_THROW(c.Select(QStringLiteral("SELECT 3")), ENoConnection);
+    EXPECT_THROW(c.Execute(QStringLiteral("DO 1")), ENoConnection);
+    EXPECT_THROW(c.StartTransaction(), ENoConnection);
+    EXPECT_EQ(door.Connections(), 2);
+
+    // The next action: one try, still nobody answers.
+    c.AllowConnect();
+    EXPECT_THROW(c.Select(QStringLiteral("SELECT 4")), ENoConnection);
+    EXPECT_THROW(c.Select(QStringLiteral("SELECT 5")), ENoConnection);
+    EXPECT_EQ(door.Connections(), 3);
+
+    // The server is back: found at the next action, not before.
+    door.Open();
+    EXPECT_THROW(c.Select(QStringLiteral("SELECT 6")), ENoConnection);
+    EXPECT_EQ(door.Connections(), 3);
+    c.AllowConnect();
+    EXPECT_EQ(c.Select(QStringLiteral("SELECT 7")).rows.size(), 1u);
+    EXPECT_EQ(door.Connections(), 4);
+}
+
+TEST_F(ConnectionTimeout, WithoutTheActionRuleEveryStatementTriesAgain)
+{
+    ServerDoor door(TestDb().port);
+    TDbConnection& c = dm().cnctZVB;
+    c.SetConnectTimeout(1);
+    c.Disconnect();
+    c.SetPort(door.Port());
+    door.Shut();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_THROW(c.Select(QStringLiteral("SELECT 1")), ENoConnection);
+    EXPECT_FALSE(c.ConnectBlocked());
+    EXPECT_EQ(door.Connections(), 2);
 }
 
 } // namespace

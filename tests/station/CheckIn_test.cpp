@@ -126,7 +126,8 @@ TEST_F(CheckInTest, AnOxletLinkedToAnotherMemberFollowsItsLinkType)
             EXPECT_EQ(f.Member().MFPID_, 1002);
             EXPECT_EQ(f.Tavo().MFPID(), 1002);
         } else {
-            EXPECT_EQ(CheckinText(), Text(863));
+            // Registered to member 1002, the Oxlet carries 1001: not the wearer's to use.
+            EXPECT_EQ(CheckinText(), Text(1744));
         }
         EXPECT_EQ(f.Tavo().Relinked(), c.relinked);
         // The check-in itself writes and erases nothing: the trainings are not stored yet.
