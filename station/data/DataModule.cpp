@@ -206,6 +206,8 @@ bool TdmData::DataModuleCreate(const std::optional<QString>& serverArgument, con
         LogWarning(lcData, QStringLiteral("station config %1 not found; defaults apply").arg(config.path));
     for (const QString& problem : config.problems)
         LogWarning(lcData, QStringLiteral("station config %1: %2").arg(config.path, problem));
+    if (const QString exposure = ConfigFileExposure(config.path); !exposure.isEmpty())
+        LogWarning(lcData, QStringLiteral("station config %1 %2").arg(config.path, exposure));
     LogRetentionPolicy retention;
     retention.keepDays = config.logKeepDays;
     retention.maxBytes = int64_t{config.logMaxMegabytes} * 1024 * 1024;

@@ -102,8 +102,6 @@ TStationConfig LoadStationConfig(const QString& path)
     for (const auto& password : {config.masterPassword, config.localPassword})
         if (password)
             RegisterLogSecret(*password);
-    if (const QString exposure = ConfigFileExposure(path); !exposure.isEmpty())
-        config.problems << exposure;
     return config;
 }
 

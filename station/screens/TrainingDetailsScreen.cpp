@@ -159,8 +159,8 @@ public:
 
     ProgrammeLines(TdmData& dm, const TCardioTraindata& t, int32_t memberId, bool rez,
                    std::function<void(bool serverLost)> onFailure)
-        : dm_(dm), pages_(dm.cnctZVB, memberId, t.ID_), rez_(rez), location_(t.Location_), unitValues_(t.FITTUnitValue_),
-          onFailure_(std::move(onFailure))
+        : dm_(dm), pages_(dm.cnctZVB, memberId, t.ID_), rez_(rez), location_(t.Location_),
+          unitValues_(t.FITTUnitValue_), onFailure_(std::move(onFailure))
     {
         // The points per minute of each custom activity of the programme, as the programme
         // itself looks them up (the first entry of an identifier counts).
@@ -280,8 +280,8 @@ bool TrainingDetailsScreen::Fill(const TCardioTraindata& t, int32_t memberId, bo
     model.SetSourceTexts(rez, rez ? QString() : Translate(text::kSourceManual),
                          rez ? TranslateNative(text::kSourceManual) : Translate(text::kEnteredByHand));
     // The visit's member number: a member checked in by number has no Oxlet in the engine.
-    const bool read = model.Show(
-        std::make_unique<ProgrammeLines>(dm_, t, memberId, rez, [this](bool lost) { serverLost_ = lost; }));
+    const bool read =
+        model.Show(std::make_unique<ProgrammeLines>(dm_, t, memberId, rez, [this](bool lost) { serverLost_ = lost; }));
     c_.sgCardioresults->scrollToTop();
     return read;
 }

@@ -148,16 +148,19 @@ void TrainingStatusScreen::ShowSummaryText()
 
 void TrainingStatusScreen::ShowChart(bool shown)
 {
-    c_.chWeeks->setVisible(shown);
-    c_.dbgTrainsum1->setVisible(!shown);
+    chartChosen_ = shown;
+    // Without the server the notice takes the place of both views.
+    c_.chWeeks->setVisible(shown && !noServer_);
+    c_.dbgTrainsum1->setVisible(!shown && !noServer_);
     c_.lbTotals->setVisible(!shown);
-    c_.imWeek->setVisible(!shown && weekMarked_);
+    c_.imWeek->setVisible(!shown && weekMarked_ && !noServer_);
+    c_.btChart->setVisible(!noServer_);
     c_.btChart->setText(Translate(shown ? text::kShowTable : text::kShowChart));
 }
 
 bool TrainingStatusScreen::ChartShown() const
 {
-    return !c_.chWeeks->isHidden();
+    return chartChosen_ && !noServer_;
 }
 
 void TrainingStatusScreen::ChartCaptions()
@@ -314,11 +317,12 @@ void TrainingStatusScreen::Refresh(const TCardioTraindata* programme, TDateTime 
 
 void TrainingStatusScreen::ShowNoServer(bool shown)
 {
+    noServer_ = shown;
     c_.lbNoServer->setText(Translate(text::kNoServerConnection) + QStringLiteral("\n\n")
                            + Translate(text::kTrainingsNotShownNow));
     c_.lbNoServer->setVisible(shown);
     c_.lbNoServer->raise();
-    c_.dbgTrainsum1->setVisible(!shown);
+    ShowChart(chartChosen_);
 }
 
 void TrainingStatusScreen::HoldGrid()

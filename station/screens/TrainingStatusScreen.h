@@ -93,7 +93,9 @@ private:
     pages::TrainStatusControls c_;
     TDataSetTableModel* summary_ = nullptr;
     std::array<QColor, kColumns> columnColours_{};
-    bool weekMarked_ = false; // the table's week marker shows
+    bool weekMarked_ = false;  // the table's week marker shows
+    bool chartChosen_ = false; // the member asked for the chart instead of the table
+    bool noServer_ = false;    // the notice shows instead of either
     // The synchronisation's line, kept so that a new language says it again.
     TSyncReport synchronisation_;
     bool synchronised_ = false;
