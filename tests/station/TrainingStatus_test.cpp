@@ -329,8 +329,9 @@ TEST_F(TrainingStatusTest, ChartOfTheWeeksOnePressAwayFromTheTable)
         EXPECT_EQ(bar, expected[i]) << "week " << i + 1 << ": " << bar.collected << " of " << bar.target << " "
                                     << bar.colour.name().toStdString();
         // The same colour as the week's column of the table.
-        if (bar.reached && bar.colour.isValid())
+        if (bar.reached && bar.colour.isValid()) {
             EXPECT_EQ(bar.colour, ColumnColour(bar.week));
+        }
     }
     Grab(QStringLiteral("tsTrainStatus-chart-vantrel-nl"));
 

@@ -11,6 +11,8 @@
 //   door.Shut();  ...  EXPECT_EQ(door.Connections(), before + 1);
 //   door.Open();  // relays again
 
+#include "LoopbackSockets.h"
+
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -32,15 +34,9 @@ class ServerDoor {
 public:
     explicit ServerDoor(int serverPort) : serverPort_(serverPort)
     {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 16) != 0
-            || ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0 || ::pipe2(wake_, O_CLOEXEC) != 0)
+        listen_ = ListenOnLoopback(16, port_);
+        if (::pipe2(wake_, O_CLOEXEC) != 0)
             throw std::runtime_error("server door not set up");
-        port_ = ntohs(a.sin_port);
         thread_ = std::thread([this] { Run(); });
     }
 
@@ -90,21 +86,6 @@ private:
 
     void Wake() { (void)!::write(wake_[1], "x", 1); }
 
-    static bool Relay(int from, int to)
-    {
-        char buffer[65536];
-        const ssize_t n = ::read(from, buffer, sizeof buffer);
-        if (n <= 0)
-            return false;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(to, buffer + done, static_cast<size_t>(n - done));
-            if (w <= 0)
-                return false;
-            done += w;
-        }
-        return true;
-    }
-
     void Accept()
     {
         const int station = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -120,15 +101,9 @@ private:
             pairs_.push_back({station, -1});
             return;
         }
-        const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(serverPort_));
-        if (server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        const int server = ConnectToLoopback(serverPort_);
+        if (server < 0) {
             ::close(station);
-            if (server >= 0)
-                ::close(server);
             return;
         }
         pairs_.push_back({station, server});
@@ -183,14 +158,14 @@ private:
                 bool open = true;
                 if (fds[2 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR)) {
                     if (p.server >= 0) {
-                        open = Relay(p.station, p.server);
+                        open = RelayOnce(p.station, p.server);
                     } else {
                         char ignored[256]; // a silent door reads and answers nothing
                         open = ::read(p.station, ignored, sizeof ignored) > 0;
                     }
                 }
                 if (open && p.server >= 0 && (fds[3 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR)))
-                    open = Relay(p.server, p.station);
+                    open = RelayOnce(p.server, p.station);
                 if (open) {
                     kept.push_back(p);
                 } else {

@@ -4,6 +4,8 @@
 // reaches the station. That is a connection lost while COMMIT is under way with the server
 // having committed, which no fault of the server itself can produce on demand.
 
+#include "../support/LoopbackSockets.h"
+
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -25,15 +27,9 @@ class TcpCutter {
 public:
     explicit TcpCutter(int serverPort) : serverPort_(serverPort)
     {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 8) != 0
-            || ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0 || ::pipe2(wake_, O_CLOEXEC) != 0)
+        listen_ = ListenOnLoopback(8, port_);
+        if (::pipe2(wake_, O_CLOEXEC) != 0)
             throw std::runtime_error("relay not set up");
-        port_ = ntohs(a.sin_port);
         thread_ = std::thread([this] { Run(); });
     }
 
@@ -65,35 +61,14 @@ private:
         bool cutOnAnswer = false;
     };
 
-    static bool Relay(int from, int to)
-    {
-        char buffer[65536];
-        const ssize_t n = ::read(from, buffer, sizeof buffer);
-        if (n <= 0)
-            return false;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(to, buffer + done, static_cast<size_t>(n - done));
-            if (w <= 0)
-                return false;
-            done += w;
-        }
-        return true;
-    }
-
     void Accept()
     {
         const int station = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
         if (station < 0)
             return;
-        const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(serverPort_));
-        if (server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        const int server = ConnectToLoopback(serverPort_);
+        if (server < 0) {
             ::close(station);
-            if (server >= 0)
-                ::close(server);
             return;
         }
         pairs_.push_back({station, server, false});
@@ -118,7 +93,7 @@ private:
                 if (fds[2 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR)) {
                     if (armed_.exchange(false))
                         p.cutOnAnswer = true;
-                    open = Relay(p.station, p.server);
+                    open = RelayOnce(p.station, p.server);
                 }
                 if (open && (fds[3 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR))) {
                     if (p.cutOnAnswer) {
@@ -127,7 +102,7 @@ private:
                         open = false;
                         ++cuts_;
                     } else {
-                        open = Relay(p.server, p.station);
+                        open = RelayOnce(p.server, p.station);
                     }
                 }
                 if (open) {
