@@ -1,7 +1,7 @@
 // Why a synchronisation failed, told to the member in words with what to do, one case per cause:
 // the demo Oxlet (7300451, member 1001 Eva de Boer) on tarnwave-sim, the real receiver library,
 // and the private server reached through a door the test can shut.
-#include "StationFixture.h"
+#include "DoorWindowTest.h"
 
 #include "data/DataModule.h"
 #include "data/Settings.h"
@@ -117,23 +117,13 @@ const CauseCase kCases[] = {
      {1747, 1742}},
 };
 
-class FailureCausesTest : public StationWindowTest,
+class FailureCausesTest : public DoorWindowTest,
                           public ::testing::WithParamInterface<std::tuple<CauseCase, const char*>> {
 protected:
     void SetUp() override
     {
-        StationWindowTest::SetUp();
-        door_ = std::make_unique<ServerDoor>(TestDb().port);
-        TDbConnection& c = dm().cnctZVB;
-        c.Disconnect();
-        c.SetPort(door_->Port());
-        c.SetConnectTimeout(1);
-        WriteSettingString(QStringLiteral("Settings"), QStringLiteral("Language"), Language());
-    }
-    void TearDown() override
-    {
-        StationWindowTest::TearDown();
-        door_.reset();
+        DoorWindowTest::SetUp();
+        SetUpDoor(Language());
     }
     const CauseCase& Case() const { return std::get<0>(GetParam()); }
     QString Language() const { return QString::fromLatin1(std::get<1>(GetParam())); }
@@ -144,8 +134,6 @@ protected:
         return text.contains(QStringLiteral("%s")) ? FormatText(text, QStringLiteral("Eva de Boer")) : text;
     }
     QString LabelText(const char* name) { return Control<QLabel>(name)->text(); }
-
-    std::unique_ptr<ServerDoor> door_;
 };
 
 TEST_P(FailureCausesTest, TheMemberReadsTheCauseAndWhatToDo)

@@ -2,7 +2,7 @@
 // server through a door the test shuts (every connection cut, new ones get no answer, as from a
 // host whose packets are dropped). The captions stay, the screens say why they show nothing,
 // and each action of the member costs at most one connect, counted at the door.
-#include "StationFixture.h"
+#include "DoorWindowTest.h"
 
 #include "data/DataModule.h"
 #include "data/Settings.h"
@@ -21,24 +21,12 @@ using namespace oxlet::test;
 
 namespace {
 
-class ServerGoneTest : public StationWindowTest, public ::testing::WithParamInterface<const char*> {
+class ServerGoneTest : public DoorWindowTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
-        StationWindowTest::SetUp();
-        door_ = std::make_unique<ServerDoor>(TestDb().port);
-        // The station's connection goes through the door from now on; a connect that gets no
-        // answer gives up after a second.
-        TDbConnection& c = dm().cnctZVB;
-        c.Disconnect();
-        c.SetPort(door_->Port());
-        c.SetConnectTimeout(1);
-        WriteSettingString(QStringLiteral("Settings"), QStringLiteral("Language"), Language());
-    }
-    void TearDown() override
-    {
-        StationWindowTest::TearDown();
-        door_.reset();
+        DoorWindowTest::SetUp();
+        SetUpDoor(Language());
     }
     QString Language() const { return QString::fromLatin1(GetParam()); }
     QString Suffix() const
@@ -62,7 +50,6 @@ protected:
     }
     QString NoServerNotice() const { return T(1740) + QStringLiteral("\n\n") + T(1741); }
 
-    std::unique_ptr<ServerDoor> door_;
     int counted_ = 0;
 };
 
