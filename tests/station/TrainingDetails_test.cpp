@@ -41,6 +41,9 @@ protected:
     {
         RunRootSql(QStringLiteral("DELETE FROM OxletTrainings WHERE ClientID = %1").arg(member));
     }
+    // Member 1001 with one Oxlet training on each of the 60 days from 2026-10-21 on, and nothing
+    // else: more than a page of the grid.
+    TfrmMain& MemberWithSixtyDays();
     struct Row {
         QString start; // 'yyyy-MM-dd HH:mm:ss'
         int enterType;
@@ -99,6 +102,17 @@ protected:
         return rates;
     }
 };
+
+TfrmMain& TrainingDetailsTest::MemberWithSixtyDays()
+{
+    TfrmMain& f = Member(1001);
+    ClearTrainings(1001);
+    const int programme = f.Member().Train_->ID_;
+    for (int day = 1; day <= 60; ++day)
+        Insert(1001, programme,
+               {QDate(2026, 10, 20).addDays(day).toString("yyyy-MM-dd") + " 18:00:00", 0, {0, 0, 0}, {0, 0, 0}});
+    return f;
+}
 
 TEST_F(TrainingDetailsTest, VantrelTrainingsNewestFirstWithActivitiesSourcesAndColours)
 {
@@ -289,12 +303,8 @@ TEST_F(TrainingDetailsTest, ScrollingToTheEndShowsEveryTrainingOnceInOrder)
 
 TEST_F(TrainingDetailsTest, ATrainingStoredWhileTheScreenShowsIsThereAfterReopening)
 {
-    TfrmMain& f = Member(1001);
-    ClearTrainings(1001);
+    TfrmMain& f = MemberWithSixtyDays();
     const int programme = f.Member().Train_->ID_;
-    for (int day = 1; day <= 60; ++day)
-        Insert(1001, programme,
-               {QDate(2026, 10, 20).addDays(day).toString("yyyy-MM-dd") + " 18:00:00", 0, {0, 0, 0}, {0, 0, 0}});
     f.btShowTrStatusClick();
     Click("btTrainDetNew");
     ASSERT_EQ(Cell(1, 2), "2026-12-19");
@@ -321,12 +331,7 @@ TEST_F(TrainingDetailsTest, ATrainingStoredWhileTheScreenShowsIsThereAfterReopen
 
 TEST_F(TrainingDetailsTest, ATrainingsReadThatFailsIsReportedAndTheGridStaysWhole)
 {
-    TfrmMain& f = Member(1001);
-    ClearTrainings(1001);
-    const int programme = f.Member().Train_->ID_;
-    for (int day = 1; day <= 60; ++day)
-        Insert(1001, programme,
-               {QDate(2026, 10, 20).addDays(day).toString("yyyy-MM-dd") + " 18:00:00", 0, {0, 0, 0}, {0, 0, 0}});
+    TfrmMain& f = MemberWithSixtyDays();
     f.btTrainingDetailsClick();
     ASSERT_EQ(Rows(), 50);
     int pagesNotRead = 0;
