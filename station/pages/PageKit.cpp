@@ -1,5 +1,7 @@
 #include "pages/PageKit.h"
 
+#include "pages/Backdrop.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QPixmap>
@@ -26,8 +28,12 @@ QWidget* AddPage(QStackedWidget* pc, const char* name)
 
 QLabel* Background(QWidget* page, const char* name)
 {
-    QLabel* image = Picture(page, name, QRect(0, 0, kPageWidth, kPageHeight), picture::kBackground);
-    image->setScaledContents(true);
+    auto* image = new QLabel(page);
+    image->setObjectName(QLatin1String(name));
+    image->setTextFormat(Qt::PlainText);
+    image->setGeometry(0, 0, kPageWidth, kPageHeight);
+    // Drawn at the page's size: shown as it is, never scaled.
+    image->setPixmap(BackdropPixmap());
     image->lower();
     return image;
 }

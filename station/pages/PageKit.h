@@ -21,7 +21,6 @@ inline constexpr int kPageHeight = 591;
 // Resource paths of the station's pictures.
 namespace picture {
 inline const QString kLogo = QStringLiteral(":/pictures/logo.png");
-inline const QString kBackground = QStringLiteral(":/pictures/background.png");
 inline const QString kWarningSample = QStringLiteral(":/pictures/warning-sample.png");
 inline const QString kReceiver = QStringLiteral(":/pictures/receiver.png");
 inline const QString kOxlet = QStringLiteral(":/pictures/oxlet.png");

@@ -1,4 +1,4 @@
-// Draws the station's pictures (logo, page background, receiver, Oxlet, markers) as PNG files
+// Draws the station's pictures (logo, receiver, Oxlet, markers) as PNG files
 // into a folder; the station carries them as resources. Run by hand when a picture changes:
 //   oxlet-draw-pictures station/resources/pictures
 //
@@ -58,23 +58,6 @@ QImage Logo()
     p.setPen(kTeal);
     // (300, 10) stays the header colour: the sample pixel of the header.
     p.drawText(QRect(74 + brandWidth + 6, 8, 120, 56), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Sync"));
-    return image;
-}
-
-QImage Background()
-{
-    QImage image(1018, 591, QImage::Format_ARGB32);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, 591);
-    sky.setColorAt(0, QColor(0xF7, 0xFA, 0xFC));
-    sky.setColorAt(1, QColor(0xE4, 0xEC, 0xF1));
-    p.fillRect(image.rect(), sky);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xDB, 0xE6, 0xEC, 140));
-    p.drawEllipse(QPointF(960, 600), 260, 200);
-    p.setBrush(QColor(0xFF, 0xFF, 0xFF, 120));
-    p.drawEllipse(QPointF(60, -40), 220, 150);
     return image;
 }
 
@@ -216,15 +199,9 @@ int main(int argc, char** argv)
     if (!QDir().mkpath(dir.path()))
         return 1;
     const std::pair<const char*, QImage> pictures[] = {
-        {"logo.png", Logo()},
-        {"background.png", Background()},
-        {"warning-sample.png", WarningSample()},
-        {"receiver.png", Receiver()},
-        {"oxlet.png", Oxlet(false)},
-        {"no-oxlet.png", Oxlet(true)},
-        {"week-marker.png", WeekMarker()},
-        {"message.png", Message()},
-        {"combo-arrow.png", ComboArrow()},
+        {"logo.png", Logo()},        {"warning-sample.png", WarningSample()}, {"receiver.png", Receiver()},
+        {"oxlet.png", Oxlet(false)}, {"no-oxlet.png", Oxlet(true)},           {"week-marker.png", WeekMarker()},
+        {"message.png", Message()},  {"combo-arrow.png", ComboArrow()},
     };
     for (const auto& [name, image] : pictures) {
         if (!image.save(dir.filePath(QLatin1String(name)))) {
