@@ -13,7 +13,9 @@
 //
 // BENCH_SOAK_VISITS=N runs N visits instead (a multiple of 50, at least 100) for a quick look.
 // BENCH_STARTUP_ONLY=1 times the start-up alone; BENCH_VERBOSE=1 echoes the station log (also
-// of the started windows).
+// of the started windows). BENCH_STATION_WRAPPER="valgrind --tool=callgrind" starts the station's
+// start-up children under that command, to see where their time goes (the figure then means
+// nothing).
 #include "HarbexHome.h"
 #include "DemoScenario.h"
 #include "PrivateDatabase.h"
@@ -307,9 +309,16 @@ double TimeStart(const QStringList& arguments, const QProcessEnvironment& enviro
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QString program = QCoreApplication::applicationFilePath();
+    QStringList programArguments = arguments;
+    const QStringList wrapper = QProcess::splitCommand(environment.value(QStringLiteral("BENCH_STATION_WRAPPER")));
+    if (!wrapper.isEmpty() && arguments.value(0) == QLatin1String("--start-station")) {
+        programArguments = wrapper.mid(1) + QStringList{program} + arguments;
+        program = wrapper.first();
+    }
     QElapsedTimer timer;
     timer.start();
-    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.start(program, programArguments);
     while (child.state() != QProcess::NotRunning || child.bytesAvailable() > 0) {
         child.waitForReadyRead(50);
         if (child.readAll().contains("painted"))
