@@ -12,17 +12,17 @@ namespace oxlet {
 
 void TfrmMain::FillActivityBox(QComboBox* box)
 {
-    activitiesScreen_->FillActivityBox(box, Member().Train_.get());
-    ActCustom_ = activitiesScreen_->CustomIds();
+    NewSelAct().FillActivityBox(box, Member().Train_.get());
+    ActCustom_ = NewSelAct().CustomIds();
 }
 
 void TfrmMain::btChangeTrActClick()
 {
     if (!Member().Train_)
         return;
-    activitiesScreen_->Show(*Member().Train_);
+    NewSelAct().Show(*Member().Train_);
     RestartTimer(58);
-    ShowPage(activitiesScreen_->Page());
+    ShowPage(NewSelAct().Page());
     PCChange();
 }
 
@@ -31,7 +31,7 @@ void TfrmMain::btSyncActClick()
     if (!Member().Train_)
         return;
     BusyScope busy(*this);
-    const ActivitiesScreen::Choice choice = activitiesScreen_->Chosen(*Member().Train_);
+    const ActivitiesScreen::Choice choice = NewSelAct().Chosen(*Member().Train_);
     if (choice.refusal != 0) {
         if (choice.unfit != 0)
             LogWarning(lcUi, QStringLiteral("member %1 chose custom activity %2, which an Oxlet cannot hold; "
@@ -58,7 +58,7 @@ bool TfrmMain::SaveProgramme()
 
 void TfrmMain::ShowActivityMessage(const QString& text, int milliseconds)
 {
-    activitiesScreen_->ShowMessage(text);
+    NewSelAct().ShowMessage(text);
     TimerPoints.setInterval(std::max(1, static_cast<int>(milliseconds * timing_.secondsScale)));
     TimerPoints.start();
 }
@@ -66,7 +66,7 @@ void TfrmMain::ShowActivityMessage(const QString& text, int milliseconds)
 void TfrmMain::btChangeActClick()
 {
     RestartTimer(60);
-    ShowPage(activitiesScreen_->Page());
+    ShowPage(NewSelAct().Page());
     RestartTimer(60);
     PCChange();
 }

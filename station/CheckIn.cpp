@@ -55,7 +55,9 @@ void TfrmMain::ShowPhoto(const QByteArray& image)
 
 void TfrmMain::ShowPhotos(bool shown)
 {
-    StatusScreen().ShowPhoto(shown);
+    // A status screen still to be built starts without a photo.
+    if (VisitScreensBuilt())
+        statusScreen_->ShowPhoto(shown);
     afterLoginScreen_->ShowPhoto(shown);
 }
 
@@ -75,7 +77,7 @@ void TfrmMain::ShowMemberNotLoaded()
 void TfrmMain::btConnectOxletToVnxClick()
 {
     RestartTimer(0);
-    ShowPage(activitiesScreen_->Page());
+    ShowPage(NewSelAct().Page());
     RestartTimer(0);
     PCChange();
 }

@@ -15,9 +15,9 @@ namespace oxlet {
 
 void TfrmMain::btDelPointsClick()
 {
-    deletionScreen_->Refresh();
+    DeleteScreen().Refresh();
     RestartTimer(60);
-    ShowPage(deletionScreen_->Page());
+    ShowPage(DeleteScreen().Page());
     PCChange();
 }
 
@@ -25,7 +25,7 @@ int TfrmMain::AskYesNo(const QString& question)
 {
     // The restart timer leaves the visit alone while the member is asked.
     BusyScope busy(*this);
-    return deletionScreen_->AskYesNo(question) ? mrYes : mrNo;
+    return DeleteScreen().AskYesNo(question) ? mrYes : mrNo;
 }
 
 void TfrmMain::btDelPoints1Click()
@@ -33,7 +33,7 @@ void TfrmMain::btDelPoints1Click()
     RestartTimer(58);
     // The question and the deletion; the restart timer leaves the visit alone meanwhile.
     BusyScope busy(*this);
-    deletionScreen_->DeleteChosen();
+    DeleteScreen().DeleteChosen();
 }
 
 } // namespace oxlet

@@ -119,6 +119,7 @@ TfrmMain::TfrmMain(TdmData& dm, const TfrmMainOptions& options, QWidget* parent)
     : QWidget(parent), dm_(dm), timing_(options.timing), screenHeight_(options.screenHeight),
       visit_(std::make_unique<Visit>(dm, VisitOptions{options.tavoTiming, options.clock}))
 {
+    visitScreensAfterPaint_ = options.visitScreensAfterFirstPaint;
     BuildWindow();
     FormCreate();
     // Touches reach the deepest widget under the finger; the window hears them all here.
@@ -158,18 +159,7 @@ void TfrmMain::BuildWindow()
     pages::BuildWebPage(PC, *this);
     pages::BuildToConnectPage(PC, *this);
     afterLoginScreen_ = new AfterLoginScreen(PC, this);
-    statusScreen_ = new TrainingStatusScreen(dm_, PC, this);
-    detailsScreen_ = new TrainingDetailsScreen(dm_, PC, this);
-    activitiesScreen_ = new ActivitiesScreen(dm_, PC, this);
     connectingScreen_ = new ConnectingScreen(PC, this);
-    deletionScreen_ = new DeletionScreen(*visit_, PC, timing_.secondsScale, this);
-    entryScreen_ = new HandEntryScreen(
-        *visit_, PC,
-        [this](QComboBox* box) {
-            FillActivityBox(box);
-            return ActCustom_;
-        },
-        this);
     connFailScreen_ = new ConnFailScreen(PC, this);
     // Above every page.
     countdown_ = new LogoffCountdown(this, kHeaderHeight);
@@ -183,6 +173,84 @@ void TfrmMain::BuildWindow()
     TimerReconnect.setInterval(timing_.reconnectStartMs);
     TimerPoints.setInterval(timing_.pointsMs);
     ConnectHandlers();
+    if (!visitScreensAfterPaint_)
+        BuildVisitScreens();
+}
+
+void TfrmMain::BuildVisitScreens()
+{
+    if (statusScreen_)
+        return;
+    visitScreensAfterPaint_ = false;
+    statusScreen_ = new TrainingStatusScreen(dm_, PC, this);
+    detailsScreen_ = new TrainingDetailsScreen(dm_, PC, this);
+    activitiesScreen_ = new ActivitiesScreen(dm_, PC, this);
+    deletionScreen_ = new DeletionScreen(*visit_, PC, timing_.secondsScale, this);
+    entryScreen_ = new HandEntryScreen(
+        *visit_, PC,
+        [this](QComboBox* box) {
+            FillActivityBox(box);
+            return ActCustom_;
+        },
+        this);
+    // The pages keep the window's order, whenever they are built.
+    const auto placeAfter = [this](QWidget* page, QWidget* before) {
+        PC->removeWidget(page);
+        PC->insertWidget(PC->indexOf(before) + 1, page);
+    };
+    placeAfter(statusScreen_->Page(), afterLoginScreen_->Page());
+    placeAfter(detailsScreen_->Page(), statusScreen_->Page());
+    placeAfter(activitiesScreen_->Page(), detailsScreen_->Page());
+    placeAfter(deletionScreen_->Page(), connectingScreen_->Page());
+    placeAfter(entryScreen_->Page(), deletionScreen_->Page());
+
+    // The status and details screens ask; the window's handlers answer and switch pages.
+    TrainingStatusScreen& status = *statusScreen_;
+    connect(&status, &TrainingStatusScreen::DetailsAsked, this, &TfrmMain::btTrainingDetailsClick);
+    connect(&status, &TrainingStatusScreen::ActivitiesAsked, this, &TfrmMain::btChangeTrActClick);
+    connect(&status, &TrainingStatusScreen::AddPointsAsked, this, &TfrmMain::btAddPointsClick);
+    connect(&status, &TrainingStatusScreen::DeletePointsAsked, this, &TfrmMain::btDelPointsClick);
+    connect(detailsScreen_, &TrainingDetailsScreen::MainMenuAsked, this, &TfrmMain::btMainmenueClick);
+    SetPageShownStep(status.Page(), [this] { statusScreen_->Shown(Member().Train_.get()); });
+    ActivitiesScreen& activities = *activitiesScreen_;
+    connect(&activities, &ActivitiesScreen::LoadAsked, this, &TfrmMain::btSyncActClick);
+    connect(&activities, &ActivitiesScreen::MainMenuAsked, this, &TfrmMain::btMainmenueClick);
+    connect(&activities, &ActivitiesScreen::ActivityPicked, this, &TfrmMain::cbact1Click);
+    // The hand entry and deletion screens likewise; the window keeps the restart delay and the
+    // message time.
+    HandEntryScreen& entry = *entryScreen_;
+    connect(&entry, &HandEntryScreen::EnterAsked, this, &TfrmMain::btEnterClick);
+    connect(&entry, &HandEntryScreen::MainMenuAsked, this, &TfrmMain::btMainmenueClick);
+    connect(&entry, &HandEntryScreen::DayPicked, this, &TfrmMain::edweekClick);
+    connect(&entry, &HandEntryScreen::ActivityPicked, this, &TfrmMain::cbact1Click);
+    connect(&entry, &HandEntryScreen::MessageShown, this, [this] {
+        TimerPoints.setInterval(timing_.pointsMs);
+        TimerPoints.start();
+    });
+    connect(deletionScreen_, &DeletionScreen::DeleteAsked, this, &TfrmMain::btDelPoints1Click);
+    connect(deletionScreen_, &DeletionScreen::MainMenuAsked, this, &TfrmMain::btMainmenueClick);
+    for (QWidget* page :
+         {status.Page(), detailsScreen_->Page(), activities.Page(), entry.Page(), deletionScreen_->Page()})
+        AllowConnectOnPress(page);
+
+    // The status grid's font on a small screen; captions in the chosen language.
+    const int screenHeight = screenHeight_                      ? *screenHeight_
+                             : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().height()
+                                                                : kSmallScreenHeight;
+    if (screenHeight < kSmallScreenHeight)
+        status.Controls().dbgTrainsum1->setFont(pages::ArialFont(10));
+    status.ShowPhoto(false);
+    status.SetCaptions();
+    detailsScreen_->SetCaptions();
+    activities.SetCaptions();
+    entry.SetCaptions();
+    deletionScreen_->SetCaptions();
+}
+
+void TfrmMain::AllowConnectOnPress(QWidget* root)
+{
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+        connect(button, &QAbstractButton::pressed, this, [this] { dm_.cnctZVB.AllowConnect(); });
 }
 
 void TfrmMain::ConnectHandlers()
@@ -190,8 +258,7 @@ void TfrmMain::ConnectHandlers()
     // Each press of a button is a new action of the member: after a failed connect the server
     // is tried once more for it, never again within it.
     dm_.cnctZVB.SetOneConnectPerAction(true);
-    for (QAbstractButton* button : findChildren<QAbstractButton*>())
-        connect(button, &QAbstractButton::pressed, this, [this] { dm_.cnctZVB.AllowConnect(); });
+    AllowConnectOnPress(this);
 
     connect(&TimerDongle, &QTimer::timeout, this, &TfrmMain::TimerDongleTimer);
     connect(&TimerRestart, &QTimer::timeout, this, &TfrmMain::TimerRestartTimer);
@@ -216,28 +283,6 @@ void TfrmMain::ConnectHandlers()
         connect(menu, &QPushButton::clicked, this, &TfrmMain::btMainmenueClick);
     connect(btChangeAct, &QPushButton::clicked, this, &TfrmMain::btChangeActClick);
     ConnectSynchronisationScreens();
-
-    // The status and details screens ask; the window's handlers answer and switch pages.
-    TrainingStatusScreen& status = *statusScreen_;
-    connect(&status, &TrainingStatusScreen::DetailsAsked, this, &TfrmMain::btTrainingDetailsClick);
-    connect(&status, &TrainingStatusScreen::ActivitiesAsked, this, &TfrmMain::btChangeTrActClick);
-    connect(&status, &TrainingStatusScreen::AddPointsAsked, this, &TfrmMain::btAddPointsClick);
-    connect(&status, &TrainingStatusScreen::DeletePointsAsked, this, &TfrmMain::btDelPointsClick);
-    connect(detailsScreen_, &TrainingDetailsScreen::MainMenuAsked, this, &TfrmMain::btMainmenueClick);
-    SetPageShownStep(status.Page(), [this] { statusScreen_->Shown(Member().Train_.get()); });
-    // The hand entry and deletion screens likewise; the window keeps the restart delay and the
-    // message time.
-    HandEntryScreen& entry = *entryScreen_;
-    connect(&entry, &HandEntryScreen::EnterAsked, this, &TfrmMain::btEnterClick);
-    connect(&entry, &HandEntryScreen::MainMenuAsked, this, &TfrmMain::btMainmenueClick);
-    connect(&entry, &HandEntryScreen::DayPicked, this, &TfrmMain::edweekClick);
-    connect(&entry, &HandEntryScreen::ActivityPicked, this, &TfrmMain::cbact1Click);
-    connect(&entry, &HandEntryScreen::MessageShown, this, [this] {
-        TimerPoints.setInterval(timing_.pointsMs);
-        TimerPoints.start();
-    });
-    connect(deletionScreen_, &DeletionScreen::DeleteAsked, this, &TfrmMain::btDelPoints1Click);
-    connect(deletionScreen_, &DeletionScreen::MainMenuAsked, this, &TfrmMain::btMainmenueClick);
 }
 
 void TfrmMain::AttachProgrammeFields()
@@ -270,13 +315,6 @@ void TfrmMain::FormCreate()
     if (!QDir().mkpath(LogFolder_))
         LogWarning(lcUi, QStringLiteral("log folder %1 could not be created").arg(LogFolder_));
 
-    // Fonts (the check-in pages set their own).
-    const int screenHeight = screenHeight_                      ? *screenHeight_
-                             : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().height()
-                                                                : kSmallScreenHeight;
-    if (screenHeight < kSmallScreenHeight)
-        statusScreen_->Controls().dbgTrainsum1->setFont(pages::ArialFont(10));
-
     // Header and warning colours from their sample pixels.
     repaint();
     ApplyColours();
@@ -284,9 +322,7 @@ void TfrmMain::FormCreate()
 
     // Every page shows the check-in page's background.
     QLabel* checkinBackground = checkinScreen_->Controls().Image4;
-    for (QLabel* background : {Image2, Image7, connectedScreen_->Controls().Image8, image10, Image11, Image12, Image19,
-                               statusScreen_->Controls().Image22, detailsScreen_->Controls().Image23,
-                               activitiesScreen_->Controls().Image25, entryScreen_->Controls().Image26})
+    for (QLabel* background : {Image2, Image7, connectedScreen_->Controls().Image8, image10, Image11, Image12, Image19})
         background->setPixmap(checkinBackground->pixmap());
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, HeaderColor_);
@@ -523,6 +559,16 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         FormClose();
     }
     event->accept();
+}
+
+void TfrmMain::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // The idle page is on the screen: the visit's screens follow as soon as this paint is done.
+    if (visitScreensAfterPaint_) {
+        visitScreensAfterPaint_ = false;
+        QTimer::singleShot(0, this, &TfrmMain::BuildVisitScreens);
+    }
 }
 
 void TfrmMain::showEvent(QShowEvent* event)

@@ -77,6 +77,10 @@ struct TfrmMainOptions {
     std::optional<TavoTiming> tavoTiming; // the engine's periods and limits
     std::function<TDateTime()> clock;     // the station's clock (default: now)
     std::optional<int> screenHeight;      // instead of the primary screen's height
+    // The kiosk paints its idle page first and builds the screens of a visit (status, details,
+    // activities, hand entry, deletion) right after that first paint; any earlier use builds
+    // them at once. Off: they are built with the window.
+    bool visitScreensAfterFirstPaint = false;
 };
 
 class TfrmMain : public QWidget, public TfrmMainControls {
@@ -152,8 +156,18 @@ public:
     void btShowTrStatusClick();
     void btMainmenueClick();
     void btTrainingDetailsClick();
-    TrainingStatusScreen& StatusScreen() const { return *statusScreen_; }
-    TrainingDetailsScreen& DetailsScreen() const { return *detailsScreen_; }
+    // The visit's screens: built on first use when the window defers them.
+    TrainingStatusScreen& StatusScreen()
+    {
+        BuildVisitScreens();
+        return *statusScreen_;
+    }
+    TrainingDetailsScreen& DetailsScreen()
+    {
+        BuildVisitScreens();
+        return *detailsScreen_;
+    }
+    bool VisitScreensBuilt() const { return statusScreen_ != nullptr; }
     // The screens of the check-in and synchronisation, named after their pages.
     CheckInScreen& Checkin() const { return *checkinScreen_; }
     AfterLoginScreen& AfterLogin() const { return *afterLoginScreen_; }
@@ -161,7 +175,11 @@ public:
     ConnFailScreen& ConnFail() const { return *connFailScreen_; }
     ConnectedScreen& Connected() const { return *connectedScreen_; }
     // The activities screen (tsNewSelAct).
-    ActivitiesScreen& NewSelAct() const { return *activitiesScreen_; }
+    ActivitiesScreen& NewSelAct()
+    {
+        BuildVisitScreens();
+        return *activitiesScreen_;
+    }
 
     // --- manual training entry (ManualEntry.cpp; the screen in screens/) --------------------------
     void btAddPointsClick();
@@ -179,7 +197,11 @@ public:
     void SpinButton2DownClick(int tag);
     void SpinButton2UpClick(int tag);
     void btEnterClick();
-    HandEntryScreen& EntryScreen() const { return *entryScreen_; }
+    HandEntryScreen& EntryScreen()
+    {
+        BuildVisitScreens();
+        return *entryScreen_;
+    }
 
     // --- deleting hand-entered points (DeleteTraining.cpp; the screen in screens/) -----------------
     void btDelPointsClick();
@@ -189,7 +211,11 @@ public:
     int AskYesNo(const QString& question);
     static constexpr int mrYes = 6;
     static constexpr int mrNo = 7;
-    DeletionScreen& DeleteScreen() const { return *deletionScreen_; }
+    DeletionScreen& DeleteScreen()
+    {
+        BuildVisitScreens();
+        return *deletionScreen_;
+    }
 
     // --- activities -----------------------------------------------------------------------------
     void btChangeTrActClick();
@@ -266,12 +292,18 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     // Every touch or press on this window or its popups keeps a visit (KeepVisit).
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildWindow();
+    // Builds and wires the visit's screens once (status, details, activities, hand entry,
+    // deletion); later calls return at once.
+    void BuildVisitScreens();
+    // Each press of a button under root lets the next connect to the server be tried.
+    void AllowConnectOnPress(QWidget* root);
     // Hooks the data module's calculated fields to this window's programme and status screen.
     void AttachProgrammeFields();
     // What a check-in by Oxlet and by number begin with: no member, no greeting, no buttons.
@@ -332,6 +364,8 @@ private:
     bool bCloseRequested_ = false;
     bool bLogoffRequested_ = false;
     bool bClosing_ = false;
+    // The visit's screens are still to be built after the window's first paint.
+    bool visitScreensAfterPaint_ = false;
 };
 
 } // namespace oxlet

@@ -22,65 +22,65 @@ void TfrmMain::btAddPointsClick()
 {
     // No message of an earlier entry or activity change.
     TimerPointsTimer();
-    entryScreen_->Start();
+    EntryScreen().Start();
     RestartTimer(60);
-    ShowPage(entryScreen_->Page());
+    ShowPage(EntryScreen().Page());
     PCChange();
 }
 
 void TfrmMain::edweekChange()
 {
-    entryScreen_->edweekChange();
+    EntryScreen().edweekChange();
 }
 
 void TfrmMain::btminus1Click()
 {
-    entryScreen_->btminus1Click();
+    EntryScreen().btminus1Click();
 }
 
 void TfrmMain::btplus1Click()
 {
-    entryScreen_->btplus1Click();
+    EntryScreen().btplus1Click();
 }
 
 void TfrmMain::bminustrtimehrClick()
 {
-    entryScreen_->bminustrtimehrClick();
+    EntryScreen().bminustrtimehrClick();
 }
 
 void TfrmMain::bplustrtimehrClick()
 {
-    entryScreen_->bplustrtimehrClick();
+    EntryScreen().bplustrtimehrClick();
 }
 
 void TfrmMain::bminustrtimeminClick()
 {
-    entryScreen_->bminustrtimeminClick();
+    EntryScreen().bminustrtimeminClick();
 }
 
 void TfrmMain::bplustrtimeminClick()
 {
-    entryScreen_->bplustrtimeminClick();
+    EntryScreen().bplustrtimeminClick();
 }
 
 void TfrmMain::SpinButton1DownClick(int tag)
 {
-    entryScreen_->SpinButton1DownClick(tag);
+    EntryScreen().SpinButton1DownClick(tag);
 }
 
 void TfrmMain::SpinButton1UpClick(int tag)
 {
-    entryScreen_->SpinButton1UpClick(tag);
+    EntryScreen().SpinButton1UpClick(tag);
 }
 
 void TfrmMain::SpinButton2DownClick(int tag)
 {
-    entryScreen_->SpinButton2DownClick(tag);
+    EntryScreen().SpinButton2DownClick(tag);
 }
 
 void TfrmMain::SpinButton2UpClick(int tag)
 {
-    entryScreen_->SpinButton2UpClick(tag);
+    EntryScreen().SpinButton2UpClick(tag);
 }
 
 void TfrmMain::btEnterClick()
@@ -88,7 +88,7 @@ void TfrmMain::btEnterClick()
     RestartTimer(58);
     // The restart timer leaves the visit alone while the entry is stored.
     BusyScope busy(*this);
-    entryScreen_->Enter();
+    EntryScreen().Enter();
 }
 
 } // namespace oxlet

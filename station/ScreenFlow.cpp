@@ -149,8 +149,10 @@ void TfrmMain::RestartApp()
         dataset->Close();
     dm_.cnctZVB.Disconnect();
     // Nothing of the member stays on a screen, and the memory of his rows goes back to the system.
-    detailsScreen_->Clear();
-    statusScreen_->ClearSynchronisation();
+    if (VisitScreensBuilt()) {
+        detailsScreen_->Clear();
+        statusScreen_->ClearSynchronisation();
+    }
     ReturnFreedMemory();
 }
 
@@ -193,6 +195,8 @@ void TfrmMain::TimerRestartTimer()
 
 bool TfrmMain::IsVisitPage(const QWidget* page) const
 {
+    if (!VisitScreensBuilt())
+        return false;
     return page == statusScreen_->Page() || page == detailsScreen_->Page() || page == activitiesScreen_->Page()
            || page == entryScreen_->Page() || page == deletionScreen_->Page();
 }
@@ -253,8 +257,10 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmMain::TimerPointsTimer()
 {
-    entryScreen_->HideMessage();
-    activitiesScreen_->HideMessage();
+    if (VisitScreensBuilt()) {
+        entryScreen_->HideMessage();
+        activitiesScreen_->HideMessage();
+    }
     TimerPoints.stop();
 }
 
@@ -266,8 +272,6 @@ void TfrmMain::SetCaptions()
     for (QPushButton* b : {btClose, btClose1, btClose3, btClose4, btClose5, btClose6})
         b->setText(close);
     btCloseim->setText(Blanks(12) + close);
-    entryScreen_->SetCaptions();
-    deletionScreen_->SetCaptions();
     connectedScreen_->SetCaptions();
 
     // The intensity memo: a blank line between the lines, except in French.
@@ -291,11 +295,15 @@ void TfrmMain::SetCaptions()
     btLogoff3->setText(Blanks(11) + Translate(text::kLogOff));
     btVNX->setText(Translate(text::kMemberPortal));
     btVNX1->setText(Translate(text::kMemberPortal));
-    statusScreen_->SetCaptions();
     OxletInstructions();
-    detailsScreen_->SetCaptions();
-
-    activitiesScreen_->SetCaptions();
+    // The visit's screens, once built (they take their captions when they are).
+    if (VisitScreensBuilt()) {
+        statusScreen_->SetCaptions();
+        detailsScreen_->SetCaptions();
+        activitiesScreen_->SetCaptions();
+        entryScreen_->SetCaptions();
+        deletionScreen_->SetCaptions();
+    }
     const QString mainMenu = Translate(text::kMainMenu);
     for (QPushButton* b : {btmainMenue3, btMainmenue2})
         b->setText(mainMenu);
@@ -379,11 +387,11 @@ void TfrmMain::btStartClick()
 
 void TfrmMain::btShowTrStatusClick()
 {
-    statusScreen_->Refresh(Member().Train_.get(), Member().Today());
+    StatusScreen().Refresh(Member().Train_.get(), Member().Today());
     RestartTimer(60);
-    ShowPage(statusScreen_->Page());
+    ShowPage(StatusScreen().Page());
     PCChange();
-    statusScreen_->HoldGrid();
+    StatusScreen().HoldGrid();
     RestartTimer(60);
 }
 
@@ -396,8 +404,8 @@ void TfrmMain::btMainmenueClick()
 
 void TfrmMain::btTrainingDetailsClick()
 {
-    detailsScreen_->Refresh(Member().Train_.get(), Member().MFPID_);
-    ShowPage(detailsScreen_->Page());
+    DetailsScreen().Refresh(Member().Train_.get(), Member().MFPID_);
+    ShowPage(DetailsScreen().Page());
     RestartTimer(60);
     PCChange();
 }

@@ -37,10 +37,6 @@ void TfrmMain::ConnectSynchronisationScreens()
     ConnectedScreen& connected = *connectedScreen_;
     connect(&connected, &ConnectedScreen::ConnectAsked, this, &TfrmMain::btConnectOxletClick);
     connect(&connected, &ConnectedScreen::CloseAsked, this, &TfrmMain::btCloseClick);
-    ActivitiesScreen& activities = *activitiesScreen_;
-    connect(&activities, &ActivitiesScreen::LoadAsked, this, &TfrmMain::btSyncActClick);
-    connect(&activities, &ActivitiesScreen::MainMenuAsked, this, &TfrmMain::btMainmenueClick);
-    connect(&activities, &ActivitiesScreen::ActivityPicked, this, &TfrmMain::cbact1Click);
 }
 
 void TfrmMain::ConnectVisit()
@@ -228,7 +224,7 @@ void TfrmMain::ShowVisitStart(int32_t memberId)
     const QString greeting = checkinScreen_->Message();
     afterLoginScreen_->ShowVisitStart(greeting, Tavo().PointsRegistered());
     StatusScreen().SetGreeting(greeting);
-    activitiesScreen_->SetGreeting(greeting);
+    NewSelAct().SetGreeting(greeting);
     LetPendingMessagesRun();
     // The training status screen.
     Member().MFPID_ = memberId;
@@ -286,7 +282,7 @@ void TfrmMain::btConnectOxlet1Click()
         RestartTimer(60);
         break;
     case NextAttempt::LoadActivities:
-        ShowPage(activitiesScreen_->Page());
+        ShowPage(NewSelAct().Page());
         btSyncActClick();
         RestartTimer(60);
         break;

@@ -315,7 +315,10 @@ int main(int argc, char** argv)
             return 1;
         }
 
-        oxlet::TfrmMain window(dm);
+        // The idle page on the screen first; the visit's screens right after its first paint.
+        oxlet::TfrmMainOptions options;
+        options.visitScreensAfterFirstPaint = true;
+        oxlet::TfrmMain window(dm, options);
         form = &window;
         if (stopAsked) {
             window.btCloseClick();

@@ -289,7 +289,10 @@ int StartStation(const QStringList& arguments)
     TdmData dm;
     if (!dm.DataModuleCreate(arguments))
         return 2;
-    TfrmMain form(dm);
+    // As main() builds the kiosk's window.
+    TfrmMainOptions options;
+    options.visitScreensAfterFirstPaint = true;
+    TfrmMain form(dm, options);
     auto* pages = form.findChild<QStackedWidget*>(QStringLiteral("PC"));
     FirstPaint paint(&form, [&] {
         return pages && pages->currentWidget() && pages->currentWidget()->objectName() == QLatin1String("tsCheckin")
