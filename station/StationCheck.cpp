@@ -86,10 +86,11 @@ void CheckConfig(CheckList& checks, const QString& path, const TStationConfig& c
         wrong << QStringLiteral("%1; mend it in %2").arg(config.tlsError, path);
     const QString mode = masterMode ? QStringLiteral("master") : QStringLiteral("local");
     checks.Check(wrong.isEmpty(), QStringLiteral("config keys"),
-                 wrong.isEmpty() ? (masterMode ? QStringLiteral("master host and the master login's password are set")
-                                               : QStringLiteral("the local login's password is set"))
-                                       + QStringLiteral(" (%1 mode); TlsMode %2").arg(mode, TlsModeName(config.tls.mode))
-                                 : wrong.join(QStringLiteral("; ")));
+                 wrong.isEmpty()
+                     ? (masterMode ? QStringLiteral("master host and the master login's password are set")
+                                   : QStringLiteral("the local login's password is set"))
+                           + QStringLiteral(" (%1 mode); TlsMode %2").arg(mode, TlsModeName(config.tls.mode))
+                     : wrong.join(QStringLiteral("; ")));
 
     const QString exposure = ConfigFileExposure(path);
     checks.Check(exposure.isEmpty(), QStringLiteral("config mode"),
@@ -104,12 +105,14 @@ std::unique_ptr<TDbConnection> CheckLogin(CheckList& checks, const QString& what
 {
     const QString target = QStringLiteral("%1@%2:%3").arg(server.userName, server.host).arg(server.port);
     if (!server.password) {
-        checks.Fail(what, QStringLiteral("%1: no password ([Database] %2 in the station config)")
-                              .arg(target, server.passwordKey));
+        checks.Fail(
+            what,
+            QStringLiteral("%1: no password ([Database] %2 in the station config)").arg(target, server.passwordKey));
         return nullptr;
     }
     if (!config.tlsError.isEmpty()) {
-        checks.Fail(what, QStringLiteral("%1: not tried, the TLS keys cannot be used: %2").arg(target, config.tlsError));
+        checks.Fail(what,
+                    QStringLiteral("%1: not tried, the TLS keys cannot be used: %2").arg(target, config.tlsError));
         return nullptr;
     }
     auto connection = std::make_unique<TDbConnection>(QStringLiteral("check-") + server.userName);
@@ -262,9 +265,8 @@ int RunInstallationCheck(const QStringList& arguments, QTextStream& out)
 
     // Only the login of the mode in use: a master-mode station needs no local server, and a
     // local-mode one no master.
-    auto connection =
-        CheckLogin(checks, server.masterMode ? QStringLiteral("master login") : QStringLiteral("local login"), server,
-                   config);
+    auto connection = CheckLogin(
+        checks, server.masterMode ? QStringLiteral("master login") : QStringLiteral("local login"), server, config);
     if (connection) {
         CheckTls(checks, *connection);
         CheckServer(checks, *connection);

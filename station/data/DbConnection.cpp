@@ -46,7 +46,7 @@ QString Describe(const QSqlError& error)
     return code.isEmpty() ? text : QStringLiteral("%1 (error %2)").arg(text, code);
 }
 
-constexpr int kMySqlTypeTime = 11;       // MYSQL_TYPE_TIME of the client protocol
+constexpr int kMySqlTypeTime = 11;        // MYSQL_TYPE_TIME of the client protocol
 constexpr int kTlsConnectionError = 2026; // CR_SSL_CONNECTION_ERROR of the client library
 constexpr int kLockWaitTimeout = 1205;    // ER_LOCK_WAIT_TIMEOUT
 

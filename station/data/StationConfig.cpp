@@ -93,8 +93,7 @@ TStationConfig LoadStationConfig(const QString& path)
         if (const auto mode = ParseTlsMode(*v))
             config.tls.mode = *mode;
         else
-            config.tlsError =
-                QStringLiteral("[Database] TlsMode = \"%1\" is none of off, preferred, required").arg(*v);
+            config.tlsError = QStringLiteral("[Database] TlsMode = \"%1\" is none of off, preferred, required").arg(*v);
     }
     if (auto v = ini.Value(db, QStringLiteral("TlsCa")))
         config.tls.ca = v->trimmed();

@@ -180,13 +180,11 @@ TEST_F(ConnectionTimeout, ARowHeldByAnotherSessionFailsTheWriteAsALockWait)
                               "VALUES (77, 1001, 7300451, 1, 0)"));
     TDbConnection& c = dm().cnctZVB;
     // Each session waits less for a lock than for an answer.
-    EXPECT_EQ(c.Select(QStringLiteral("SELECT @@SESSION.innodb_lock_wait_timeout")).rows.front().value(0).toInt(),
-              20);
+    EXPECT_EQ(c.Select(QStringLiteral("SELECT @@SESSION.innodb_lock_wait_timeout")).rows.front().value(0).toInt(), 20);
     c.SetLockWaitTimeout(1);
     c.Disconnect();
     c.Connect();
-    EXPECT_EQ(c.Select(QStringLiteral("SELECT @@SESSION.innodb_lock_wait_timeout")).rows.front().value(0).toInt(),
-              1);
+    EXPECT_EQ(c.Select(QStringLiteral("SELECT @@SESSION.innodb_lock_wait_timeout")).rows.front().value(0).toInt(), 1);
 
     // Another station holds the device row in its transaction.
     TDbConnection other(QStringLiteral("other-station"));
@@ -201,7 +199,8 @@ TEST_F(ConnectionTimeout, ARowHeldByAnotherSessionFailsTheWriteAsALockWait)
     const int64_t session = c.ConnectionId();
     const int reconnects = c.ReconnectCount();
     // The check-in's write of the Oxlet's versions.
-    const QString write = QStringLiteral("UPDATE gadgets SET hardwareVersion = ?, SoftwareVersion = ? WHERE idgadgets = ?");
+    const QString write =
+        QStringLiteral("UPDATE gadgets SET hardwareVersion = ?, SoftwareVersion = ? WHERE idgadgets = ?");
     for (const bool insideTransaction : {false, true}) {
         SCOPED_TRACE(insideTransaction ? "inside a transaction" : "alone");
         if (insideTransaction)

@@ -37,13 +37,13 @@ protected:
         ASSERT_TRUE(TlsTestDb().tls) << "the TLS server was started without --tls";
         // Another CA, with its own key: the server's certificate does not verify against it.
         ASSERT_TRUE(scratch_.isValid());
-        const ChildResult made = RunChild(
-            QStringLiteral("openssl"),
-            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-             QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-             QStringLiteral("/CN=Some other CA"), QStringLiteral("-keyout"), OtherCaKey(), QStringLiteral("-out"),
-             OtherCa()},
-            {}, true, 60000);
+        const ChildResult made =
+            RunChild(QStringLiteral("openssl"),
+                     {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                      QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                      QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=Some other CA"),
+                      QStringLiteral("-keyout"), OtherCaKey(), QStringLiteral("-out"), OtherCa()},
+                     {}, true, 60000);
         ASSERT_TRUE(made.finished && made.exitCode == 0) << made.output.toStdString();
     }
 
@@ -89,8 +89,7 @@ TEST_F(DatabaseTls, EachModeAgainstAServerWithAndWithoutTls)
          "the TLS handshake failed; does the server's certificate verify against TlsCa "},
         {"required, plain server", false, TTlsMode::Required, Case::GoodCa, false, false,
          "the link is not encrypted (the server offers no TLS) and TlsMode is required"},
-        {"required without a CA", true, TTlsMode::Required, Case::None, false, false,
-         "TlsMode=required needs TlsCa"},
+        {"required without a CA", true, TTlsMode::Required, Case::None, false, false, "TlsMode=required needs TlsCa"},
         {"preferred, plain server", false, TTlsMode::Preferred, Case::None, true, false, ""},
         {"preferred with a CA, plain server", false, TTlsMode::Preferred, Case::GoodCa, true, false, ""},
         {"preferred without a CA, TLS server", true, TTlsMode::Preferred, Case::None, true, true, ""},
@@ -106,20 +105,22 @@ TEST_F(DatabaseTls, EachModeAgainstAServerWithAndWithoutTls)
         const bool started = Start(dm, server, Config(server, c.mode, ca));
         EXPECT_EQ(started, c.connects) << dm.ConnectFailureReason_.toStdString();
         if (started) {
-            const QString cipher =
-                dm.cnctZVB.Select(QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'")).rows.front().value(1).toString();
+            const QString cipher = dm.cnctZVB.Select(QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'"))
+                                       .rows.front()
+                                       .value(1)
+                                       .toString();
             EXPECT_EQ(dm.cnctZVB.TlsCipher(), cipher);
             EXPECT_EQ(!cipher.isEmpty(), c.encrypted) << cipher.toStdString();
             // The station's own rights suffice over either link: the check-in's write.
-            EXPECT_NO_THROW(dm.cnctZVB.Execute(QStringLiteral("UPDATE gadgets SET hardwareVersion = ? WHERE idgadgets = ?"),
-                                               {QStringLiteral("1.0"), 0}));
+            EXPECT_NO_THROW(
+                dm.cnctZVB.Execute(QStringLiteral("UPDATE gadgets SET hardwareVersion = ? WHERE idgadgets = ?"),
+                                   {QStringLiteral("1.0"), 0}));
         } else {
             EXPECT_TRUE(dm.ConnectFailureReason_.contains(QLatin1String(c.refusal)))
                 << dm.ConnectFailureReason_.toStdString();
             EXPECT_TRUE(dm.bTerminateRequested_);
             const QString log = ReadAll(CurrentLogFile());
-            EXPECT_TRUE(log.contains(QStringLiteral("ERROR [data] No server connection: ")
-                                     + dm.ConnectFailureReason_))
+            EXPECT_TRUE(log.contains(QStringLiteral("ERROR [data] No server connection: ") + dm.ConnectFailureReason_))
                 << log.right(2000).toStdString();
             EXPECT_FALSE(log.contains(server.localPassword));
         }
@@ -164,7 +165,8 @@ TEST_F(DatabaseTls, TheModeIsReadFromTheConfigAndAMisspeltOneIsAnError)
         {"TlsMode=off\n", TTlsMode::Off, ""},
         {"TlsMode= Required \nTlsCa=/etc/ca.pem\n", TTlsMode::Required, ""},
         {"TlsMode=PREFERRED\n", TTlsMode::Preferred, ""},
-        {"TlsMode=requierd\n", TTlsMode::Preferred, "[Database] TlsMode = \"requierd\" is none of off, preferred, required"},
+        {"TlsMode=requierd\n", TTlsMode::Preferred,
+         "[Database] TlsMode = \"requierd\" is none of off, preferred, required"},
         {"TlsMode=required\n", TTlsMode::Required, "[Database] TlsMode=required needs TlsCa"},
         {"TlsMode=preferred\nTlsKey=/k.pem\n", TTlsMode::Preferred, "[Database] TlsCert and TlsKey go together"},
     };
@@ -203,7 +205,8 @@ TEST_F(DatabaseTls, CheckShowsTheCipherOrWhyTheLinkWasRefused)
         QString text;
         const char* line; // a line of the output, as a pattern
     } cases[] = {
-        {"good CA", good, "^OK    database TLS +TLS_\\S+ \\(TlsMode required, the server's certificate verified against "},
+        {"good CA", good,
+         "^OK    database TLS +TLS_\\S+ \\(TlsMode required, the server's certificate verified against "},
         {"another CA", otherCa,
          "^FAIL  local login +zvb_manager@127\\.0\\.0\\.1:\\d+: cannot connect to .*the TLS handshake failed; does "
          "the server's certificate verify against TlsCa "},

@@ -204,6 +204,115 @@ TEST_F(ServiceCommandTest, SyncOnceWithoutReceiverOrOxletFailsWithOneClearLine)
     oxlet[QStringLiteral("present")] = false;
     noOxlet[QStringLiteral("oxlet")] = oxlet;
 
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* stepLine;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"no receiver", [] {}, "receiver:  FAILED", "FAILED at step receiver: no receiver found"},
+        {"no Oxlet", [&] { UseSimulator(QJsonDocument(noOxlet).toJson().toStdString()); }, "oxlet:     FAILED",
+         "FAILED at step oxlet: no Oxlet answered at the receiver"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const int rowsBefore = StoredRows();
+        const Outcome r = SyncOnce();
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QLatin1String(c.stepLine))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QLatin1String(c.failure))) << r.out.toStdString();
+        const Summary s = ParseSummary(r);
+        ASSERT_TRUE(s.found) << r.out.toStdString();
+        EXPECT_EQ(s.stored, 0);
+        EXPECT_EQ(s.member, 0);
+        EXPECT_EQ(StoredRows(), rowsBefore);
+    }
+}
+
+TEST_F(ServiceCommandTest, SyncOnceByMemberNumberChecksInWithoutReadingTheOxlet)
+{
+    UseSimulator();
+    const int rowsBefore = StoredRows();
+    const Outcome known = SyncOnce({QStringLiteral("--member"), QString::number(kDemoMember)});
+    EXPECT_EQ(known.exitCode, 0) << known.out.toStdString() << known.err.toStdString();
+    EXPECT_TRUE(known.out.contains(QStringLiteral("member:    1001 Eva de Boer checked in")))
+        << known.out.toStdString();
+    EXPECT_TRUE(known.out.contains(QStringLiteral("trainings: not read"))) << known.out.toStdString();
+    const Summary s = ParseSummary(known);
+    ASSERT_TRUE(s.found);
+    EXPECT_EQ(s.member, kDemoMember);
+    EXPECT_EQ(s.stored, 0);
+    EXPECT_EQ(StoredRows(), rowsBefore);
+
+    const Outcome unknown = SyncOnce({QStringLiteral("--member=9999")});
+    EXPECT_EQ(unknown.exitCode, 1) << unknown.out.toStdString();
+    EXPECT_TRUE(unknown.out.contains(QStringLiteral("FAILED at step member: member 9999 not found")))
+        << unknown.out.toStdString();
+}
+
+TEST_F(ServiceCommandTest, OptionsThatDoNotGoTogetherAreRefusedBeforeAnythingStarts)
+{
+    const QStringList cases[] = {
+        {QStringLiteral("--member"), QStringLiteral("5")},
+        {QStringLiteral("--oxlet")},
+        {QStringLiteral("--sync-once"), QStringLiteral("--member"), QStringLiteral("x")},
+        {QStringLiteral("--sync-once"), QStringLiteral("--member"), QStringLiteral("0")},
+        {QStringLiteral("--sync-once"), QStringLiteral("--member"), QStringLiteral("3"), QStringLiteral("--oxlet")},
+        {QStringLiteral("--sync-once"), QStringLiteral("--check")},
+        {QStringLiteral("--tour")},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Outcome r = Oxletsync(args, 20000);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("oxletsync: "))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    const Outcome help = Oxletsync({QStringLiteral("--help")});
+    for (const char* option : {"--sync-once", "--member N", "--oxlet", "--check", "--tour DIR"})
+        EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
+}
+
+// ---------------------------------------------------------------------------------------
+// --check
+
+TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece)
+{
+    UseSimulator();
+    const QString goodConf = QFile::decodeName(QFile::encodeName(TestDb().stationConf));
+    QFile source(goodConf);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QString goodText = QString::fromUtf8(source.readAll());
+    source.close();
+    const QString conf = home_.filePath(QStringLiteral("station.conf"));
+    const QString registryWithReceiver = env_.value(QStringLiteral("RTX_REGISTRY_FILE"));
+    const QString notAFolder = home_.filePath(QStringLiteral("plain-file"));
+    {
+        QFile f(notAFolder);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
+    auto writeConf = [&](const QString& text, mode_t mode) {
+        QFile::remove(conf);
+        QFile f(conf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        f.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(conf).constData(), mode), 0);
+    };
+    auto withoutLine = [&](const QString& key) {
+        QStringList kept;
+        for (const QString& line : goodText.split(QLatin1Char('\n')))
+            if (!line.startsWith(key + QLatin1Char('=')))
+                kept.append(line);
+        return kept.join(QLatin1Char('\n'));
+    };
+    QString wrongMaster = goodText;
+    wrongMaster.replace(QStringLiteral("MasterPassword=") + TestDb().masterPassword,
+                        QStringLiteral("MasterPassword=not-the-password"));
+
     const QString withoutMasterHost = withoutLine(QStringLiteral("MasterHost"));
 
     enum Mode { Local, Master };
@@ -220,11 +329,18 @@ TEST_F(ServiceCommandTest, SyncOnceWithoutReceiverOrOxletFailsWithOneClearLine)
         // Owner read-only: the owner rule holds whoever runs the test.
         {"good, local mode", Local, [&] { writeConf(goodText, 0400); }, [] {}, {}},
         {"good, master mode", Master, [&] { writeConf(goodText, 0400); }, [] {}, {}},
-        {"config readable by everybody", Local, [&] { writeConf(goodText, 0444); }, [] {},
+        {"config readable by everybody",
+         Local,
+         [&] { writeConf(goodText, 0444); },
+         [] {},
          {QStringLiteral("config mode")}},
-        {"config writable by its group", Local, [&] { writeConf(goodText, 0420); }, [] {},
+        {"config writable by its group",
+         Local,
+         [&] { writeConf(goodText, 0420); },
+         [] {},
          {QStringLiteral("config mode")}},
-        {"config a symbolic link", Local,
+        {"config a symbolic link",
+         Local,
          [&] {
              writeConf(goodText, 0400);
              QFile::rename(conf, conf + QStringLiteral(".real"));
@@ -232,52 +348,64 @@ TEST_F(ServiceCommandTest, SyncOnceWithoutReceiverOrOxletFailsWithOneClearLine)
          },
          [&] { QFile::remove(conf + QStringLiteral(".real")); },
          {QStringLiteral("config mode")}},
-        {"local mode without the local password", Local,
+        {"local mode without the local password",
+         Local,
          [&] { writeConf(withoutLine(QStringLiteral("LocalPassword")), 0400); },
          [] {},
          {QStringLiteral("config keys"), QStringLiteral("local login"), QStringLiteral("server settings")},
          7},
         // The mode in use is all that counts: a master-mode station needs no local login.
-        {"master mode without the local password", Master,
+        {"master mode without the local password",
+         Master,
          [&] { writeConf(withoutLine(QStringLiteral("LocalPassword")), 0400); },
          [] {},
          {}},
-        {"wrong master password, master mode", Master, [&] { writeConf(wrongMaster, 0400); }, [] {},
-         {QStringLiteral("master login"), QStringLiteral("server settings")}, 7},
+        {"wrong master password, master mode",
+         Master,
+         [&] { writeConf(wrongMaster, 0400); },
+         [] {},
+         {QStringLiteral("master login"), QStringLiteral("server settings")},
+         7},
         {"wrong master password, local mode", Local, [&] { writeConf(wrongMaster, 0400); }, [] {}, {}},
         {"local mode without a master host", Local, [&] { writeConf(withoutMasterHost, 0400); }, [] {}, {}},
-        {"a TLS mode that does not exist", Local,
+        {"a TLS mode that does not exist",
+         Local,
          [&] { writeConf(goodText + QStringLiteral("\nTlsMode=requierd\n"), 0400); },
          [] {},
          {QStringLiteral("config keys"), QStringLiteral("local login"), QStringLiteral("server settings")},
          7},
-        {"no config", Local,
+        {"no config",
+         Local,
          [&] { QFile::remove(conf); },
          [] {},
          {QStringLiteral("config file"), QStringLiteral("local login"), QStringLiteral("server settings")},
          5},
-        {"old schema", Local,
+        {"old schema",
+         Local,
          [&] {
              writeConf(goodText, 0400);
              RunRootSql(QStringLiteral("DELETE FROM SchemaVersion WHERE Version = 3"));
          },
          [] { RunRootSql(QStringLiteral("INSERT IGNORE INTO SchemaVersion (Version) VALUES (3)")); },
          {QStringLiteral("schema version")}},
-        {"case-sensitive collation", Master,
+        {"case-sensitive collation",
+         Master,
          [&] {
              writeConf(goodText, 0400);
              RunRootSql(QStringLiteral("ALTER DATABASE zvb COLLATE utf8mb4_bin"));
          },
          [] { RunRootSql(QStringLiteral("ALTER DATABASE zvb COLLATE utf8mb4_unicode_ci")); },
          {QStringLiteral("collation")}},
-        {"no receiver", Local,
+        {"no receiver",
+         Local,
          [&] {
              writeConf(goodText, 0400);
              env_.insert(QStringLiteral("RTX_REGISTRY_FILE"), home_.filePath(QStringLiteral("no-receiver.reg")));
          },
          [&] { env_.insert(QStringLiteral("RTX_REGISTRY_FILE"), registryWithReceiver); },
          {QStringLiteral("receiver")}},
-        {"log folder not writable", Local,
+        {"log folder not writable",
+         Local,
          [&] {
              writeConf(goodText + QStringLiteral("\n[Log]\nFolder=") + notAFolder + QStringLiteral("/log\n"), 0400);
          },
@@ -308,7 +436,7 @@ TEST_F(ServiceCommandTest, SyncOnceWithoutReceiverOrOxletFailsWithOneClearLine)
         if (c.mode == Master && failing.erase(QStringLiteral("local login")))
             failing.insert(login);
         EXPECT_EQ(failed, failing) << r.out.toStdString();
-        EXPECT_TRUE(failed.count(login) + passed.count(login) == 1 || c.checks == 5) << r.out.toStdString();
+        EXPECT_EQ(failed.count(login) + passed.count(login), 1u) << r.out.toStdString();
         EXPECT_EQ(failed.count(other) + passed.count(other), 0u) << r.out.toStdString();
         // Every check has its line, and a failed one says what to do about it.
         EXPECT_EQ(failed.size() + passed.size(), c.checks) << r.out.toStdString();
@@ -318,10 +446,11 @@ TEST_F(ServiceCommandTest, SyncOnceWithoutReceiverOrOxletFailsWithOneClearLine)
             }
         }
         // The private server offers no TLS; the default mode takes the plain link and says so.
-        if (passed.count(login))
-            EXPECT_TRUE(r.out.contains(QStringLiteral("OK    database TLS             none: the link is not encrypted "
+        if (passed.count(login)) {
+            EXPECT_TRUE(r.out.contains(QStringLiteral("OK    database TLS           none: the link is not encrypted "
                                                       "(TlsMode preferred)")))
                 << r.out.toStdString();
+        }
         EXPECT_TRUE(r.lines.last().endsWith(c.failing.empty() ? QStringLiteral("checks passed")
                                                               : QStringLiteral("checks failed")))
             << r.out.toStdString();
@@ -335,8 +464,8 @@ TEST_F(ServiceCommandTest, SyncOnceWithoutReceiverOrOxletFailsWithOneClearLine)
     // A misspelt mode is named, not taken for another.
     writeConf(goodText + QStringLiteral("\nTlsMode=requierd\n"), 0400);
     const Outcome misspelt = Oxletsync({QStringLiteral("--check"), Server(), QStringLiteral("--config"), conf});
-    EXPECT_TRUE(misspelt.out.contains(
-        QStringLiteral("[Database] TlsMode = \"requierd\" is none of off, preferred, required")))
+    EXPECT_TRUE(
+        misspelt.out.contains(QStringLiteral("[Database] TlsMode = \"requierd\" is none of off, preferred, required")))
         << misspelt.out.toStdString();
 }
 

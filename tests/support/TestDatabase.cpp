@@ -68,15 +68,13 @@ TestDbInfo ReadInfo(const char* variable, const QString& fallback)
 
 const TestDbInfo& TestDb()
 {
-    static const TestDbInfo info =
-        ReadInfo("OXLET_TEST_DB_DIR", QStringLiteral(OXLET_TEST_DB_DIR_DEFAULT));
+    static const TestDbInfo info = ReadInfo("OXLET_TEST_DB_DIR", QStringLiteral(OXLET_TEST_DB_DIR_DEFAULT));
     return info;
 }
 
 const TestDbInfo& TlsTestDb()
 {
-    static const TestDbInfo info =
-        ReadInfo("OXLET_TEST_TLS_DB_DIR", QStringLiteral(OXLET_TEST_TLS_DB_DIR_DEFAULT));
+    static const TestDbInfo info = ReadInfo("OXLET_TEST_TLS_DB_DIR", QStringLiteral(OXLET_TEST_TLS_DB_DIR_DEFAULT));
     return info;
 }
 
