@@ -3,6 +3,8 @@
 // details, the activity choice, a hand entry and the log-off. The buttons are pressed by their
 // names as a member presses them; a page that lacks a button is pictured as it is and the tour
 // goes on, while a visit that never reaches the training status ends the tour with a failure.
+// The visit writes (trainings, a hand entry), so the tour runs only on a demo database: one that
+// db/demo marked with table OxletDemoDatabase.
 #include "HarbexHome.h"
 #include "ServiceCommands.h"
 
@@ -25,6 +27,19 @@
 namespace oxlet {
 
 namespace {
+
+// Empty when the connected database carries the demo marker; else why it is refused.
+QString NotADemoDatabase(TDbConnection& connection)
+{
+    try {
+        const TResultSet marker = connection.Select(QStringLiteral("SELECT COUNT(*) FROM OxletDemoDatabase"));
+        if (!marker.rows.empty() && marker.rows.front().value(0).toInt() > 0)
+            return {};
+        return QStringLiteral("table OxletDemoDatabase is empty");
+    } catch (const EDatabaseError& e) {
+        return QStringLiteral("no table OxletDemoDatabase (%1)").arg(e.Message());
+    }
+}
 
 class Tour {
 public:
@@ -141,6 +156,17 @@ int RunDemoTour(const QStringList& arguments, const QString& folder, QTextStream
     if (!dm.DataModuleCreate(arguments)) {
         out << "tour: step \"database\" failed: " << TdmData::kNoServerConnection << ": " << dm.ConnectFailureReason_
             << "; the station's log: " << CurrentLogFile() << '\n';
+        return 1;
+    }
+    if (const QString why = NotADemoDatabase(dm.cnctZVB); !why.isEmpty()) {
+        LogError(lcUi, QStringLiteral("tour refused: %1:%2 is not a demo database: %3")
+                           .arg(dm.Server_.host)
+                           .arg(dm.Server_.port)
+                           .arg(why));
+        out << "tour: step \"database\" failed: " << dm.Server_.host << ':' << dm.Server_.port
+            << " is not a demo database (" << why
+            << "); the tour stores trainings and a hand entry, so it runs only on a database loaded with "
+               "db/demo (scripts/db demo DIR)\n";
         return 1;
     }
     TfrmMain window(dm);

@@ -56,7 +56,8 @@ private:
     int total_ = 0;
 };
 
-void CheckConfig(CheckList& checks, const QString& path)
+// The keys the station needs to connect in the mode these arguments choose.
+void CheckConfig(CheckList& checks, const QString& path, const TStationConfig& config, bool masterMode)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -71,16 +72,25 @@ void CheckConfig(CheckList& checks, const QString& path)
 
     const TIniFile ini = TIniFile::Load(path);
     QStringList missing;
-    for (const char* key : {"MasterHost", "MasterPassword", "LocalPassword"}) {
-        const auto value = ini.Value(QStringLiteral("Database"), QLatin1String(key));
+    const QStringList keys = masterMode ? QStringList{QStringLiteral("MasterHost"), QStringLiteral("MasterPassword")}
+                                        : QStringList{QStringLiteral("LocalPassword")};
+    for (const QString& key : keys) {
+        const auto value = ini.Value(QStringLiteral("Database"), key);
         if (!value || value->isEmpty())
-            missing.append(QStringLiteral("[Database] %1").arg(QLatin1String(key)));
+            missing.append(QStringLiteral("[Database] %1").arg(key));
     }
-    checks.Check(
-        missing.isEmpty(), QStringLiteral("config keys"),
-        missing.isEmpty()
-            ? QStringLiteral("master host and both logins' passwords are set")
-            : QStringLiteral("missing or empty: %1; add them to %2").arg(missing.join(QStringLiteral(", ")), path));
+    QStringList wrong;
+    if (!missing.isEmpty())
+        wrong << QStringLiteral("missing or empty: %1; add them to %2").arg(missing.join(QStringLiteral(", ")), path);
+    if (!config.tlsError.isEmpty())
+        wrong << QStringLiteral("%1; mend it in %2").arg(config.tlsError, path);
+    const QString mode = masterMode ? QStringLiteral("master") : QStringLiteral("local");
+    checks.Check(wrong.isEmpty(), QStringLiteral("config keys"),
+                 wrong.isEmpty()
+                     ? (masterMode ? QStringLiteral("master host and the master login's password are set")
+                                   : QStringLiteral("the local login's password is set"))
+                           + QStringLiteral(" (%1 mode); TlsMode %2").arg(mode, TlsModeName(config.tls.mode))
+                     : wrong.join(QStringLiteral("; ")));
 
     const QString exposure = ConfigFileExposure(path);
     checks.Check(exposure.isEmpty(), QStringLiteral("config mode"),
@@ -89,34 +99,55 @@ void CheckConfig(CheckList& checks, const QString& path)
                                     : QStringLiteral("%1 %2").arg(path, exposure));
 }
 
-// Connects with one login; the connection when it worked.
-std::unique_ptr<TDbConnection> CheckLogin(CheckList& checks, const QString& what, const QString& host, int port,
-                                          const QString& user, const std::optional<QString>& password,
-                                          const QString& passwordKey)
+// Connects with the login of the mode in use; the connection when it worked.
+std::unique_ptr<TDbConnection> CheckLogin(CheckList& checks, const QString& what, const TServerChoice& server,
+                                          const TStationConfig& config)
 {
-    const QString target = QStringLiteral("%1@%2:%3").arg(user, host).arg(port);
-    if (!password) {
-        checks.Fail(what,
-                    QStringLiteral("%1: no password ([Database] %2 in the station config)").arg(target, passwordKey));
+    const QString target = QStringLiteral("%1@%2:%3").arg(server.userName, server.host).arg(server.port);
+    if (!server.password) {
+        checks.Fail(
+            what,
+            QStringLiteral("%1: no password ([Database] %2 in the station config)").arg(target, server.passwordKey));
         return nullptr;
     }
-    auto connection = std::make_unique<TDbConnection>(QStringLiteral("check-") + user);
-    connection->SetServer(host);
-    connection->SetPort(port);
-    connection->SetUsername(user);
-    connection->SetPassword(*password);
+    if (!config.tlsError.isEmpty()) {
+        checks.Fail(what,
+                    QStringLiteral("%1: not tried, the TLS keys cannot be used: %2").arg(target, config.tlsError));
+        return nullptr;
+    }
+    auto connection = std::make_unique<TDbConnection>(QStringLiteral("check-") + server.userName);
+    connection->SetServer(server.host);
+    connection->SetPort(server.port);
+    connection->SetUsername(server.userName);
+    connection->SetPassword(*server.password);
     connection->SetDatabase(QStringLiteral("zvb"));
+    connection->SetTls(config.tls);
     connection->SetConnectTimeout(10);
     try {
         connection->Connect();
     } catch (const EDatabaseError& e) {
-        checks.Fail(what, QStringLiteral("%1: %2; check the server, the user and its password, and the grants on "
-                                         "database zvb")
+        checks.Fail(what, QStringLiteral("%1: %2; check the server, the user and its password, the grants on "
+                                         "database zvb and the TLS keys")
                               .arg(target, e.Message()));
         return nullptr;
     }
     checks.Ok(what, QStringLiteral("%1 connects to database zvb").arg(target));
     return connection;
+}
+
+void CheckTls(CheckList& checks, const TDbConnection& connection)
+{
+    const TDbTls& tls = connection.Tls();
+    const QString cipher = connection.TlsCipher();
+    QString detail = cipher.isEmpty() ? QStringLiteral("none: the link is not encrypted") : cipher;
+    detail += QStringLiteral(" (TlsMode %1").arg(TlsModeName(tls.mode));
+    if (!tls.ca.isEmpty() && !cipher.isEmpty())
+        detail += QStringLiteral(", the server's certificate verified against %1").arg(tls.ca);
+    detail += QLatin1Char(')');
+    if (cipher.isEmpty() && tls.mode == TTlsMode::Preferred)
+        detail += QStringLiteral("; the server offers no TLS");
+    // A plain link under "required" never gets here: the connect refuses it.
+    checks.Ok(QStringLiteral("database TLS"), detail);
 }
 
 void CheckServer(CheckList& checks, TDbConnection& connection)
@@ -228,29 +259,20 @@ int RunInstallationCheck(const QStringList& arguments, QTextStream& out)
     CheckList checks(out);
     const QString path = StationConfigPath(arguments);
     const TStationConfig config = LoadStationConfig(path);
-    CheckConfig(checks, path);
+    const auto serverArgument = ServerArgument(arguments);
+    const TServerChoice server = ResolveServerAddress(serverArgument, config);
+    CheckConfig(checks, path, config, server.masterMode);
 
-    // The master login on the master server; the local login on the server given on the command
-    // line, else on this machine's server.
-    auto master = CheckLogin(checks, QStringLiteral("master login"), config.masterHost, config.masterPort,
-                             config.masterUser, config.masterPassword, QStringLiteral("MasterPassword"));
-    QString localHost = QStringLiteral("localhost");
-    int localPort = kDefaultMySqlPort;
-    if (const auto server = ServerArgument(arguments)) {
-        ParseServerArgument(*server, localHost, localPort);
-        if (localHost.isEmpty())
-            localHost = QStringLiteral("localhost");
+    // Only the login of the mode in use: a master-mode station needs no local server, and a
+    // local-mode one no master.
+    auto connection = CheckLogin(
+        checks, server.masterMode ? QStringLiteral("master login") : QStringLiteral("local login"), server, config);
+    if (connection) {
+        CheckTls(checks, *connection);
+        CheckServer(checks, *connection);
+    } else {
+        checks.Fail(QStringLiteral("server settings"), QStringLiteral("not checked: the login does not connect"));
     }
-    auto local = CheckLogin(checks, QStringLiteral("local login"), localHost, localPort, config.localUser,
-                            config.localPassword, QStringLiteral("LocalPassword"));
-    // The server the kiosk would use with these arguments.
-    TDbConnection* used = ServerArgument(arguments) ? local.get() : master.get();
-    if (!used)
-        used = local ? local.get() : master.get();
-    if (used)
-        CheckServer(checks, *used);
-    else
-        checks.Fail(QStringLiteral("server settings"), QStringLiteral("not checked: no login connects"));
 
     NoteTestHooks(checks);
     CheckReceiver(checks);

@@ -330,6 +330,7 @@ int main(int argc, char** argv)
         target.port = dm.Server_.port;
         target.userName = dm.Server_.userName;
         target.password = dm.Server_.password.value_or(QString());
+        target.tls = dm.Config_.tls;
         oxlet::StationHeartbeat heartbeat(target, dm.Config_.stationName, QLatin1String(kVersion));
         oxlet::ReportVisitsToHeartbeat(window, heartbeat);
         window.show();

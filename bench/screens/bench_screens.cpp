@@ -133,7 +133,8 @@ int Run(int argc, char** argv)
     bench::RunDbScript(QStringLiteral("demo"), dbDir);
 
     TdmData dm;
-    if (!dm.DataModuleCreate(db.ServerArgument(), LoadStationConfig(db.StationConf())))
+    // The fixture's rows need more than the station's rights; what is measured does not.
+    if (!dm.DataModuleCreate(db.ServerArgument(), LoadStationConfig(db.AdminConf())))
         throw std::runtime_error("no database connection: " + dm.ConnectFailureReason_.toStdString());
     const auto members = demo::WriteDemoData(dm);
     dm.cnctZVB.Execute(QStringLiteral("DELETE FROM OxletTrainings"), {});

@@ -169,7 +169,8 @@ int RunSoak(const QString& work, int visits)
     bench::RunDbScript(QStringLiteral("reset"), db.Dir());
     bench::RunDbScript(QStringLiteral("demo"), db.Dir());
     TdmData dm;
-    if (!dm.DataModuleCreate(db.ServerArgument(), LoadStationConfig(db.StationConf())))
+    // The fixture's rows need more than the station's rights; what is measured does not.
+    if (!dm.DataModuleCreate(db.ServerArgument(), LoadStationConfig(db.AdminConf())))
         throw std::runtime_error("no database connection: " + dm.ConnectFailureReason_.toStdString());
     demo::WriteDemoData(dm);
 

@@ -91,7 +91,8 @@ double RunCase(const char* name, const QJsonObject& scenario, const bench::Priva
     bench::RunDbScript(QStringLiteral("reset"), db.Dir());
     bench::RunDbScript(QStringLiteral("demo"), db.Dir());
     TdmData dm;
-    if (!dm.DataModuleCreate(db.ServerArgument(), LoadStationConfig(db.StationConf())))
+    // The fixture's rows need more than the station's rights; what is measured does not.
+    if (!dm.DataModuleCreate(db.ServerArgument(), LoadStationConfig(db.AdminConf())))
         throw std::runtime_error("no database connection: " + dm.ConnectFailureReason_.toStdString());
     demo::WriteDemoData(dm);
     const int rowsBefore =

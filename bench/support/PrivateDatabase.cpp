@@ -51,6 +51,11 @@ QString PrivateDatabase::StationConf() const
     return dir_ + QStringLiteral("/station.conf");
 }
 
+QString PrivateDatabase::AdminConf() const
+{
+    return dir_ + QStringLiteral("/admin.conf");
+}
+
 void WriteReceiverRegistry(const QString& file, const QString& port)
 {
     QFile f(file);

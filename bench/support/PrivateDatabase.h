@@ -23,6 +23,9 @@ public:
     // "127.0.0.1:<port>": the station's server argument (local login).
     QString ServerArgument() const;
     QString StationConf() const;
+    // The same server with the login zvb_admin, which may also write the fixtures' programmes,
+    // cardio tests and members (the station's logins may not).
+    QString AdminConf() const;
 
 private:
     QString dir_;

@@ -100,7 +100,8 @@ int Run()
     const bench::PrivateDatabase db(dbDir);
 
     TdmData dm;
-    if (!dm.DataModuleCreate(db.ServerArgument(), LoadStationConfig(db.StationConf())))
+    // The fixture's rows need more than the station's rights; what is measured does not.
+    if (!dm.DataModuleCreate(db.ServerArgument(), LoadStationConfig(db.AdminConf())))
         throw std::runtime_error("no database connection: " + dm.ConnectFailureReason_.toStdString());
     dm.cnctZVB.Execute(
         QStringLiteral("INSERT INTO Clients (ID, FirstName, LastName, BirthDate, Sex) VALUES (?, ?, ?, ?, ?)"),

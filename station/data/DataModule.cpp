@@ -227,6 +227,11 @@ bool TdmData::DataModuleCreate(const std::optional<QString>& serverArgument, con
     }
     cnctZVB.SetPassword(*Server_.password);
     cnctZVB.SetDatabase(QStringLiteral("zvb"));
+    if (!config.tlsError.isEmpty()) {
+        FailConnection(QStringLiteral("station config %1: %2").arg(config.path, config.tlsError));
+        return false;
+    }
+    cnctZVB.SetTls(config.tls);
 
     try {
         cnctZVB.AllowConnect();
@@ -235,10 +240,11 @@ bool TdmData::DataModuleCreate(const std::optional<QString>& serverArgument, con
         FailConnection(error.Message());
         return false;
     }
-    LogInfo(lcData, QStringLiteral("connected to %1:%2 as %3 (%4 mode)")
+    LogInfo(lcData, QStringLiteral("connected to %1:%2 as %3 (%4 mode, TLS %5)")
                         .arg(Server_.host)
                         .arg(Server_.port)
-                        .arg(Server_.userName, bmasterDB_ ? QStringLiteral("master") : QStringLiteral("local")));
+                        .arg(Server_.userName, bmasterDB_ ? QStringLiteral("master") : QStringLiteral("local"),
+                             cnctZVB.TlsCipher().isEmpty() ? QStringLiteral("none") : cnctZVB.TlsCipher()));
     bTerminateRequested_ = false;
     ConnectFailureReason_.clear();
     WorkLanguage = ReadSettingString(QStringLiteral("Settings"), QStringLiteral("WorkLang"), QStringLiteral("English"));

@@ -39,6 +39,13 @@ public:
     using EConnectionLost::EConnectionLost;
 };
 
+// A statement waited longer than the session's lock wait time-out for a row another session
+// holds (error 1205). Only the statement failed; inside a transaction the caller rolls back.
+class ELockWait : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 // Whether e says the server could not be reached or went away (not an error of a statement).
 inline bool IsConnectionFailure(const std::exception& e)
 {

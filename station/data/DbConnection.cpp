@@ -11,6 +11,8 @@
 #include <QSqlRecord>
 #include <QTime>
 
+#include <algorithm>
+
 namespace oxlet {
 
 namespace {
@@ -44,7 +46,9 @@ QString Describe(const QSqlError& error)
     return code.isEmpty() ? text : QStringLiteral("%1 (error %2)").arg(text, code);
 }
 
-constexpr int kMySqlTypeTime = 11; // MYSQL_TYPE_TIME of the client protocol
+constexpr int kMySqlTypeTime = 11;        // MYSQL_TYPE_TIME of the client protocol
+constexpr int kTlsConnectionError = 2026; // CR_SSL_CONNECTION_ERROR of the client library
+constexpr int kLockWaitTimeout = 1205;    // ER_LOCK_WAIT_TIMEOUT
 
 // "HH:MM:SS[.ffffff]" as a time of day; a duration beyond a day stays text.
 QVariant TimeOfDay(const QVariant& value)
@@ -101,6 +105,65 @@ QString TDbConnection::DescribeTarget() const
     return QStringLiteral("%1@%2:%3/%4").arg(user_, server_).arg(port_).arg(database_);
 }
 
+int TDbConnection::LockWaitTimeout() const
+{
+    // Room below the read time-out for the server's answer to come back.
+    return std::max(1, std::min(lockWaitTimeout_, readTimeout_ - 5));
+}
+
+void TDbConnection::ApplyTlsOptions(QString& options) const
+{
+    options += TlsConnectOptions(tls_);
+}
+
+// The session's cipher; with TLS required, a plain session is closed here.
+void TDbConnection::CheckTls()
+{
+    QSqlQuery status(QtDatabase(qtName_));
+    if (!status.exec(QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'")))
+        throw ENoConnection(QStringLiteral("cannot read the TLS state of the link to %1: %2")
+                                .arg(DescribeTarget(), Describe(status.lastError())));
+    tlsCipher_ = status.next() ? status.value(1).toString() : QString();
+    if (tls_.mode != TTlsMode::Required || !tlsCipher_.isEmpty())
+        return;
+    const QString refusal =
+        QStringLiteral("refused %1: the link is not encrypted (the server offers no TLS) and TlsMode is required")
+            .arg(DescribeTarget());
+    LogError(lcData, QStringLiteral("%1: %2").arg(name_, refusal));
+    throw ENoConnection(refusal);
+}
+
+// Settings of every new session, in one place.
+void TDbConnection::ApplySessionSettings()
+{
+    QSqlDatabase db = QtDatabase(qtName_);
+    const QString settings[] = {
+        QStringLiteral("SET NAMES utf8mb4"),
+        QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1").arg(LockWaitTimeout()),
+    };
+    for (const QString& sql : settings) {
+        QSqlQuery query(db);
+        if (!query.exec(sql))
+            throw ENoConnection(QStringLiteral("cannot set up the session on %1 (%2): %3")
+                                    .arg(DescribeTarget(), sql, Describe(query.lastError())));
+    }
+}
+
+void TDbConnection::FailStatement(const QString& what, int code, const QString& reason, const QString& sql)
+{
+    if (code == kLockWaitTimeout) {
+        const QString text =
+            QStringLiteral("%1: lock wait: a row this statement needs was held by another session for more than "
+                           "%2 s; the statement was not applied: %3 [%4]")
+                .arg(what)
+                .arg(LockWaitTimeout())
+                .arg(reason, Brief(sql));
+        LogWarning(lcData, text);
+        throw ELockWait(text);
+    }
+    throw EDatabaseError(QStringLiteral("%1: %2 [%3]").arg(what, reason, Brief(sql)));
+}
+
 void TDbConnection::Connect()
 {
     QSqlDatabase db = QtDatabase(qtName_);
@@ -118,23 +181,39 @@ void TDbConnection::Connect()
     db.setDatabaseName(database_);
     // CLIENT_FOUND_ROWS: an UPDATE reports the rows it matched, so a write-back can tell a
     // vanished row from an unchanged one. The client's own reconnect stays off (see header).
-    db.setConnectOptions(QStringLiteral("CLIENT_COMPRESS=1;CLIENT_FOUND_ROWS=1;MYSQL_OPT_CONNECT_TIMEOUT=%1;"
-                                        "MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%3")
-                             .arg(connectTimeout_)
-                             .arg(readTimeout_)
-                             .arg(writeTimeout_));
+    if (const QString problem = TlsSettingsProblem(tls_); !problem.isEmpty()) {
+        connectBlocked_ = oneConnectPerAction_;
+        throw ENoConnection(QStringLiteral("not connecting to %1: %2").arg(DescribeTarget(), problem));
+    }
+    QString options = QStringLiteral("CLIENT_COMPRESS=1;CLIENT_FOUND_ROWS=1;MYSQL_OPT_CONNECT_TIMEOUT=%1;"
+                                     "MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%3;")
+                          .arg(connectTimeout_)
+                          .arg(readTimeout_)
+                          .arg(writeTimeout_);
+    ApplyTlsOptions(options);
+    db.setConnectOptions(options);
     ++connectAttempts_;
+    tlsCipher_.clear();
     if (!db.open()) {
-        const QString reason = Describe(db.lastError());
+        const QSqlError error = db.lastError();
+        QString reason = Describe(error);
+        if (NativeCode(error) == kTlsConnectionError && tls_.mode != TTlsMode::Off)
+            reason = tls_.ca.isEmpty()
+                         ? QStringLiteral("the TLS handshake failed: %1").arg(reason)
+                         : QStringLiteral("the TLS handshake failed; does the server's certificate verify against "
+                                          "TlsCa %1? %2")
+                               .arg(tls_.ca, reason);
         connectBlocked_ = oneConnectPerAction_;
         throw ENoConnection(QStringLiteral("cannot connect to %1: %2").arg(DescribeTarget(), reason));
     }
-    QSqlQuery names(db);
-    if (!names.exec(QStringLiteral("SET NAMES utf8mb4"))) {
-        const QString reason = Describe(names.lastError());
+    try {
+        CheckTls();
+        ApplySessionSettings();
+    } catch (const ENoConnection&) {
         db.close();
+        tlsCipher_.clear();
         connectBlocked_ = oneConnectPerAction_;
-        throw ENoConnection(QStringLiteral("cannot select utf8mb4 on %1: %2").arg(DescribeTarget(), reason));
+        throw;
     }
     inTransaction_ = false;
     transactionBroken_ = false;
@@ -253,7 +332,7 @@ TResultSet TDbConnection::Select(const QString& sql, const QVariantList& values)
                     Reconnect(Describe(error));
                     continue;
                 }
-                throw EDatabaseError(QStringLiteral("%1: %2 [%3]").arg(name_, Describe(error), Brief(sql)));
+                FailStatement(name_, NativeCode(error), Describe(error), sql);
             }
             return result;
         }
@@ -271,7 +350,7 @@ TResultSet TDbConnection::Select(const QString& sql, const QVariantList& values)
                 continue; // a read changes nothing, so it is safe to run again
             }
         }
-        throw EDatabaseError(QStringLiteral("%1: %2 [%3]").arg(name_, Describe(error), Brief(sql)));
+        FailStatement(name_, NativeCode(error), Describe(error), sql);
     }
 }
 
@@ -311,7 +390,7 @@ TExecResult TDbConnection::Execute(const QString& sql, const QVariantList& value
         }
         throw EConnectionLost(QStringLiteral("%1: connection lost during a write (not repeated): %2").arg(name_, what));
     }
-    throw EDatabaseError(QStringLiteral("%1: %2 [%3]").arg(name_, Describe(error), Brief(sql)));
+    FailStatement(name_, NativeCode(error), Describe(error), sql);
 }
 
 void TDbConnection::StartTransaction()

@@ -16,10 +16,18 @@
 // allows one new try per action of the member (a button, the retry timer), so no action blocks
 // the window longer than one connect time-out.
 //
+// TLS (SetTls): see DatabaseTls.h. With TlsMode required a connect that ends without TLS, or
+// with a server certificate that does not verify, throws ENoConnection saying so.
+//
+// Each session waits at most LockWaitTimeout for a row lock, less than the read time-out: a
+// statement held up by another station's lock fails as a lock wait (error 1205, ELockWait),
+// not as a lost connection.
+//
 // Statements take positional "?" placeholders with their values; the dataset layer turns named
 // parameters into these. Values are always bound, never spliced into the text.
 
 #include "data/DatabaseError.h"
+#include "data/DatabaseTls.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,6 +58,9 @@ struct TExecResult {
 
 class TDbConnection {
 public:
+    // Below the default read time-out of 30 s, with room for the error to come back.
+    static constexpr int kDefaultLockWaitTimeout = 20;
+
     explicit TDbConnection(const QString& name = QStringLiteral("cnctZVB"));
     ~TDbConnection();
     TDbConnection(const TDbConnection&) = delete;
@@ -68,6 +79,15 @@ public:
     void SetReadTimeout(int seconds) { readTimeout_ = seconds; }
     void SetWriteTimeout(int seconds) { writeTimeout_ = seconds; }
     int ReadTimeout() const { return readTimeout_; }
+    // Seconds a statement waits for a row lock; kept below the read time-out. Takes effect at the
+    // next connect.
+    void SetLockWaitTimeout(int seconds) { lockWaitTimeout_ = seconds; }
+    int LockWaitTimeout() const;
+    // Takes effect at the next connect.
+    void SetTls(const TDbTls& tls) { tls_ = tls; }
+    const TDbTls& Tls() const { return tls_; }
+    // The session's TLS cipher, empty on a plain link (or when not connected).
+    const QString& TlsCipher() const { return tlsCipher_; }
     int WriteTimeout() const { return writeTimeout_; }
     const QString& Server() const { return server_; }
     int Port() const { return port_; }
@@ -127,6 +147,10 @@ private:
     void Reconnect(const QString& reason);
     void CheckAlive();
     QString DescribeTarget() const;
+    void ApplyTlsOptions(QString& options) const;
+    void CheckTls();
+    void ApplySessionSettings();
+    [[noreturn]] void FailStatement(const QString& what, int code, const QString& reason, const QString& sql);
 
     QString name_;
     QString qtName_; // entry in Qt's connection registry, unique per object
@@ -138,6 +162,9 @@ private:
     int connectTimeout_ = 30;
     int readTimeout_ = 30;
     int writeTimeout_ = 30;
+    int lockWaitTimeout_ = kDefaultLockWaitTimeout;
+    TDbTls tls_;
+    QString tlsCipher_;
     std::vector<std::function<void()>> afterCommit_;
     bool inTransaction_ = false;
     bool transactionBroken_ = false;

@@ -89,6 +89,21 @@ TStationConfig LoadStationConfig(const QString& path)
     if (auto v = ini.Value(db, QStringLiteral("LocalUser")); v && !v->isEmpty())
         config.localUser = *v;
     config.localPassword = ini.Value(db, QStringLiteral("LocalPassword"));
+    if (auto v = ini.Value(db, QStringLiteral("TlsMode")); v && !v->trimmed().isEmpty()) {
+        if (const auto mode = ParseTlsMode(*v))
+            config.tls.mode = *mode;
+        else
+            config.tlsError = QStringLiteral("[Database] TlsMode = \"%1\" is none of off, preferred, required").arg(*v);
+    }
+    if (auto v = ini.Value(db, QStringLiteral("TlsCa")))
+        config.tls.ca = v->trimmed();
+    if (auto v = ini.Value(db, QStringLiteral("TlsCert")))
+        config.tls.cert = v->trimmed();
+    if (auto v = ini.Value(db, QStringLiteral("TlsKey")))
+        config.tls.key = v->trimmed();
+    if (config.tlsError.isEmpty())
+        if (const QString problem = TlsSettingsProblem(config.tls); !problem.isEmpty())
+            config.tlsError = QStringLiteral("[Database] %1").arg(problem);
     if (auto v = ini.Value(QStringLiteral("Portal"), QStringLiteral("Address")))
         config.portalAddress = *v;
     if (auto v = ini.Value(QStringLiteral("Station"), QStringLiteral("Name")))

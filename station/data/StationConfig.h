@@ -5,12 +5,15 @@
 // OXLETSYNC_CONFIG names another one.
 //
 //   [Database] MasterHost, MasterPort, MasterUser (default "zvb_manager_zvb"), MasterPassword,
-//              LocalUser (default "zvb_manager"), LocalPassword
+//              LocalUser (default "zvb_manager"), LocalPassword,
+//              TlsMode, TlsCa, TlsCert, TlsKey (data/DatabaseTls.h)
 //   [Portal]   Address
 //   [Station]  Name (default: the host name), as the heartbeat and oxletsync --status show it
 //   [Log]      Folder, KeepDays (default 30), MaxMegabytes (default 200)
 //
 // Passwords have no default: a station without them cannot log in, and says which key is missing.
+
+#include "data/DatabaseTls.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,6 +33,11 @@ struct TStationConfig {
     std::optional<QString> masterPassword;
     QString localUser = QStringLiteral("zvb_manager");
     std::optional<QString> localPassword;
+    TDbTls tls;
+    // Why the TLS keys cannot be used (a mode that is not off, preferred or required; required
+    // without a CA; ...). The station does not connect while it is set: a misspelt "required"
+    // must not end in a plain link.
+    QString tlsError;
     QString portalAddress;
     QString stationName;       // empty: the host name
     QString logFolder;         // empty: DefaultLogFolder()

@@ -27,6 +27,7 @@ public:
                 connection_->SetUsername(target_.userName);
                 connection_->SetPassword(target_.password);
                 connection_->SetDatabase(target_.database);
+                connection_->SetTls(target_.tls);
                 // A beat is not worth waiting for: the next one comes in a few minutes.
                 connection_->SetConnectTimeout(5);
                 connection_->SetReadTimeout(10);

@@ -7,6 +7,8 @@
 // a server that is slow or gone never holds up the window or a visit. A write that fails is one
 // log line; the next beat tries again.
 
+#include "data/DatabaseTls.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -31,6 +33,7 @@ struct THeartbeatTarget {
     QString userName;
     QString password;
     QString database = QStringLiteral("zvb");
+    TDbTls tls;
 };
 
 // What a station says of itself.

@@ -1,10 +1,11 @@
 // A server that stops answering (stopped with SIGSTOP: the connection stays open, nothing
 // comes back) must fail a statement as a lost connection within the read time-out, not block
-// the station for ever.
+// the station for ever. A row held by another session is a lock wait, not a lost connection.
 #include "support/ServerDoor.h"
 #include "support/TestDatabase.h"
 
 #include "data/DatabaseError.h"
+#include "data/StationLog.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -171,6 +172,79 @@ TEST_F(ConnectionTimeout, WithoutTheActionRuleEveryStatementTriesAgain)
         EXPECT_THROW(c.Select(QStringLiteral("SELECT 1")), ENoConnection);
     EXPECT_FALSE(c.ConnectBlocked());
     EXPECT_EQ(door.Connections(), 2);
+}
+
+TEST_F(ConnectionTimeout, ARowHeldByAnotherSessionFailsTheWriteAsALockWait)
+{
+    RunRootSql(QStringLiteral("INSERT INTO gadgets (idgadgets, ClientID, SerialNr, Type, Status) "
+                              "VALUES (77, 1001, 7300451, 1, 0)"));
+    TDbConnection& c = dm().cnctZVB;
+    // Each session waits less for a lock than for an answer.
+    EXPECT_EQ(c.Select(QStringLiteral("SELECT @@SESSION.innodb_lock_wait_timeout")).rows.front().value(0).toInt(), 20);
+    c.SetLockWaitTimeout(1);
+    c.Disconnect();
+    c.Connect();
+    EXPECT_EQ(c.Select(QStringLiteral("SELECT @@SESSION.innodb_lock_wait_timeout")).rows.front().value(0).toInt(), 1);
+
+    // Another station holds the device row in its transaction.
+    TDbConnection other(QStringLiteral("other-station"));
+    other.SetServer(QStringLiteral("127.0.0.1"));
+    other.SetPort(TestDb().port);
+    other.SetUsername(QStringLiteral("zvb_manager"));
+    other.SetPassword(TestDb().localPassword);
+    other.StartTransaction();
+    ASSERT_EQ(other.Select(QStringLiteral("SELECT idgadgets FROM gadgets WHERE idgadgets = 77 FOR UPDATE")).rows.size(),
+              1u);
+
+    const int64_t session = c.ConnectionId();
+    const int reconnects = c.ReconnectCount();
+    // The check-in's write of the Oxlet's versions.
+    const QString write =
+        QStringLiteral("UPDATE gadgets SET hardwareVersion = ?, SoftwareVersion = ? WHERE idgadgets = ?");
+    for (const bool insideTransaction : {false, true}) {
+        SCOPED_TRACE(insideTransaction ? "inside a transaction" : "alone");
+        if (insideTransaction)
+            c.StartTransaction();
+        try {
+            c.Execute(write, {QStringLiteral("1.0"), QStringLiteral("2.0"), 77});
+            ADD_FAILURE() << "the write went through a held row";
+        } catch (const ELockWait& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("lock wait"))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("error 1205"))) << e.Message().toStdString();
+        }
+        c.Rollback();
+    }
+    // The same session, never taken for a lost one.
+    EXPECT_EQ(c.ConnectionId(), session);
+    EXPECT_EQ(c.ReconnectCount(), reconnects);
+    QFile log(CurrentLogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("WARN [data] cnctZVB: lock wait: a row this statement needs was held by "
+                                             "another session for more than 1 s")))
+        << text.right(2000).toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("connection lost")));
+
+    // Once the other transaction ends the write goes through.
+    other.Rollback();
+    EXPECT_EQ(c.Execute(write, {QStringLiteral("1.0"), QStringLiteral("2.0"), 77}).rowsAffected, 1);
+}
+
+TEST_F(ConnectionTimeout, TheLockWaitStaysBelowTheReadTimeout)
+{
+    TDbConnection& c = dm().cnctZVB;
+    const struct {
+        int lockWait, readTimeout, expected;
+    } cases[] = {{20, 30, 20}, {40, 30, 25}, {20, 6, 1}, {20, 2, 1}, {3, 30, 3}};
+    for (const auto& k : cases) {
+        c.SetLockWaitTimeout(k.lockWait);
+        c.SetReadTimeout(k.readTimeout);
+        c.Disconnect();
+        c.Connect();
+        EXPECT_EQ(c.Select(QStringLiteral("SELECT @@SESSION.innodb_lock_wait_timeout")).rows.front().value(0).toInt(),
+                  k.expected)
+            << k.lockWait << " s lock wait, " << k.readTimeout << " s read time-out";
+    }
 }
 
 } // namespace

@@ -16,6 +16,14 @@ namespace {
 
 class DataSetTest : public test::StationDatabaseTest {
 protected:
+    // The layer itself, on any table: as zvb_admin, since the station's logins may write only the
+    // tables the station writes.
+    void SetUp() override
+    {
+        test::ResetDatabase();
+        dm_ = test::OpenAdminDataModule();
+    }
+
     TDbConnection& db() { return dm().cnctZVB; }
 
     QString RootScalar(const QString& sql) { return RunRootSql(sql).trimmed(); }

@@ -207,7 +207,7 @@ protected:
         StationDatabaseTest::SetUp();
         EnsureQtApp();
         LoadDemoRows();
-        for (const demo::DemoMember& m : demo::WriteDemoData(dm()))
+        for (const demo::DemoMember& m : demo::WriteDemoData(*OpenAdminDataModule()))
             if (m.member == kDemoMember)
                 demoMember_ = m;
         scenarioText_ = DemoScenarioText();

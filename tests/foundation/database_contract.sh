@@ -3,6 +3,7 @@
 #  - schema, reference rows and demo rows load again and again without error or duplicates;
 #  - the station's own SQL texts (mixed-case table names, named columns) run as they are written,
 #    reads with the master login and writes with the local login, blobs kept byte for byte;
+#  - the logins may do what the station does and nothing more;
 #  - every text id the screens use is there in all six languages, with the same "%s" slots;
 #  - every demo Oxlet is found by the check-in lookup and leads to a member with a photo.
 # Needs OXLET_TEST_DB_DIR (a folder where "scripts/db start" runs a server).
@@ -75,11 +76,12 @@ expect "gadgets row found by the check-in lookup" \
   "$(master_sql "select ClientID from gadgets Where SerialNr = 7300451 AND Status = 0")" "1001"
 
 # --- the station's writes, with the local login; blobs must come back unchanged ------------
-local_sql "INSERT INTO CardioTrainings (ClientID, SessionID, ProgramGroupType, ProgramType, TrainType, Calcmethod,
+# Programmes are made by the centre's staff, not by the station: this one comes in as root.
+root_sql "INSERT INTO CardioTrainings (ClientID, SessionID, ProgramGroupType, ProgramType, TrainType, Calcmethod,
              Coach, CardioTestID, BaseTest, TrainBegDate, TrainEndDate, GoalSC, GoalSCMin, GoalSCMax, Weeks, Weekdays,
              objective, Weeksessions, MoreActivities, IniitHardware, FITUnits)
            VALUES (1001, 1, 1, 2, 1, 0, 'contract', 0, 0, '2025-03-01', '2025-05-24', 3.5, 3.0, 4.0, 12, '0000000',
-             0, 3, 90, '10', UNHEX(REPEAT('00FF7F80', 706)))" || fail "local login cannot add a programme"
+             0, 3, 90, '10', UNHEX(REPEAT('00FF7F80', 706)))"
 prog=$(root_sql "SELECT MAX(IDcardioTrainings) FROM CardioTrainings WHERE ClientID = 1001")
 local_sql "UPDATE cardioTrainings SET cardioTestID = 7, IniitHardware = '00', GoalSC = 3.25,
              FITUnits = UNHEX(CONCAT(REPEAT('A55A', 1412), '01')) WHERE IDcardioTrainings = $prog" \
@@ -104,6 +106,36 @@ local_sql "UPDATE gadgets SET hardwareVersion = '255.255', SoftwareVersion = '2.
            WHERE SerialNr = 7300451 AND Status = 0 AND ClientID = 1001" || fail "local login cannot update a device link"
 expect "versions of at most 9 characters fit" \
   "$(root_sql "SELECT CONCAT(hardwareVersion, ' ', SoftwareVersion, ' ', beltSerialNr) FROM gadgets WHERE SerialNr = 7300451")" "255.255 2.17 40213"
+
+# --- nothing more than the station does ----------------------------------------------------
+# Each statement must be refused to both logins (error 1142 or 1044: command denied).
+denied=(
+  "INSERT INTO Clients (ID, LastName) VALUES (990001, 'x')"
+  "UPDATE Clients SET LastName = 'x' WHERE ID = 1001"
+  "DELETE FROM Photos WHERE ClientID = 1001"
+  "INSERT INTO gadgets (ClientID, SerialNr, Type, Status) VALUES (1001, 990001, 1, 0)"
+  "DELETE FROM gadgets WHERE SerialNr = 7300451"
+  "UPDATE OxletTrainings SET Training = 1 WHERE ClientID = 1001"
+  "INSERT INTO CardioTrainings (ClientID, SessionID) VALUES (1001, 99)"
+  "DELETE FROM CardioTrainings WHERE ClientID = 1001"
+  "DELETE FROM CustomcardioProgram WHERE ClientID = 1001"
+  "INSERT INTO CardioTest (ClientID, TestNumber) VALUES (1001, 99)"
+  "UPDATE strings SET English = 'x' WHERE idstrings = 16"
+  "DELETE FROM StationHeartbeat"
+  "UPDATE SchemaVersion SET Version = 1"
+  "CREATE TABLE contract_probe (id INT)"
+  "DROP TABLE VO2Coeff"
+  "ALTER TABLE Clients ADD COLUMN probe INT"
+)
+for sql in "${denied[@]}"; do
+  for login in local_sql master_sql; do
+    if out=$($login "$sql" 2>&1); then
+      fail "$login may run what the station never does: $sql"
+    else
+      case "$out" in *"ERROR 1142"*|*"ERROR 1044"*) ;; *) fail "$login: $sql failed otherwise than denied: $out" ;; esac
+    fi
+  done
+done
 
 # --- translated texts ----------------------------------------------------------------------
 # Every text id the screens, the summary lines and the activity names ask for.

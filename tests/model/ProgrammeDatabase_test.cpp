@@ -36,7 +36,7 @@ protected:
 
 TEST_F(ProgrammeDatabase, DemoProgrammesOfAllKindsLoadBack)
 {
-    const auto members = demo::WriteDemoData(dm());
+    const auto members = demo::WriteDemoData(*OpenAdminDataModule());
     ASSERT_EQ(members.size(), 4u);
     struct Expected {
         int32_t member;

@@ -26,7 +26,7 @@ public:
     void SetUp() override
     {
         StationDatabaseTest::SetUp();
-        for (const demo::DemoMember& m : demo::WriteDemoData(dm()))
+        for (const demo::DemoMember& m : demo::WriteDemoData(*OpenAdminDataModule()))
             if (m.member == kVantrelMember)
                 member_ = m;
         ASSERT_EQ(member_.member, kVantrelMember);

@@ -313,19 +313,34 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
     wrongMaster.replace(QStringLiteral("MasterPassword=") + TestDb().masterPassword,
                         QStringLiteral("MasterPassword=not-the-password"));
 
+    const QString withoutMasterHost = withoutLine(QStringLiteral("MasterHost"));
+
+    enum Mode { Local, Master };
     struct Case {
         const char* name;
+        Mode mode;
         std::function<void()> arrange;
         std::function<void()> restore;
         std::set<QString> failing; // names of the checks that must fail; every other one passes
         std::size_t checks = 10;   // lines of checks printed
     };
+    const std::set<QString> noLogin = {QStringLiteral("local login"), QStringLiteral("server settings")};
     const Case cases[] = {
         // Owner read-only: the owner rule holds whoever runs the test.
-        {"good", [&] { writeConf(goodText, 0400); }, [] {}, {}},
-        {"config readable by everybody", [&] { writeConf(goodText, 0444); }, [] {}, {QStringLiteral("config mode")}},
-        {"config writable by its group", [&] { writeConf(goodText, 0420); }, [] {}, {QStringLiteral("config mode")}},
+        {"good, local mode", Local, [&] { writeConf(goodText, 0400); }, [] {}, {}},
+        {"good, master mode", Master, [&] { writeConf(goodText, 0400); }, [] {}, {}},
+        {"config readable by everybody",
+         Local,
+         [&] { writeConf(goodText, 0444); },
+         [] {},
+         {QStringLiteral("config mode")}},
+        {"config writable by its group",
+         Local,
+         [&] { writeConf(goodText, 0420); },
+         [] {},
+         {QStringLiteral("config mode")}},
         {"config a symbolic link",
+         Local,
          [&] {
              writeConf(goodText, 0400);
              QFile::rename(conf, conf + QStringLiteral(".real"));
@@ -333,18 +348,40 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
          },
          [&] { QFile::remove(conf + QStringLiteral(".real")); },
          {QStringLiteral("config mode")}},
-        {"config without the local password",
+        {"local mode without the local password",
+         Local,
          [&] { writeConf(withoutLine(QStringLiteral("LocalPassword")), 0400); },
          [] {},
-         {QStringLiteral("config keys"), QStringLiteral("local login")}},
-        {"wrong master password", [&] { writeConf(wrongMaster, 0400); }, [] {}, {QStringLiteral("master login")}},
+         {QStringLiteral("config keys"), QStringLiteral("local login"), QStringLiteral("server settings")},
+         7},
+        // The mode in use is all that counts: a master-mode station needs no local login.
+        {"master mode without the local password",
+         Master,
+         [&] { writeConf(withoutLine(QStringLiteral("LocalPassword")), 0400); },
+         [] {},
+         {}},
+        {"wrong master password, master mode",
+         Master,
+         [&] { writeConf(wrongMaster, 0400); },
+         [] {},
+         {QStringLiteral("master login"), QStringLiteral("server settings")},
+         7},
+        {"wrong master password, local mode", Local, [&] { writeConf(wrongMaster, 0400); }, [] {}, {}},
+        {"local mode without a master host", Local, [&] { writeConf(withoutMasterHost, 0400); }, [] {}, {}},
+        {"a TLS mode that does not exist",
+         Local,
+         [&] { writeConf(goodText + QStringLiteral("\nTlsMode=requierd\n"), 0400); },
+         [] {},
+         {QStringLiteral("config keys"), QStringLiteral("local login"), QStringLiteral("server settings")},
+         7},
         {"no config",
+         Local,
          [&] { QFile::remove(conf); },
          [] {},
-         {QStringLiteral("config file"), QStringLiteral("master login"), QStringLiteral("local login"),
-          QStringLiteral("server settings")},
-         6},
+         {QStringLiteral("config file"), QStringLiteral("local login"), QStringLiteral("server settings")},
+         5},
         {"old schema",
+         Local,
          [&] {
              writeConf(goodText, 0400);
              RunRootSql(QStringLiteral("DELETE FROM SchemaVersion WHERE Version = 3"));
@@ -352,6 +389,7 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
          [] { RunRootSql(QStringLiteral("INSERT IGNORE INTO SchemaVersion (Version) VALUES (3)")); },
          {QStringLiteral("schema version")}},
         {"case-sensitive collation",
+         Master,
          [&] {
              writeConf(goodText, 0400);
              RunRootSql(QStringLiteral("ALTER DATABASE zvb COLLATE utf8mb4_bin"));
@@ -359,6 +397,7 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
          [] { RunRootSql(QStringLiteral("ALTER DATABASE zvb COLLATE utf8mb4_unicode_ci")); },
          {QStringLiteral("collation")}},
         {"no receiver",
+         Local,
          [&] {
              writeConf(goodText, 0400);
              env_.insert(QStringLiteral("RTX_REGISTRY_FILE"), home_.filePath(QStringLiteral("no-receiver.reg")));
@@ -366,6 +405,7 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
          [&] { env_.insert(QStringLiteral("RTX_REGISTRY_FILE"), registryWithReceiver); },
          {QStringLiteral("receiver")}},
         {"log folder not writable",
+         Local,
          [&] {
              writeConf(goodText + QStringLiteral("\n[Log]\nFolder=") + notAFolder + QStringLiteral("/log\n"), 0400);
          },
@@ -375,7 +415,10 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.arrange();
-        const Outcome r = Oxletsync({QStringLiteral("--check"), Server(), QStringLiteral("--config"), conf});
+        QStringList args{QStringLiteral("--check")};
+        if (c.mode == Local)
+            args << Server();
+        const Outcome r = Oxletsync(args + QStringList{QStringLiteral("--config"), conf});
         c.restore();
         EXPECT_EQ(r.exitCode, c.failing.empty() ? 0 : 1) << r.out.toStdString();
         std::set<QString> failed, passed;
@@ -386,13 +429,27 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
                 passed.insert(line.mid(6, 22).trimmed());
             }
         }
-        EXPECT_EQ(failed, c.failing) << r.out.toStdString();
+        // Only the login of the mode in use is tried.
+        const QString login = c.mode == Local ? QStringLiteral("local login") : QStringLiteral("master login");
+        const QString other = c.mode == Local ? QStringLiteral("master login") : QStringLiteral("local login");
+        std::set<QString> failing = c.failing;
+        if (c.mode == Master && failing.erase(QStringLiteral("local login")))
+            failing.insert(login);
+        EXPECT_EQ(failed, failing) << r.out.toStdString();
+        EXPECT_EQ(failed.count(login) + passed.count(login), 1u) << r.out.toStdString();
+        EXPECT_EQ(failed.count(other) + passed.count(other), 0u) << r.out.toStdString();
         // Every check has its line, and a failed one says what to do about it.
         EXPECT_EQ(failed.size() + passed.size(), c.checks) << r.out.toStdString();
         for (const QString& line : r.lines) {
             if (line.startsWith(QLatin1String("FAIL  "))) {
                 EXPECT_GT(line.size(), 40) << line.toStdString();
             }
+        }
+        // The private server offers no TLS; the default mode takes the plain link and says so.
+        if (passed.count(login)) {
+            EXPECT_TRUE(r.out.contains(QStringLiteral("OK    database TLS           none: the link is not encrypted "
+                                                      "(TlsMode preferred)")))
+                << r.out.toStdString();
         }
         EXPECT_TRUE(r.lines.last().endsWith(c.failing.empty() ? QStringLiteral("checks passed")
                                                               : QStringLiteral("checks failed")))
@@ -404,6 +461,12 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
                     && r.out.contains(QStringLiteral("RTX_REGISTRY_FILE=")))
             << r.out.toStdString();
     }
+    // A misspelt mode is named, not taken for another.
+    writeConf(goodText + QStringLiteral("\nTlsMode=requierd\n"), 0400);
+    const Outcome misspelt = Oxletsync({QStringLiteral("--check"), Server(), QStringLiteral("--config"), conf});
+    EXPECT_TRUE(
+        misspelt.out.contains(QStringLiteral("[Database] TlsMode = \"requierd\" is none of off, preferred, required")))
+        << misspelt.out.toStdString();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -455,6 +518,36 @@ TEST_F(ServiceCommandTest, TourPicturesEveryScreenOfAVisit)
     // The visit was real: the Oxlet's trainings were stored and the hand entry of the tour too.
     EXPECT_EQ(HandEntries(), handEntriesBefore + 1);
     EXPECT_EQ(StoredRows(), rowsBefore + kDemoOxletTrainings + 1);
+}
+
+TEST_F(ServiceCommandTest, TourRefusesADatabaseWithoutTheDemoMarkerAndWritesNothing)
+{
+    UseSimulator();
+    const int rowsBefore = StoredRows();
+    const QString folder = home_.filePath(QStringLiteral("tour"));
+    const struct {
+        const char* name;
+        const char* sql;
+        const char* why;
+    } cases[] = {
+        {"no marker table", "DROP TABLE OxletDemoDatabase", "no table OxletDemoDatabase"},
+        {"an empty marker table", "DELETE FROM OxletDemoDatabase", "table OxletDemoDatabase is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadDemoRows();
+        RunRootSql(QLatin1String(c.sql));
+        const Outcome r =
+            Oxletsync({QStringLiteral("--tour"), folder, Server(), QStringLiteral("--config"), TestDb().stationConf});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.out.contains(QStringLiteral("tour: step \"database\" failed: 127.0.0.1:%1 is not a demo "
+                                                  "database (%2")
+                                       .arg(TestDb().port)
+                                       .arg(QLatin1String(c.why))))
+            << r.out.toStdString();
+        EXPECT_EQ(StoredRows(), rowsBefore);
+        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty());
+    }
 }
 
 TEST_F(ServiceCommandTest, TourWithoutReceiverSaysWhichStepFailedAndWhereTheLogIs)

@@ -24,7 +24,8 @@ QString SourceDir()
     return fromEnv.isEmpty() ? QStringLiteral(OXLET_SOURCE_DIR_DEFAULT) : fromEnv;
 }
 
-// The demo members, their photos and linked Oxlets: the rows scripts/demo loads.
+} // namespace
+
 void LoadDemoRows()
 {
     QProcess process;
@@ -33,8 +34,6 @@ void LoadDemoRows()
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw std::runtime_error("scripts/db demo failed: " + process.readAll().toStdString());
 }
-
-} // namespace
 
 TDateTime StationNow()
 {
@@ -81,7 +80,7 @@ void StationWindowTest::SetUp()
     EnsureWidgetApp();
     StationDatabaseTest::SetUp();
     LoadDemoRows();
-    demo::WriteDemoData(dm());
+    demo::WriteDemoData(*OpenAdminDataModule());
     // Every test starts without local settings.
     QFile::remove(DefaultSettingsFileName());
     SettingsFileName = DefaultSettingsFileName();

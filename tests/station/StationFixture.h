@@ -40,6 +40,10 @@ namespace oxlet::test {
 // The station's clock in these tests: the demo day, in the afternoon.
 TDateTime StationNow();
 
+// The demo members, their photos and linked Oxlets, and the demo database's marker: the rows
+// scripts/demo loads (scripts/db demo).
+void LoadDemoRows();
+
 // Creates the QApplication of the test process once (before anything else creates a
 // QCoreApplication).
 void EnsureWidgetApp();

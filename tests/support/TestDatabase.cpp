@@ -26,14 +26,14 @@ QString SourceDir()
     return fromEnv.isEmpty() ? QStringLiteral(OXLET_SOURCE_DIR_DEFAULT) : fromEnv;
 }
 
-TestDbInfo ReadInfo()
+TestDbInfo ReadInfo(const char* variable, const QString& fallback)
 {
     TestDbInfo info;
-    info.dir = qEnvironmentVariable("OXLET_TEST_DB_DIR");
+    info.dir = qEnvironmentVariable(variable);
     if (info.dir.isEmpty())
-        info.dir = QStringLiteral(OXLET_TEST_DB_DIR_DEFAULT);
+        info.dir = fallback;
     if (info.dir.isEmpty())
-        Fail(QStringLiteral("OXLET_TEST_DB_DIR is not set; run the test through ctest (fixture mariadb)"));
+        Fail(QStringLiteral("%1 is not set; run the test through ctest").arg(QLatin1String(variable)));
     QFile env(QDir(info.dir).filePath(QStringLiteral("conn.env")));
     if (!env.open(QIODevice::ReadOnly))
         Fail(QStringLiteral("cannot read %1: is the test server started (scripts/db start)?").arg(env.fileName()));
@@ -52,10 +52,15 @@ TestDbInfo ReadInfo()
             info.localPassword = value;
         else if (key == QLatin1String("master_password"))
             info.masterPassword = value;
+        else if (key == QLatin1String("admin_password"))
+            info.adminPassword = value;
+        else if (key == QLatin1String("tls"))
+            info.tls = value == QLatin1String("1");
     }
     if (info.socket.isEmpty() || info.port == 0)
         Fail(QStringLiteral("%1 lacks socket= or port=").arg(env.fileName()));
     info.stationConf = QDir(info.dir).filePath(QStringLiteral("station.conf"));
+    info.adminConf = QDir(info.dir).filePath(QStringLiteral("admin.conf"));
     return info;
 }
 
@@ -63,7 +68,13 @@ TestDbInfo ReadInfo()
 
 const TestDbInfo& TestDb()
 {
-    static const TestDbInfo info = ReadInfo();
+    static const TestDbInfo info = ReadInfo("OXLET_TEST_DB_DIR", QStringLiteral(OXLET_TEST_DB_DIR_DEFAULT));
+    return info;
+}
+
+const TestDbInfo& TlsTestDb()
+{
+    static const TestDbInfo info = ReadInfo("OXLET_TEST_TLS_DB_DIR", QStringLiteral(OXLET_TEST_TLS_DB_DIR_DEFAULT));
     return info;
 }
 
@@ -113,6 +124,24 @@ std::unique_ptr<TdmData> OpenStationDataModule()
     const QString server = QStringLiteral("127.0.0.1:%1").arg(TestDb().port);
     if (!dm->DataModuleCreate(server, TestStationConfig()))
         Fail(QStringLiteral("cannot connect to the test server: %1").arg(dm->ConnectFailureReason_));
+    return dm;
+}
+
+std::unique_ptr<TdmData> OpenAdminDataModule()
+{
+    TdmData* const station = dmData;
+    qputenv("XDG_CONFIG_HOME", TestScratchFolder().toLocal8Bit());
+    TStationConfig config = LoadStationConfig(TestDb().adminConf);
+    if (!config.fileFound)
+        Fail(QStringLiteral("%1 missing: start the server with this release's scripts/db").arg(TestDb().adminConf));
+    config.logFolder = QDir(TestScratchFolder()).filePath(QStringLiteral("log"));
+    auto dm = std::make_unique<TdmData>();
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(TestDb().port);
+    const bool connected = dm->DataModuleCreate(server, config);
+    if (station)
+        dmData = station;
+    if (!connected)
+        Fail(QStringLiteral("cannot connect to the test server as zvb_admin: %1").arg(dm->ConnectFailureReason_));
     return dm;
 }
 

@@ -17,6 +17,13 @@
 //
 // Or by hand: ResetDatabase(); auto dm = OpenStationDataModule();
 //
+// The station's logins hold only the rights the station uses. A fixture that writes more (demo
+// programmes, cardio tests) does it through OpenAdminDataModule (login zvb_admin) or
+// RunRootSql.
+//
+// A second server with TLS (fixture "mariadb_tls", "scripts/db start DIR --tls") serves tests
+// registered with TLS_DATABASE: TlsTestDb() names its folder, its station.conf requires TLS.
+//
 // Everything here throws std::runtime_error with the reason when the server is not there.
 
 #include "data/DataModule.h"
@@ -37,11 +44,17 @@ struct TestDbInfo {
     int port = 0;
     QString localPassword;
     QString masterPassword;
+    QString adminPassword;
+    bool tls = false;    // the server serves TLS (its certificates in dir/tls)
     QString stationConf; // path of the station config for this server
+    QString adminConf;   // the same with the login zvb_admin
 };
 
 // conn.env of $OXLET_TEST_DB_DIR, read once.
 const TestDbInfo& TestDb();
+
+// conn.env of $OXLET_TEST_TLS_DB_DIR, read once: the server started with --tls.
+const TestDbInfo& TlsTestDb();
 
 // Drops and re-creates database zvb from db/schema.sql and db/reference/*.sql
 // (scripts/db reset) and re-grants the station's logins.
@@ -58,6 +71,11 @@ TStationConfig TestStationConfig();
 // "127.0.0.1:<port>", local login. Settings file and log folder lie in a temporary folder of
 // the process (XDG_CONFIG_HOME points there). Throws when it cannot connect.
 std::unique_ptr<TdmData> OpenStationDataModule();
+
+// A data module on the private server with the login zvb_admin, which may write everything in
+// zvb (for fixtures: demo programmes and tests). dmData keeps pointing to the module it pointed
+// to before.
+std::unique_ptr<TdmData> OpenAdminDataModule();
 
 // A folder of the test process (removed at exit) used as XDG_CONFIG_HOME and log folder.
 QString TestScratchFolder();

@@ -1,10 +1,12 @@
 // oxlet-demo-data: writes the training model's demo rows (programmes, cardio tests, heart-rate
 // models, coefficients, past trainings of members 1001-1004) into database zvb.
 //
-//   oxlet-demo-data --config DIR/station.conf [host[:port]]
+//   oxlet-demo-data --config DIR/admin.conf [host[:port]]
 //
-// Connects like the station (the station config names the logins; a server argument selects
-// local mode). Everything is written in one transaction; on failure nothing changes.
+// Connects like the station (the config names the logins; a server argument selects local mode),
+// but with a login that may write programmes and cardio tests, which the station's own may not
+// (scripts/db writes DIR/admin.conf with the login zvb_admin). Everything is written in one
+// transaction; on failure nothing changes.
 #include "data/DataModule.h"
 #include "data/StationLog.h"
 #include "demo/DemoData.h"
