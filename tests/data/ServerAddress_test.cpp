@@ -151,7 +151,8 @@ TEST(StationConfig, KioskFromTheFileOrTheKioskUnitsEnvironment)
         {nullptr, "1", true, nullptr},
         {"Kiosk=true", "0", false, nullptr},
         {"Kiosk=false", "true", true, nullptr},
-        {"Kiosk=true", "kiosk", true, "OXLETSYNC_KIOSK = \"kiosk\" is not true or false; the config's [Screen] Kiosk (true) applies"},
+        {"Kiosk=true", "kiosk", true,
+         "OXLETSYNC_KIOSK = \"kiosk\" is not true or false; the config's [Screen] Kiosk (true) applies"},
         {"Kiosk=maybe", "yes", true, "[Screen] Kiosk = \"maybe\""},
     };
     for (const Case& c : cases) {

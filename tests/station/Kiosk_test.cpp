@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -174,7 +175,8 @@ TEST_F(KioskWindowTest, ThePortalOpensNoBrowserInAKiosk)
         const qsizetype logBefore = LogText().size();
         f.btVNXClick();
         EXPECT_EQ(opened.urls.size(), c.opened);
-        EXPECT_EQ(LogText().mid(logBefore).contains(QLatin1String("member portal not opened: a kiosk station starts no browser")),
+        EXPECT_EQ(LogText().mid(logBefore).contains(
+                      QLatin1String("member portal not opened: a kiosk station starts no browser")),
                   c.kiosk);
         CloseWindow();
         StopSimulator();
@@ -293,8 +295,14 @@ TEST_F(KioskCageTest, TheStationFillsCagesOutputAndEndsWithItsWindow)
     env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     env.insert(QStringLiteral("OXLETSYNC_KIOSK"), QStringLiteral("1"));
     env.insert(QStringLiteral("RTX_REGISTRY_FILE"), qEnvironmentVariable("RTX_REGISTRY_FILE"));
+    // As the unit, but the output turned by 180 degrees (-r -r), which grim turns back: on the
+    // headless backend cage 0.1.4 offers a client that covers the whole output straight to the
+    // output, the headless output refuses it, and the output keeps showing its old picture. A
+    // turned output is composed anew each frame.
     QStringList command = {cage,
                            QStringLiteral("-d"),
+                           QStringLiteral("-r"),
+                           QStringLiteral("-r"),
                            QStringLiteral("--"),
                            QStringLiteral(OXLETSYNC_PROGRAM),
                            QStringLiteral("127.0.0.1:%1").arg(TestDb().port),
@@ -306,6 +314,17 @@ TEST_F(KioskCageTest, TheStationFillsCagesOutputAndEndsWithItsWindow)
                   + command;
 
     QProcess kiosk;
+    // Whatever fails on the way, no session outlives the test.
+    const auto endSession = qScopeGuard([&kiosk] {
+        if (kiosk.state() == QProcess::NotRunning)
+            return;
+        if (const pid_t station = StationChild(kiosk.processId()))
+            ::kill(station, SIGTERM);
+        if (!kiosk.waitForFinished(20000)) {
+            kiosk.kill();
+            kiosk.waitForFinished();
+        }
+    });
     kiosk.setProcessEnvironment(env);
     kiosk.setProcessChannelMode(QProcess::MergedChannels);
     kiosk.start(command.first(), command.mid(1));
@@ -354,8 +373,23 @@ TEST_F(KioskCageTest, TheStationFillsCagesOutputAndEndsWithItsWindow)
         ASSERT_EQ(grimRun.exitCode(), 0) << grimRun.readAll().toStdString();
         ++shots;
         image = QImage(shot).convertToFormat(QImage::Format_RGB32);
+        // The session's lines (cage writes one per frame), so that a full pipe never holds
+        // cage or the station up.
+        kiosk.waitForReadyRead(0);
+        output += kiosk.readAll();
     } while (!cornersCovered() && kiosk.state() == QProcess::Running && !painted.hasExpired());
-    ASSERT_TRUE(cornersCovered()) << "after " << shots << " screenshots the output's corners are still black";
+    // Kept, as the station looked (or did not).
+    const QString screens =
+        qEnvironmentVariableIsEmpty("OXLET_WRITE_SCREENS")
+            ? QDir(QDir::tempPath()).filePath(QStringLiteral("oxlet-screens"))
+            : QDir(qEnvironmentVariable("OXLET_SOURCE_DIR")).filePath(QStringLiteral("docs/screens"));
+    QDir().mkpath(screens);
+    const QString kept = QDir(screens).filePath(QStringLiteral("kiosk-cage-tsCheckin.png"));
+    QFile::remove(kept);
+    EXPECT_TRUE(QFile::copy(shot, kept)) << kept.toStdString();
+
+    ASSERT_TRUE(cornersCovered()) << "after " << shots << " screenshots the output's corners are still black\n"
+                                  << (output += kiosk.readAll()).toStdString();
 
     // The station fills the output: the header's colour across the top at both edges down to
     // the panel's header, the calm fill below and beside the panel, nothing of cage showing.
@@ -385,14 +419,6 @@ TEST_F(KioskCageTest, TheStationFillsCagesOutputAndEndsWithItsWindow)
                 break;
             }
         }
-
-    const QString screens = qEnvironmentVariableIsEmpty("OXLET_WRITE_SCREENS")
-                                ? QDir(QDir::tempPath()).filePath(QStringLiteral("oxlet-screens"))
-                                : QDir(qEnvironmentVariable("OXLET_SOURCE_DIR")).filePath(QStringLiteral("docs/screens"));
-    QDir().mkpath(screens);
-    const QString kept = QDir(screens).filePath(QStringLiteral("kiosk-cage-tsCheckin.png"));
-    QFile::remove(kept);
-    EXPECT_TRUE(QFile::copy(shot, kept)) << kept.toStdString();
 
     // The unit's stop: SIGTERM closes the window as its close button does, the station ends
     // with exit code 0 and cage with it.
