@@ -229,7 +229,30 @@ protected:
         ASSERT_EQ(::chown(device.constData(), uid_, gid_), 0);
     }
 
+    // The station program the session user can run: the built one, or as root a copy with its
+    // library in the session's folder (the build may lie where nobody cannot reach).
+    QString SessionProgram(const QString& session)
+    {
+        if (!asRoot_)
+            return QStringLiteral(OXLETSYNC_PROGRAM);
+        const QString bin = QDir(session).filePath(QStringLiteral("bin"));
+        const QString lib = QDir(session).filePath(QStringLiteral("lib"));
+        const QString program = QDir(bin).filePath(QStringLiteral("oxletsync"));
+        const QString library = QDir(lib).filePath(QStringLiteral("librtxTarnwave32.so.2"));
+        for (const QString& folder : {bin, lib})
+            if (!QDir().mkpath(folder) || ::chmod(QFile::encodeName(folder).constData(), 0755) != 0)
+                return {};
+        if (!QFile::copy(QStringLiteral(OXLETSYNC_PROGRAM), program)
+            || !QFile::copy(QStringLiteral(RTX_LIBRARY_FILE), library)
+            || ::chmod(QFile::encodeName(program).constData(), 0755) != 0
+            || ::chmod(QFile::encodeName(library).constData(), 0644) != 0)
+            return {};
+        libraryPath_ = lib;
+        return program;
+    }
+
     bool asRoot_ = false;
+    QString libraryPath_;
     uid_t uid_ = 0;
     gid_t gid_ = 0;
 };
@@ -265,6 +288,8 @@ TEST_F(KioskCageTest, TheStationFillsCagesOutputAndEndsWithItsWindow)
     const QString home = OwnFolder(QDir(session).filePath(QStringLiteral("home")));
     StartSimulator();
     GiveReceiverToSessionUser();
+    const QString program = SessionProgram(session);
+    ASSERT_FALSE(program.isEmpty());
 
     // The test server's config with a header colour to look for.
     const QString config = QDir(session).filePath(QStringLiteral("station.conf"));
@@ -295,6 +320,8 @@ TEST_F(KioskCageTest, TheStationFillsCagesOutputAndEndsWithItsWindow)
     env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     env.insert(QStringLiteral("OXLETSYNC_KIOSK"), QStringLiteral("1"));
     env.insert(QStringLiteral("RTX_REGISTRY_FILE"), qEnvironmentVariable("RTX_REGISTRY_FILE"));
+    if (!libraryPath_.isEmpty())
+        env.insert(QStringLiteral("LD_LIBRARY_PATH"), libraryPath_);
     // As the unit, but the output turned by 180 degrees (-r -r), which grim turns back: on the
     // headless backend cage 0.1.4 offers a client that covers the whole output straight to the
     // output, the headless output refuses it, and the output keeps showing its old picture. A
@@ -304,7 +331,7 @@ TEST_F(KioskCageTest, TheStationFillsCagesOutputAndEndsWithItsWindow)
                            QStringLiteral("-r"),
                            QStringLiteral("-r"),
                            QStringLiteral("--"),
-                           QStringLiteral(OXLETSYNC_PROGRAM),
+                           program,
                            QStringLiteral("127.0.0.1:%1").arg(TestDb().port),
                            QStringLiteral("--config"),
                            config};
