@@ -1,13 +1,15 @@
 # Installation beyond the programs and libraries, and the Debian packages built from it.
 #
 #   cmake --install build [--prefix P]     the station, the libraries, db/, the receivers' udev
-#                                          rule, the systemd user unit, the config template
+#                                          rule, the systemd user unit, the kiosk's system unit,
+#                                          the config template
 #   (cd build && cpack -G DEB)             oxletsync_<version>_<arch>.deb and
 #                                          oxletsync-simulator_<version>_<arch>.deb
 #
 # Two components: "station" (everything a centre installs) and "simulator" (tarnwave-sim and
 # its scenarios, for demos and tests). Paths that systemd and udev must find are relative to the
-# prefix (P/lib/udev/rules.d, P/lib/systemd/user), which both read for /usr and /usr/local.
+# prefix (P/lib/udev/rules.d, P/lib/systemd/user, P/lib/systemd/system), which both read for /usr
+# and /usr/local.
 
 set(oxlet_packaging ${PROJECT_SOURCE_DIR}/packaging)
 
@@ -16,17 +18,24 @@ install(FILES ${oxlet_packaging}/station.conf DESTINATION ${CMAKE_INSTALL_DATADI
         RENAME station.conf.example COMPONENT station)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/operating.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT station)
 
-# The user unit names the program where this installation puts it, which is known only when
-# installing (cmake --install --prefix, or cpack's /usr).
+# The units name the program where this installation puts it, which is known only when
+# installing (cmake --install --prefix, or cpack's /usr): the user unit for a graphical session,
+# and the system unit of the kiosk session under cage.
 install(CODE "
   set(bindir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
   set(docdir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\")
-  file(READ \"${oxlet_packaging}/oxletsync.service.in\" unit)
-  string(REPLACE \"@BINDIR@\" \"\${bindir}\" unit \"\${unit}\")
-  string(REPLACE \"@DOCDIR@\" \"\${docdir}\" unit \"\${unit}\")
-  set(target \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/user/oxletsync.service\")
-  message(STATUS \"Installing: \${target}\")
-  file(WRITE \"\${target}\" \"\${unit}\")
+  foreach(pair \"oxletsync.service.in:user/oxletsync.service\"
+               \"oxletsync-kiosk.service.in:system/oxletsync-kiosk.service\")
+    string(REPLACE \":\" \";\" pair \"\${pair}\")
+    list(GET pair 0 source)
+    list(GET pair 1 destination)
+    file(READ \"${oxlet_packaging}/\${source}\" unit)
+    string(REPLACE \"@BINDIR@\" \"\${bindir}\" unit \"\${unit}\")
+    string(REPLACE \"@DOCDIR@\" \"\${docdir}\" unit \"\${unit}\")
+    set(target \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/\${destination}\")
+    message(STATUS \"Installing: \${target}\")
+    file(WRITE \"\${target}\" \"\${unit}\")
+  endforeach()
 " COMPONENT station)
 
 # The station config: /etc/oxletsync/station.conf for a system installation (/usr, /usr/local),
@@ -72,6 +81,10 @@ set(CPACK_DEBIAN_STATION_DESCRIPTION
   "Oxlet station\n The self-service station at which members of a training centre synchronise their\n Oxlet with the training programme in the centre's MariaDB/MySQL database, with the\n receiver library rtxTarnwave32 and the two legacy receiver libraries.")
 # The database driver and the fonts are loaded at run time, so shlibdeps cannot see them.
 set(CPACK_DEBIAN_STATION_PACKAGE_DEPENDS "libqt6sql6-mysql, fonts-liberation2")
+# The kiosk session's compositor, the Qt platform the station uses under it, chvt: recommended,
+# not required, since the station also runs as a window in a desktop session (demos, development,
+# a centre's own display manager); apt installs recommendations unless told not to.
+set(CPACK_DEBIAN_STATION_PACKAGE_RECOMMENDS "cage, qt6-wayland, xwayland, kbd")
 set(CPACK_DEBIAN_STATION_PACKAGE_SUGGESTS "oxletsync-simulator, mariadb-server")
 set(CPACK_DEBIAN_STATION_PACKAGE_CONTROL_EXTRA "${oxlet_packaging}/postinst;${oxlet_packaging}/conffiles")
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_NAME oxletsync-simulator)

@@ -84,6 +84,13 @@ void TfrmMain::btConnectOxletToVnxClick()
 
 void TfrmMain::btVNXClick()
 {
+    // Under the kiosk compositor a browser would take the whole screen, with every site and no
+    // way back to the station; the buttons are hidden there, and a press that still arrives
+    // opens nothing.
+    if (kiosk_) {
+        LogInfo(lcUi, QStringLiteral("member portal not opened: a kiosk station starts no browser"));
+        return;
+    }
     const QString address = dm_.Config_.portalAddress.trimmed();
     if (address.isEmpty()) {
         LogInfo(lcUi, QStringLiteral("member portal not opened: no [Portal] Address in the station config"));

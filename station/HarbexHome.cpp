@@ -135,17 +135,31 @@ void TfrmMain::BuildWindow()
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Oxlet-Sync Home "));
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
-    setFixedSize(kWindowWidth, kWindowHeight);
+    kiosk_ = dm_.Config_.kiosk;
+    // The header and the pages lie on one 1018 x 662 panel: the whole window, or in kiosk mode
+    // the middle of the screen (PlaceContent).
+    content_ = new QWidget(this);
+    content_->setObjectName(QStringLiteral("pnContent"));
+    content_->setGeometry(0, 0, kWindowWidth, kWindowHeight);
+    if (kiosk_) {
+        // No frame, no close button of a window manager: the whole screen is the station's.
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        setWindowState(Qt::WindowFullScreen);
+        setMinimumSize(kWindowWidth, kWindowHeight);
+        content_->setAutoFillBackground(true);
+    } else {
+        setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                       | Qt::WindowCloseButtonHint);
+        setFixedSize(kWindowWidth, kWindowHeight);
+    }
     setFont(pages::ArialFont(8));
     setStyleSheet(QLatin1String(kStyleSheet));
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, kDefaultTextColour);
     setPalette(palette);
 
-    pages::BuildHeaderPanel(*this, this);
-    PC = new QStackedWidget(this);
+    pages::BuildHeaderPanel(*this, content_);
+    PC = new QStackedWidget(content_);
     PC->setObjectName(QStringLiteral("PC"));
     PC->setGeometry(0, kHeaderHeight, kWindowWidth, kWindowHeight - kHeaderHeight);
     // The pages in their order in PC; the screen objects build their own.
@@ -162,7 +176,12 @@ void TfrmMain::BuildWindow()
     connectingScreen_ = new ConnectingScreen(PC, this);
     connFailScreen_ = new ConnFailScreen(PC, this);
     // Above every page.
-    countdown_ = new LogoffCountdown(this, kHeaderHeight);
+    countdown_ = new LogoffCountdown(content_, kHeaderHeight);
+    if (kiosk_) {
+        // A kiosk opens no desktop browser: nothing would come of the portal buttons.
+        btVNX->hide();
+        btVNX1->hide();
+    }
 
     TimerDongle.setInterval(timing_.dongleMs);
     TimerRestart.setInterval(timing_.restartStartMs);
@@ -328,7 +347,7 @@ void TfrmMain::FormCreate()
     windowPalette.setColor(QPalette::Window, HeaderColor_);
     setPalette(windowPalette);
     checkinBackground->setGeometry(0, 0, pages::kPageWidth, pages::kPageHeight);
-    Panel1->setGeometry(0, 0, width(), kHeaderHeight);
+    Panel1->setGeometry(0, 0, content_->width(), kHeaderHeight);
     repaint();
 
     // The receiver page until a receiver is found.
@@ -418,8 +437,8 @@ void TfrmMain::FormActivate()
     QPalette panelPalette = Panel1->palette();
     panelPalette.setColor(QPalette::Window, HeaderColor_);
     Panel1->setPalette(panelPalette);
-    Panel1->setGeometry(0, 0, width(), kHeaderHeight);
-    PC->setGeometry(0, kHeaderHeight, width(), height() - kHeaderHeight);
+    Panel1->setGeometry(0, 0, content_->width(), kHeaderHeight);
+    PC->setGeometry(0, kHeaderHeight, content_->width(), content_->height() - kHeaderHeight);
     repaint();
     checkinScreen_->Controls().Image4->setGeometry(0, 0, PC->width(), PC->height());
 }
@@ -563,7 +582,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 void TfrmMain::paintEvent(QPaintEvent* event)
 {
-    QWidget::paintEvent(event);
+    PaintFrame(event);
     // The idle page is on the screen: the visit's screens follow as soon as this paint is done.
     if (visitScreensAfterPaint_) {
         visitScreensAfterPaint_ = false;
@@ -574,7 +593,9 @@ void TfrmMain::paintEvent(QPaintEvent* event)
 void TfrmMain::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (const QScreen* screen = this->screen()) {
+    if (kiosk_)
+        PlaceContent();
+    else if (const QScreen* screen = this->screen()) {
         const QRect available = screen->availableGeometry();
         move(available.center() - QPoint(width() / 2, height() / 2));
     }

@@ -3,7 +3,8 @@
 // engine, synchronisation report and retry state, in station/visit) and delegates its steps.
 //
 // The window is a fixed 1018 x 662 kiosk: a header panel and the page control PC, whose pages
-// are the screens. Pages change only by the program (ShowPage, then PCChange, as every flow
+// are the screens. In kiosk mode ([Screen] Kiosk) it fills the screen without a frame, the
+// 1018 x 662 panel in the middle (KioskFrame.cpp). Pages change only by the program (ShowPage, then PCChange, as every flow
 // does).
 //
 // Long steps wait on the GUI thread by letting pending events run; the flags bInit_,
@@ -90,6 +91,11 @@ public:
     // Builds the window and runs FormCreate (receiver search included).
     explicit TfrmMain(TdmData& dm, const TfrmMainOptions& options = {}, QWidget* parent = nullptr);
     ~TfrmMain() override;
+
+    // Full screen and frameless under the kiosk compositor (the station config's kiosk mode).
+    bool Kiosk() const { return kiosk_; }
+    // The 1018 x 662 panel that holds the header and PC.
+    QWidget* Content() const { return content_; }
 
     // --- start-up and receiver ----------------------------------------------------------------
     void FormCreate();
@@ -294,6 +300,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // Every touch or press on this window or its popups keeps a visit (KeepVisit).
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -304,6 +311,11 @@ private:
     void BuildVisitScreens();
     // Each press of a button under root lets the next connect to the server be tried.
     void AllowConnectOnPress(QWidget* root);
+    // Kiosk mode: the panel in the middle of the window.
+    void PlaceContent();
+    // The window's own surface; in kiosk mode the header's colour across the top of the screen
+    // and a calm fill elsewhere.
+    void PaintFrame(QPaintEvent* event);
     // Hooks the data module's calculated fields to this window's programme and status screen.
     void AttachProgrammeFields();
     // What a check-in by Oxlet and by number begin with: no member, no greeting, no buttons.
@@ -344,6 +356,8 @@ private:
     TStationTiming timing_;
     std::optional<int> screenHeight_;
     std::unique_ptr<Visit> visit_;
+    bool kiosk_ = false;
+    QWidget* content_ = nullptr;
     // Children of the window, built in BuildWindow.
     TrainingStatusScreen* statusScreen_ = nullptr;
     TrainingDetailsScreen* detailsScreen_ = nullptr;

@@ -333,9 +333,14 @@ int main(int argc, char** argv)
         target.tls = dm.Config_.tls;
         oxlet::StationHeartbeat heartbeat(target, dm.Config_.stationName, QLatin1String(kVersion));
         oxlet::ReportVisitsToHeartbeat(window, heartbeat);
+        if (window.Kiosk())
+            oxlet::LogInfo(oxlet::lcUi, QStringLiteral("kiosk mode: full screen without a frame; a closed window ends "
+                                                       "the station and its unit starts it again"));
         window.show();
         const int code = app.exec();
         form = nullptr;
+        // The kiosk compositor does not pass the station's exit code on: the log keeps it.
+        oxlet::LogInfo(oxlet::lcUi, QStringLiteral("station ended (exit code %1)").arg(code));
         return code;
     } catch (const std::exception& e) {
         // Whatever escaped the event loop ends the program quietly, with a line in the log.

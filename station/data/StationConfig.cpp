@@ -35,6 +35,19 @@ int BoundedNumber(const TIniFile& ini, const QString& section, const QString& ke
     return fallback;
 }
 
+// true, false, yes, no, on, off, 1, 0 in any case; nullopt for anything else.
+std::optional<bool> Switch(const QString& text)
+{
+    const QString value = text.trimmed().toLower();
+    for (const char* on : {"true", "yes", "on", "1"})
+        if (value == QLatin1String(on))
+            return true;
+    for (const char* off : {"false", "no", "off", "0"})
+        if (value == QLatin1String(off))
+            return false;
+    return std::nullopt;
+}
+
 } // namespace
 
 QString StationConfigPath(const QStringList& arguments)
@@ -114,6 +127,22 @@ TStationConfig LoadStationConfig(const QString& path)
                                        config.logKeepDays, config.problems);
     config.logMaxMegabytes = BoundedNumber(ini, QStringLiteral("Log"), QStringLiteral("MaxMegabytes"), 1, 1000000,
                                            config.logMaxMegabytes, config.problems);
+    if (auto v = ini.Value(QStringLiteral("Screen"), QStringLiteral("Kiosk"))) {
+        if (const std::optional<bool> kiosk = Switch(*v))
+            config.kiosk = *kiosk;
+        else
+            config.problems << QStringLiteral("[Screen] Kiosk = \"%1\" is not true or false; false applies").arg(*v);
+    }
+    // The kiosk unit's say comes last.
+    if (qEnvironmentVariableIsSet("OXLETSYNC_KIOSK")) {
+        const QString v = qEnvironmentVariable("OXLETSYNC_KIOSK");
+        if (const std::optional<bool> kiosk = Switch(v))
+            config.kiosk = *kiosk;
+        else
+            config.problems << QStringLiteral("OXLETSYNC_KIOSK = \"%1\" is not true or false; the config's "
+                                              "[Screen] Kiosk (%2) applies")
+                                   .arg(v, config.kiosk ? QStringLiteral("true") : QStringLiteral("false"));
+    }
     for (const auto& password : {config.masterPassword, config.localPassword})
         if (password)
             RegisterLogSecret(*password);

@@ -10,6 +10,9 @@
 //   [Portal]   Address
 //   [Station]  Name (default: the host name), as the heartbeat and oxletsync --status show it
 //   [Log]      Folder, KeepDays (default 30), MaxMegabytes (default 200)
+//   [Screen]   Kiosk (default false): full screen and frameless, no desktop browser; the
+//              environment variable OXLETSYNC_KIOSK, when set, decides instead (the kiosk unit
+//              sets it, so an ExecStart edited for local mode keeps the kiosk)
 //
 // Passwords have no default: a station without them cannot log in, and says which key is missing.
 
@@ -43,6 +46,7 @@ struct TStationConfig {
     QString logFolder;         // empty: DefaultLogFolder()
     int logKeepDays = 30;      // daily log files older than this are removed
     int logMaxMegabytes = 200; // and the oldest go while the folder holds more
+    bool kiosk = false;        // full screen under the kiosk compositor instead of a desktop window
     // Values of the file that were not taken, one line each (the defaults apply to them).
     QStringList problems;
 };
@@ -52,7 +56,7 @@ struct TStationConfig {
 // $OXLETSYNC_CONFIG, else the default path.
 QString StationConfigPath(const QStringList& arguments);
 
-// Reads the file; a missing file gives the defaults with fileFound false. Both passwords are
+// Reads the file (and OXLETSYNC_KIOSK); a missing file gives the defaults with fileFound false. Both passwords are
 // registered with the log, so that neither ever shows in a line.
 TStationConfig LoadStationConfig(const QString& path);
 

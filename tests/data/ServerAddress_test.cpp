@@ -3,6 +3,7 @@
 #include "support/ScopedEnv.h"
 
 #include <QFile>
+#include <memory>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -127,6 +128,53 @@ TEST(StationConfig, FileValuesAndDefaults)
     EXPECT_EQ(missing.masterHost, "localhost");
     EXPECT_EQ(missing.masterPort, 3306);
     EXPECT_FALSE(missing.localPassword.has_value());
+}
+
+TEST(StationConfig, KioskFromTheFileOrTheKioskUnitsEnvironment)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* line;        // the [Screen] section's Kiosk line, or none
+        const char* environment; // OXLETSYNC_KIOSK, or unset
+        bool kiosk;
+        const char* problem; // part of the one problem named, or none
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, false, nullptr},
+        {"Kiosk=true", nullptr, true, nullptr},
+        {"Kiosk= Yes ", nullptr, true, nullptr},
+        {"Kiosk=1", nullptr, true, nullptr},
+        {"Kiosk=false", nullptr, false, nullptr},
+        {"Kiosk=off", nullptr, false, nullptr},
+        {"Kiosk=fullscreen", nullptr, false, "[Screen] Kiosk = \"fullscreen\" is not true or false; false applies"},
+        {"Kiosk=", nullptr, false, "[Screen] Kiosk = \"\" is not true or false"},
+        {nullptr, "1", true, nullptr},
+        {"Kiosk=true", "0", false, nullptr},
+        {"Kiosk=false", "true", true, nullptr},
+        {"Kiosk=true", "kiosk", true,
+         "OXLETSYNC_KIOSK = \"kiosk\" is not true or false; the config's [Screen] Kiosk (true) applies"},
+        {"Kiosk=maybe", "yes", true, "[Screen] Kiosk = \"maybe\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line ? c.line : "(no line)") + " / " + (c.environment ? c.environment : "(unset)"));
+        const QString path = dir.filePath("station.conf");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[Database]\nLocalPassword=pw\n[Screen]\nHeaderColor=#102030\n");
+        if (c.line)
+            file.write(QByteArray(c.line) + "\n");
+        file.close();
+        const auto env = c.environment ? std::make_unique<test::ScopedEnv>("OXLETSYNC_KIOSK", c.environment)
+                                       : std::make_unique<test::ScopedEnv>("OXLETSYNC_KIOSK");
+        const TStationConfig config = LoadStationConfig(path);
+        EXPECT_EQ(config.kiosk, c.kiosk);
+        if (c.problem) {
+            ASSERT_EQ(config.problems.size(), 1);
+            EXPECT_TRUE(config.problems[0].contains(QLatin1String(c.problem))) << config.problems[0].toStdString();
+        } else {
+            EXPECT_TRUE(config.problems.isEmpty()) << config.problems.join('\n').toStdString();
+        }
+    }
 }
 
 } // namespace

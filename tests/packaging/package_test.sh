@@ -94,6 +94,32 @@ if command -v systemd-analyze >/dev/null 2>&1; then
     bash -c "sed 's|^ExecStart=.*|ExecStart=$r/usr/bin/oxletsync|' '$unit' >'$scratch/oxletsync.service' && systemd-analyze --user verify '$scratch/oxletsync.service' >/dev/null 2>&1 || systemd-analyze verify '$scratch/oxletsync.service'"
 fi
 
+# The kiosk's system unit: cage on a terminal of its own as the kiosk user, the station in kiosk
+# mode, restarted whenever it ends, hardened like the user unit.
+kiosk=$r/usr/lib/systemd/system/oxletsync-kiosk.service
+check "kiosk system unit installed" test -f "$kiosk"
+check "kiosk unit runs the station under cage" grep -qx 'ExecStart=/usr/bin/cage -d -- /usr/bin/oxletsync' "$kiosk"
+check "kiosk unit turns the station's kiosk mode on" grep -q '^Environment=.*OXLETSYNC_KIOSK=1' "$kiosk"
+check "kiosk unit puts Qt on cage's Wayland display" grep -q '^Environment=.*QT_QPA_PLATFORM=wayland' "$kiosk"
+check "kiosk unit runs as the kiosk user" grep -qx 'User=oxletkiosk' "$kiosk"
+check "kiosk unit lets the kiosk user read the config" grep -qx 'SupplementaryGroups=oxletsync' "$kiosk"
+check "kiosk unit opens a logind session" grep -qx 'PAMName=login' "$kiosk"
+check "kiosk unit owns terminal 7" bash -c "grep -qx 'TTYPath=/dev/tty7' '$kiosk' && grep -qx 'Conflicts=getty@tty7.service' '$kiosk'"
+check "kiosk unit restarts the station whenever it ends" bash -c "grep -qx 'Restart=always' '$kiosk' && grep -qx 'RestartSec=2' '$kiosk'"
+for line in 'LimitCORE=0' 'UMask=0077' 'NoNewPrivileges=yes' 'LockPersonality=yes' 'RestrictRealtime=yes' \
+  'RestrictSUIDSGID=yes' 'SystemCallArchitectures=native' \
+  'RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK' \
+  'UnsetEnvironment=RTX_REGISTRY_FILE RTX_SYSFS_ROOT RTX_UEVENT_SOCKET TARNWAVE_BRIDGE_MAP'; do
+  check "kiosk unit has $line" grep -qx "$line" "$kiosk"
+done
+check "package recommends cage and Qt's Wayland platform" \
+  bash -c "dpkg-deb -f '$station_deb' Recommends | grep -q 'cage' && dpkg-deb -f '$station_deb' Recommends | grep -q 'qt6-wayland'"
+if command -v systemd-analyze >/dev/null 2>&1; then
+  # verify names an unknown key only in a warning: any output fails the check.
+  check "systemd-analyze verifies the kiosk unit without a warning" \
+    bash -c "sed 's|/usr/bin/oxletsync|$r/usr/bin/oxletsync|' '$kiosk' >'$scratch/oxletsync-kiosk.service' && out=\$(systemd-analyze verify '$scratch/oxletsync-kiosk.service' 2>&1) && [ -z \"\$out\" ] || { echo \"\$out\"; exit 1; }"
+fi
+
 # cmake --install into a scratch prefix: the config lands under the prefix with mode 0640, and a
 # second install keeps a config that was edited meanwhile.
 prefix=$scratch/prefix
@@ -102,6 +128,8 @@ pconf=$prefix/etc/oxletsync/station.conf
 check "cmake --install puts the config under the prefix" test -f "$pconf"
 check "cmake --install gives the config mode 0640" test "$(stat -c %a "$pconf")" = 640
 check "cmake --install unit starts the prefix's oxletsync" grep -qx "ExecStart=$prefix/bin/oxletsync" "$prefix/lib/systemd/user/oxletsync.service"
+check "cmake --install kiosk unit starts the prefix's oxletsync" \
+  grep -qx "ExecStart=/usr/bin/cage -d -- $prefix/bin/oxletsync" "$prefix/lib/systemd/system/oxletsync-kiosk.service"
 echo "MasterHost=edited.example" >>"$pconf"
 cmake --install "$build" --prefix "$prefix" --component station >"$scratch/install2.log" 2>&1 || fail "cmake --install (second)"
 check "a second cmake --install keeps the edited config" grep -qx 'MasterHost=edited.example' "$pconf"
