@@ -217,7 +217,13 @@ TEST_F(ClusterLedgerTest, AConflictOnTheProgrammeRowWithAnotherNodeIsRetriedAndB
         EXPECT_EQ(Programme(node).PWPointsAchieved_[2], oxletPoints + 80);
         EXPECT_EQ(Programme(node).CollectedFitUnits_[2], collected + 150);
     }
-    EXPECT_EQ(OxletRowsOnDay(1), QStringLiteral("2"));
+    // The download's row and the hand entry's, once each.
+    EXPECT_EQ(OxletRowsOnDay(1), QStringLiteral("1"));
+    EXPECT_EQ(OnNode(1, QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = %1 AND EnterType = 2 AND "
+                                       "Traindate = '%2' AND TrainTime = '17:45:00'")
+                            .arg(kMember)
+                            .arg(Day().ToQDate().toString(Qt::ISODate))),
+              QStringLiteral("1"));
 }
 
 } // namespace
