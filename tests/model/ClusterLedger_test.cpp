@@ -53,8 +53,8 @@ protected:
                 values[QString::fromUtf8(line.left(eq))] = QString::fromUtf8(line.mid(eq + 1));
         }
         for (int k = 1; values.count(QStringLiteral("node%1_port").arg(k)) != 0; ++k)
-            nodes_.push_back({values[QStringLiteral("node%1_socket").arg(k)],
-                              values[QStringLiteral("node%1_port").arg(k)].toInt()});
+            nodes_.push_back(
+                {values[QStringLiteral("node%1_socket").arg(k)], values[QStringLiteral("node%1_port").arg(k)].toInt()});
         ASSERT_GE(nodes_.size(), 2u) << "the cluster has fewer than two nodes";
 
         const ChildResult reset = RunChild(QDir(SourceDir()).filePath(QStringLiteral("scripts/cluster")),
@@ -98,11 +98,11 @@ protected:
     // SQL as root on node k (0-based), waiting for the cluster's earlier commits first.
     QString OnNode(std::size_t k, const QString& sql)
     {
-        const ChildResult run = RunChild(
-            QStringLiteral("mariadb"),
-            {QStringLiteral("--no-defaults"), QStringLiteral("-S"), nodes_[k].socket, QStringLiteral("-u"),
-             QStringLiteral("root"), QStringLiteral("-N"), QStringLiteral("-B"), QStringLiteral("zvb")},
-            (QStringLiteral("SET SESSION wsrep_sync_wait = 1; ") + sql).toUtf8() + "\n", false, 60000);
+        const ChildResult run =
+            RunChild(QStringLiteral("mariadb"),
+                     {QStringLiteral("--no-defaults"), QStringLiteral("-S"), nodes_[k].socket, QStringLiteral("-u"),
+                      QStringLiteral("root"), QStringLiteral("-N"), QStringLiteral("-B"), QStringLiteral("zvb")},
+                     (QStringLiteral("SET SESSION wsrep_sync_wait = 1; ") + sql).toUtf8() + "\n", false, 60000);
         if (!run.finished || run.exitCode != 0)
             throw std::runtime_error("node SQL failed: " + run.errors.toStdString());
         return QString::fromUtf8(run.output).trimmed();
@@ -139,10 +139,11 @@ protected:
 
     QString OxletRowsOnDay(std::size_t node)
     {
-        return OnNode(node, QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = %1 AND EnterType = 0 "
-                                           "AND Traindate = '%2' AND TrainTime >= '17:00:00' AND TrainTime < '18:00:00'")
-                                .arg(kMember)
-                                .arg(Day().ToQDate().toString(Qt::ISODate)));
+        return OnNode(node,
+                      QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = %1 AND EnterType = 0 "
+                                     "AND Traindate = '%2' AND TrainTime >= '17:00:00' AND TrainTime < '18:00:00'")
+                          .arg(kMember)
+                          .arg(Day().ToQDate().toString(Qt::ISODate)));
     }
 
     QString dir_;
