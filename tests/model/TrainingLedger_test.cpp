@@ -445,7 +445,7 @@ TEST_F(TrainingLedgerTest, TheSchemaStepKeepsAndMarksCopiesStoredBeforeItAndList
                           .trimmed()
                           .toInt();
 
-    QFile schemaFile(QDir(SourceDir()).filePath(QStringLiteral("db/schema.sql")));
+    QFile schemaFile(QDir(TestSourceDir()).filePath(QStringLiteral("db/schema.sql")));
     ASSERT_TRUE(schemaFile.open(QIODevice::ReadOnly));
     const QString schema = QString::fromUtf8(schemaFile.readAll());
     const QString listed = RunRootSql(schema);
