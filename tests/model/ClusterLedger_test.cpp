@@ -11,6 +11,7 @@
 #include "support/TestDatabase.h"
 
 #include "data/DataModule.h"
+#include "data/DbConnection.h"
 #include "data/StationConfig.h"
 #include "data/TransactionRetry.h"
 
@@ -57,7 +58,7 @@ protected:
                 {values[QStringLiteral("node%1_socket").arg(k)], values[QStringLiteral("node%1_port").arg(k)].toInt()});
         ASSERT_GE(nodes_.size(), 2u) << "the cluster has fewer than two nodes";
 
-        const ChildResult reset = RunChild(QDir(SourceDir()).filePath(QStringLiteral("scripts/cluster")),
+        const ChildResult reset = RunChild(QDir(TestSourceDir()).filePath(QStringLiteral("scripts/cluster")),
                                            {QStringLiteral("reset"), dir_}, {}, true, 120000);
         ASSERT_TRUE(reset.finished && reset.exitCode == 0) << reset.output.toStdString();
 
@@ -225,6 +226,27 @@ TEST_F(ClusterLedgerTest, AConflictOnTheProgrammeRowWithAnotherNodeIsRetriedAndB
                             .arg(kMember)
                             .arg(Day().ToQDate().toString(Qt::ISODate))),
               QStringLiteral("1"));
+}
+
+TEST_F(ClusterLedgerTest, ANodeThatIsNotSyncedIsSkippedForTheNextOneOfTheList)
+{
+    OnNode(0, QStringLiteral("SET GLOBAL wsrep_desync = ON"));
+    TDbConnection c(QStringLiteral("list"));
+    c.SetServers({{QStringLiteral("127.0.0.1"), nodes_[0].port}, {QStringLiteral("127.0.0.1"), nodes_[1].port}});
+    c.SetUsername(stations_[0]->cnctZVB.Username());
+    c.SetPassword(LoadStationConfig(QDir(dir_).filePath(QStringLiteral("station.conf"))).localPassword.value_or(""));
+    std::string failure;
+    try {
+        c.Connect();
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    OnNode(0, QStringLiteral("SET GLOBAL wsrep_desync = OFF"));
+    EXPECT_EQ(failure, std::string());
+    EXPECT_EQ(c.ConnectAttempts(), 2);
+    EXPECT_EQ(c.CurrentNode().port, nodes_[1].port);
+    EXPECT_EQ(c.NodeState(), QStringLiteral("Synced, Primary"));
+    EXPECT_EQ(c.Select(QStringLiteral("SELECT @@SESSION.wsrep_sync_wait")).rows.front().value(0).toInt(), 1);
 }
 
 } // namespace
