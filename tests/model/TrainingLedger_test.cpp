@@ -336,6 +336,7 @@ TEST_F(TrainingLedgerTest, ADeadlockWithAnotherStationIsRetriedAndTheDownloadSto
     // transaction to undo) and then waits for the programme's row, which this station holds;
     // this station then wants one of the other's new rows: a deadlock.
     std::promise<void> holdsRows;
+    std::promise<void> programmeLocked; // this station holds the programme's row
     std::string otherFailure;
     std::thread other([&] {
         auto c = AnotherStation(QStringLiteral("deadlocking station"));
@@ -346,6 +347,7 @@ TEST_F(TrainingLedgerTest, ADeadlockWithAnotherStationIsRetriedAndTheDownloadSto
         c->Execute(QStringLiteral("INSERT INTO strings (idstrings, English) VALUES ")
                    + rows.join(QStringLiteral(", ")));
         holdsRows.set_value();
+        programmeLocked.get_future().wait();
         try {
             c->Select(QStringLiteral("SELECT 1 FROM CardioTrainings WHERE IDcardioTrainings = ? FOR UPDATE"),
                       {member_.programmeId});
@@ -361,6 +363,7 @@ TEST_F(TrainingLedgerTest, ADeadlockWithAnotherStationIsRetriedAndTheDownloadSto
     Ledger().BeforeProgrammeSave = [&] {
         if (++runs > 1)
             return;
+        programmeLocked.set_value();
         AwaitALockWait();
         dm().cnctZVB.Execute(QStringLiteral("UPDATE strings SET English = 'a' WHERE idstrings = 990000"));
     };
@@ -368,6 +371,8 @@ TEST_F(TrainingLedgerTest, ADeadlockWithAnotherStationIsRetriedAndTheDownloadSto
 
     DownloadOutcome outcome;
     EXPECT_NO_THROW(outcome = Ledger().StoreDownload({Download(41)}, Source(), nullptr));
+    if (runs == 0)
+        programmeLocked.set_value(); // never got that far: let the other station end
     other.join();
     // This station's transaction was the one undone, not the other's.
     EXPECT_EQ(otherFailure, std::string());
