@@ -42,6 +42,9 @@ stopped_pids = set()  # processes this script sent SIGSTOP (continued at exit)
 work = None
 logdir = None
 db_started = False
+db_sock = None  # the server the checks read: None = the private single server
+causal = False  # reads wait for the node to have applied every commit the cluster ordered before
+cluster_dir = None  # the private Galera cluster of a --cluster run
 
 
 def log(*a):
@@ -55,6 +58,10 @@ def cleanup():
             os.kill(pid, signal.SIGCONT)
         except OSError:
             pass
+    if cluster_dir and os.path.isdir(cluster_dir):
+        subprocess.run([os.path.join(ROOT, "scripts", "cluster"), "stop", cluster_dir], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        shutil.rmtree(cluster_dir, ignore_errors=True)
     # Stations and simulators first, then the server (shut down cleanly), then anything left.
     for p in children:
         if p.poll() is None and "mariadbd" not in str(p.args[0]):
@@ -99,8 +106,14 @@ def conn():
     return env
 
 
-def sql(query, db="zvb", timeout=60):
-    r = subprocess.run(["mariadb", "--no-defaults", "-S", os.path.join(work, "mysqld.sock"), "-u", "root", "-N", "-B",
+def sock():
+    return db_sock or os.path.join(work, "mysqld.sock")
+
+
+def sql(query, db="zvb", timeout=60, wait_causal=True):
+    if causal and wait_causal:
+        query = "SET SESSION wsrep_sync_wait=1; " + query
+    r = subprocess.run(["mariadb", "--no-defaults", "--connect-timeout=10", "-S", sock(), "-u", "root", "-N", "-B",
                         db, "-e", query], capture_output=True, text=True, timeout=timeout)
     if r.returncode != 0:
         raise RuntimeError(f"sql failed: {query}: {r.stderr.strip()}")
@@ -116,7 +129,7 @@ def read_db_pid():
 
 
 def db_ping():
-    return subprocess.run(["mariadb-admin", "--no-defaults", "-S", os.path.join(work, "mysqld.sock"), "-u", "root",
+    return subprocess.run(["mariadb-admin", "--no-defaults", "-S", sock(), "-u", "root",
                            "ping"], capture_output=True).returncode == 0
 
 
@@ -597,7 +610,7 @@ SUMMARY = re.compile(r"stored=(\d+) credited=(-?\d+)\.(\d) rewritten=(\w+) membe
 
 
 class Station:
-    def __init__(self, sim, name):
+    def __init__(self, sim, name, server=None, config=None):
         self.sim = sim
         self.out = os.path.join(sim.dir, f"{name}.out")
         self.err = os.path.join(sim.dir, f"{name}.err")
@@ -606,10 +619,10 @@ class Station:
             env.pop(k, None)
         env.update(RTX_REGISTRY_FILE=sim.reg, XDG_CONFIG_HOME=os.path.join(sim.dir, "config"),
                    XDG_STATE_HOME=os.path.join(sim.dir, "state"))
-        c = conn()
+        server = server or f"127.0.0.1:{conn()['port']}"
         self.t0 = time.time()
-        self.proc = subprocess.Popen([STATION, "--sync-once", f"127.0.0.1:{c['port']}", "--config",
-                                      os.path.join(work, "station.conf")], env=env, stdout=open(self.out, "w"),
+        self.proc = subprocess.Popen([STATION, "--sync-once", server, "--config",
+                                      config or os.path.join(work, "station.conf")], env=env, stdout=open(self.out, "w"),
                                      stderr=open(self.err, "w"), stdin=subprocess.DEVNULL)
         children.append(self.proc)
         self.elapsed = None
@@ -733,7 +746,8 @@ def release_db_writes():
 
 def processlist(where):
     return sql("SELECT ID, COALESCE(TIME_MS,0), COALESCE(STATE,''), LEFT(COALESCE(INFO,''), 60) "
-               f"FROM information_schema.PROCESSLIST WHERE {where}", db="information_schema", timeout=5)
+               f"FROM information_schema.PROCESSLIST WHERE {where}", db="information_schema", timeout=5,
+               wait_causal=False)
 
 
 def poll_db(where, station, timeout=90):
@@ -1613,6 +1627,521 @@ def write_report(path, single, matrix, stations, fuzz, started):
     return path
 
 
+# ------------------------------------------------------------------------------- the Galera cluster
+# --cluster: the same checks against a private Galera cluster (scripts/cluster), stations spread
+# over its nodes. The checks read every node in turn with causal reads, so a node that missed a
+# commit or applied one twice shows.
+CLUSTER_NODES = 3
+PAUSE_S = 35  # a node stopped past the cluster's time-outs (suspect 5 s, inactive 15 s) and the station's
+server_list = True  # the stations get every node, their own first; else only their own node
+
+
+def cluster_env():
+    env = {}
+    with open(os.path.join(cluster_dir, "conn.env")) as f:
+        for line in f:
+            k, _, v = line.strip().partition("=")
+            env[k] = v
+    return env
+
+
+def node_sock(k):
+    return os.path.join(cluster_dir, f"node{k}", "mysqld.sock")
+
+
+def node_pid(k):
+    try:
+        with open(os.path.join(cluster_dir, f"node{k}", "mariadbd.pid")) as f:
+            return int(f.read().strip())
+    except (OSError, ValueError):
+        return None
+
+
+class on_node:
+    """Points sql() and the checks at node k for a while."""
+
+    def __init__(self, k):
+        self.k = k
+
+    def __enter__(self):
+        global db_sock
+        self.before = db_sock
+        db_sock = node_sock(self.k)
+
+    def __exit__(self, *exc):
+        global db_sock
+        db_sock = self.before
+
+
+def cluster_script(*args, check=True, timeout=600):
+    r = subprocess.run([os.path.join(ROOT, "scripts", "cluster"), args[0], cluster_dir] + [str(a) for a in args[1:]],
+                       capture_output=True, text=True, timeout=timeout)
+    if check and r.returncode != 0:
+        raise RuntimeError(f"scripts/cluster {' '.join(str(a) for a in args)}: {(r.stderr or r.stdout).strip()[-600:]}")
+    return r
+
+
+def node_state(k):
+    with on_node(k):
+        try:
+            r = sql("SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME IN "
+                    "('WSREP_LOCAL_STATE_COMMENT','WSREP_CLUSTER_SIZE') ORDER BY VARIABLE_NAME DESC",
+                    db="information_schema", timeout=15, wait_causal=False)
+            return f"{r[0][0]} size {r[1][0]}"
+        except (RuntimeError, subprocess.TimeoutExpired, IndexError):
+            return "down"
+
+
+def ensure_cluster(timeout=180):
+    """Every node back and Synced in one cluster of all of them: a killed one rejoins, a continued
+    one is waited for while it merges back (and killed and rejoined when it does not)."""
+    t0 = time.time()
+    for k in range(1, CLUSTER_NODES + 1):
+        pid = node_pid(k)
+        alive = pid is not None and os.path.exists(f"/proc/{pid}")
+        if not alive:
+            cluster_script("rejoin", k)
+    want = f"Synced size {CLUSTER_NODES}"
+    while time.time() - t0 < timeout:
+        states = [node_state(k) for k in range(1, CLUSTER_NODES + 1)]
+        if all(s == want for s in states):
+            return
+        time.sleep(0.5)
+    for k, s in enumerate(states, 1):
+        if s != want:
+            log(f"cluster: node {k} is '{s}' after {timeout} s; killed and started again")
+            cluster_script("kill", k, check=False)
+            time.sleep(1)
+            cluster_script("rejoin", k)
+    states = [node_state(k) for k in range(1, CLUSTER_NODES + 1)]
+    if not all(s == want for s in states):
+        # No primary component left (two nodes lost at once): start the whole cluster again.
+        log(f"cluster: not whole after rejoining ({states}); stopped and started again")
+        cluster_script("stop")
+        cluster_script("start", CLUSTER_NODES)
+        states = [node_state(k) for k in range(1, CLUSTER_NODES + 1)]
+        if not all(s == want for s in states):
+            raise RuntimeError(f"the cluster did not come back whole: {states}")
+
+
+def cluster_setup():
+    global causal, db_sock
+    subprocess.run([os.path.join(ROOT, "scripts", "cluster"), "start", cluster_dir, str(CLUSTER_NODES)], check=True,
+                   stdout=subprocess.DEVNULL)
+    cluster_script("reset")
+    db_sock = node_sock(1)
+    causal = True
+    for f in sorted(glob.glob(os.path.join(ROOT, "db", "demo", "*.sql"))):
+        with open(f) as src:
+            subprocess.run(["mariadb", "--no-defaults", "-S", node_sock(1), "-u", "root", "zvb"], check=True, stdin=src)
+    env = dict(os.environ, BUILD_DIR=BUILD)
+    subprocess.run([os.path.join(ROOT, "station", "model", "tools", "load-demo-data"), cluster_dir], check=True,
+                   stdout=subprocess.DEVNULL, env=env)
+    # No LOCK TABLES in the dump: they would be local to the node that loads it.
+    with open(os.path.join(work, "cluster-baseline.sql"), "w") as f:
+        subprocess.run(["mariadb-dump", "--no-defaults", "-S", node_sock(1), "-u", "root", "--single-transaction",
+                        "--skip-add-locks", "zvb"], check=True, stdout=f)
+    programme()
+
+
+def cluster_restore():
+    ensure_cluster()
+    with open(os.path.join(work, "cluster-baseline.sql")) as f:
+        subprocess.run(["mariadb", "--no-defaults", "-S", node_sock(1), "-u", "root", "zvb"], check=True, stdin=f)
+
+
+def servers_for(k):
+    """The station's server argument: its own node first, the others as fallback."""
+    env = cluster_env()
+    order = [k] + [j for j in range(1, CLUSTER_NODES + 1) if j != k] if server_list else [k]
+    return ",".join(f"127.0.0.1:{env[f'node{j}_port']}" for j in order)
+
+
+def cluster_station(sim, name, k):
+    return Station(sim, name, server=servers_for(k), config=os.path.join(cluster_dir, "station.conf"))
+
+
+def unique_trainings(sims):
+    out, seen = [], set()
+    for s in sims:
+        for t in s.data["oxlet"]["trainings"]:
+            if t["start"] not in seen:
+                seen.add(t["start"])
+                out.append(t)
+    return out
+
+
+def reach_node_point(point, st, k, base):
+    """The database points of the single-server matrix, on node k (its own process list). For
+    `commit`: while the programme UPDATE sleeps, another node is stopped so that the cluster cannot
+    order the station's write set; the point is reached when node k's process list shows the
+    station's COMMIT waiting, with none of its rows visible on the others."""
+    with on_node(k):
+        if point == "rows":
+            r = poll_db("STATE = 'User sleep' AND INFO LIKE 'SET @oxrel_rows_held%'", st)
+            return f"the first row INSERT held on node {k}" if r else None
+        r = poll_db("STATE = 'User sleep' AND INFO LIKE 'SET @oxrel_save_held%'", st)
+        if not r:
+            return None
+        if point == "save":
+            return f"the programme UPDATE held on node {k}"
+    # Stop the other node late in the UPDATE's sleep: the COMMIT then comes well before the cluster
+    # gives the stopped node up (5 s), and a kill then leaves two of three nodes, a quorum.
+    with on_node(k):
+        while st.proc.poll() is None:
+            held = processlist(f"ID = {r[0]} AND STATE = 'User sleep'")
+            if not held or float(held[0][1]) >= DB_HOLD * 1000 - 600:
+                break
+            time.sleep(0.02)
+    other = k % CLUSTER_NODES + 1
+    pause_node(other)
+    with on_node(k):
+        c = poll_db("LOWER(INFO) = 'commit'", st, timeout=DB_HOLD + 10)
+    if not c:
+        return None
+    third = [j for j in range(1, CLUSTER_NODES + 1) if j not in (k, other)]
+    with on_node(third[0] if third else other):
+        seen = "?"
+        try:
+            seen = str(int(sql(f"SELECT COUNT(*) FROM OxletTrainings WHERE idOxletTrainings > {base['maxid']}",
+                               timeout=5, wait_causal=False)[0][0]))
+        except (RuntimeError, subprocess.TimeoutExpired):
+            pass
+    return (f"the station's COMMIT waiting on node {k} ('{c[2]}', {float(c[1]):.0f} ms) while node {other} was "
+            f"stopped, {seen} of its rows visible elsewhere")
+
+
+def pause_node(k):
+    pid = node_pid(k)
+    os.kill(pid, signal.SIGSTOP)
+    stopped_pids.add(pid)
+
+
+def resume_node(k):
+    pid = node_pid(k)
+    if pid:
+        try:
+            os.kill(pid, signal.SIGCONT)
+        except OSError:
+            pass
+        stopped_pids.discard(pid)
+
+
+def kill_node(k):
+    pid = node_pid(k)
+    os.kill(pid, signal.SIGKILL)
+    stopped_pids.discard(pid)
+
+
+def check_nodes(base, setup, final):
+    """check_db on every node; problems prefixed with the node. Returns (problems, per-node
+    (stored, credit, dup))."""
+    problems, per = [], []
+    for k in range(1, CLUSTER_NODES + 1):
+        with on_node(k):
+            p, stored, credit, dup = check_db(base, setup, final)
+        problems += [f"node {k}: {x}" for x in p]
+        per.append((stored, credit, dup))
+    # Nodes that disagree with each other are a fault of their own.
+    if len(set(per)) > 1:
+        problems.append(f"the nodes disagree (stored, credit, twice): {per}")
+    return problems, per
+
+
+def cluster_case(index, name, specs, fault=None, point=None, fault_node=1, editor_node=None):
+    """One case: stations (scenario, node) at once, the fault, a healthy run on every Oxlet, the
+    checks on every node. fault: 'kill' or 'pause' at point (rows/save/commit) on fault_node."""
+    cluster_restore()
+    with on_node(1):
+        base = snapshot()
+    sims = [Sim(f"cl{index:02d}-{i}", sc) for i, (sc, _) in enumerate(specs)]
+    setup = {"kind": "plain", "scenario": specs[0][0], "trainings": unique_trainings(sims), "exact_weeks": True,
+             "prog0": base["prog"], "left": [], "in_programme_from": base["prog"]["start"]}
+    mems = [s.memory() for s in sims]
+    evidence, t_fault = None, None
+    edits = {"done": 0, "failed": 0, "last": None, "stop": False}
+    paused = []
+
+    def edit_loop():
+        # Staff changing the programme's coach on another node, over and over, while stations store:
+        # one connection, autocommit, as fast as the cluster takes them. ROW_COUNT() is -1 after an
+        # UPDATE that failed (--force goes on after it).
+        ed = subprocess.Popen(["mariadb", "--no-defaults", "-S", node_sock(editor_node), "-u", "root", "-N", "-B",
+                               "-n", "--force", "zvb"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True)
+        children.append(ed)
+        i = 0
+        try:
+            while not edits["stop"]:
+                v = ("edit-a", "edit-b")[i % 2]
+                ed.stdin.write(f"UPDATE CardioTrainings SET Coach='{v}' WHERE IDcardioTrainings={base['prog']['id']}; "
+                               f"SELECT ROW_COUNT();\n")
+                ed.stdin.flush()
+                line = ed.stdout.readline().strip()
+                if line == "1":
+                    edits["done"] += 1
+                    edits["last"] = v
+                elif line:
+                    edits["failed"] += 1
+                else:
+                    break  # the client ended
+                i += 1
+        finally:
+            try:
+                ed.stdin.close()
+            except OSError:
+                pass
+            ed.wait(30)
+
+    if point:
+        with on_node(1):
+            hold_db_writes()
+    editor = None
+    try:
+        stations = [cluster_station(s, "run", k) for s, (_, k) in zip(sims, specs)]
+        if editor_node:
+            editor = threading.Thread(target=edit_loop, daemon=True)
+            editor.start()
+        if fault:
+            st = stations[0]
+            evidence = reach_node_point(point, st, fault_node, base)
+            if point == "commit" and stopped_pids:
+                paused = [k for k in range(1, CLUSTER_NODES + 1) if node_pid(k) in stopped_pids]
+            if evidence and st.proc.poll() is None:
+                t_fault = time.time()
+                if fault == "kill":
+                    kill_node(fault_node)
+                    evidence += f"; node {fault_node} killed (SIGKILL) there"
+                else:
+                    pause_node(fault_node)
+                    time.sleep(PAUSE_S)
+                    resume_node(fault_node)
+                    evidence += f"; node {fault_node} stopped (SIGSTOP) {PAUSE_S} s there, then continued"
+            elif evidence:
+                evidence = None  # the station had ended before the fault could land
+            for k in paused:
+                resume_node(k)
+        codes = [st.wait() for st in stations]
+        edits["stop"] = True
+        if editor:
+            editor.join(90)
+        for k in paused:
+            resume_node(k)
+        if point:
+            ensure_cluster()
+            with on_node(1):
+                release_db_writes()
+        ensure_cluster()
+        if editor_node:
+            evidence = (f"{edits['done']} edits of the programme row committed on node {editor_node} during the run "
+                        f"({edits['failed']} refused)") if edits["done"] else None
+        elif not fault:
+            evidence = "; ".join(f"station {i + 1} on node {k}" for i, (_, k) in enumerate(specs))
+        # The fault run.
+        setup["left"] = [t for s in sims for t in s.trainings_left()]
+        p1, _ = check_nodes(base, setup, final=False)
+        with on_node(1):
+            stored_now = {r["start"] for r in new_rows(base) if r["enter"] == 0}
+        for i, (s, c) in enumerate(zip(sims, codes)):
+            mine = set(s.starts) & stored_now
+            if c == 0 and not set(s.starts) <= stored_now:
+                p1.append(f"station {i + 1} exited 0 with {len(set(s.starts) - stored_now)} of its trainings not stored")
+            if c != 0 and len(specs) == 1 and mine:
+                p1.append(f"station {i + 1} exited {c} though {len(mine)} of its trainings were stored "
+                          f"(a commit that went through reported as failed)")
+        if not fault:
+            # Nothing went wrong but the stations' own concurrency: every synchronisation must succeed.
+            for i, (st, c) in enumerate(zip(stations, codes)):
+                if c != 0:
+                    p1.append(f"station {i + 1} exit {c} with no fault: "
+                              + " | ".join(l for l in st.text().splitlines() if "FAILED" in l)[:200])
+        runs = [(st, c) for st, c in zip(stations, codes)]
+        # The healthy runs: every Oxlet once more, on its own node.
+        for s in sims:
+            s.ok("clear-faults")
+        healthy = [cluster_station(s, "healthy-run", k) for s, (_, k) in zip(sims, specs)]
+        hcodes = [h.wait() for h in healthy]
+        runs += list(zip(healthy, hcodes))
+        setup["left"] = [t for s in sims for t in s.trainings_left()]
+        p2, per = check_nodes(base, setup, final=True)
+        for i, (h, c) in enumerate(zip(healthy, hcodes)):
+            if c != 0:
+                p2.append(f"healthy run {i + 1} exit {c}: "
+                          + " | ".join(l for l in h.text().splitlines() if "FAILED" in l)[:200])
+        with on_node(1):
+            want_total = credit_of(setup["trainings"], base["prog"], setup["scenario"], setup["in_programme_from"])[1]
+            after = snapshot()
+        if per[0][1] != want_total:
+            p2.append(f"the stored trainings credit {per[0][1]}, the Oxlets' trainings {want_total}")
+        # What the runs that exited 0 said they did, against the database.
+        said = [r.summary() for r, c in runs if c == 0]
+        if any(x is None for x in said):
+            p2.append("a run that exited 0 printed no summary")
+        said = [x for x in said if x]
+        said_stored, said_credit = sum(x["stored"] for x in said), sum(x["credited"] for x in said)
+        credited = sum(after["prog"]["pw_points"]) - sum(base["prog"]["pw_points"])
+        if all(c == 0 for _, c in runs):
+            if said_stored != per[0][0]:
+                p2.append(f"the runs reported stored={said_stored} in all, the database got {per[0][0]} rows")
+            if said_credit != credited:
+                p2.append(f"the runs reported credited={said_credit} in all, the programme grew by {credited}")
+        elif said_credit > credited:
+            p2.append(f"the runs reported credited={said_credit} in all, more than the programme grew ({credited})")
+        for i, (s, m) in enumerate(zip(sims, mems)):
+            o, _ = check_oxlet(s, {"kind": "plain", "trainings": s.trainings}, m, m, True, False)
+            p2 += [f"Oxlet {i + 1}: {x}" for x in o]
+        if editor_node and edits["last"]:
+            with on_node(1):
+                coach = sql(f"SELECT Coach FROM CardioTrainings WHERE IDcardioTrainings={base['prog']['id']}")[0][0]
+            if coach != edits["last"]:
+                p2.append(f"the programme's coach is '{coach}', the last edit committed '{edits['last']}' "
+                          f"(a station wrote an old copy of the row back)")
+        problems = [f"fault run: {p}" for p in dict.fromkeys(p1) if p not in p2] + list(dict.fromkeys(p2))
+        if evidence is None:
+            problems.insert(0, "NOT EXERCISED: the fault did not land where it says")
+        recover = (time.time() - t_fault) if t_fault else None
+        return {"fault": name, "point": point or "-", "evidence": evidence, "codes": codes, "healthy": hcodes,
+                "stored": per[0][0], "credited": per[0][1], "dup": max(d for _, _, d in per),
+                "problems": problems, "recover": recover, "sims": [s.dir for s in sims],
+                "exercised": evidence is not None}
+    finally:
+        edits["stop"] = True
+        for k in paused:
+            resume_node(k)
+        for s in sims:
+            s.stop()
+        try:
+            ensure_cluster()
+            with on_node(1):
+                release_db_writes()
+        except Exception as e:
+            log(f"cluster: clean-up after the case: {e}")
+
+
+def no_credit(scenario):
+    """The trainings without time in the zone and without activity points: stored, credit nothing."""
+    for t in scenario["oxlet"]["trainings"]:
+        t["time_in"] = 0
+        for a in t.get("activities") or []:
+            a["points"] = 0
+    return scenario
+
+
+def cluster_cases():
+    """(name, stations as (scenario, node), fault, point, the editor's node)."""
+    n = CLUSTER_NODES
+    return [
+        ("stations spread", [(scenario_for(i), i % n + 1) for i in range(n)], None, None, None),
+        ("same member on two nodes", [(scenario_for(0), 1), (scenario_for(0), 2)], None, None, None),
+        ("same member on two nodes, no credit", [(no_credit(scenario_for(0)), 1), (no_credit(scenario_for(0)), 2)],
+         None, None, None),
+        ("programme edited on another node", [(scenario_for(0), 1)], None, None, n),
+        ("node SIGKILL", [(scenario_for(0), 1)], "kill", "rows", None),
+        ("node SIGKILL", [(scenario_for(0), 1)], "kill", "save", None),
+        ("node SIGKILL", [(scenario_for(0), 1)], "kill", "commit", None),
+        (f"node SIGSTOP {PAUSE_S} s", [(scenario_for(0), 1)], "pause", "rows", None),
+        (f"node SIGSTOP {PAUSE_S} s", [(scenario_for(0), 1)], "pause", "save", None),
+    ]
+
+
+def cluster_stations_run(n):
+    """n stations at once spread over the nodes (station i on node i mod N first); their times."""
+    cluster_restore()
+    with on_node(1):
+        base = snapshot()
+    scenarios = [scenario_for(i) for i in range(n)]
+    sims = [Sim(f"clst{n}-{i:02d}", s) for i, s in enumerate(scenarios)]
+    setup = {"kind": "plain", "scenario": scenarios[0], "trainings": unique_trainings(sims), "exact_weeks": True,
+             "prog0": base["prog"], "left": [], "in_programme_from": base["prog"]["start"]}
+    try:
+        stations = [cluster_station(s, "run", i % CLUSTER_NODES + 1) for i, s in enumerate(sims)]
+        codes = [st.wait() for st in stations]
+        times = [st.elapsed for st in stations]
+        setup["left"] = [t for s in sims for t in s.trainings_left()]
+        problems, per = check_nodes(base, setup, final=True)
+        problems += [f"station {i + 1} exit {c}" for i, c in enumerate(codes) if c != 0]
+        return {"n": n, "codes": codes, "times": times, "stored": per[0][0], "expected": len(setup["trainings"]),
+                "dup": max(d for _, _, d in per), "problems": problems}
+    finally:
+        for s in sims:
+            s.stop()
+
+
+def run_cluster(args):
+    """The cluster campaign; returns (cases, figure runs) for the report."""
+    global cluster_dir, db_sock, causal, server_list
+    server_list = not args.no_server_list
+    results, fig = [], None
+    if not args.figure_only:
+        cluster_dir = tempfile.mkdtemp(prefix="oxrel-cluster.", dir="/tmp")  # the servers' user cannot enter work
+        cluster_setup()
+        cases = cluster_cases()
+        if args.cases:
+            want = [w.strip().lower() for w in args.cases.split(",") if w.strip()]
+            cases = [c for c in cases if any(w in f"{c[0]} @ {c[3] or '-'}".lower() for w in want)]
+        for i, (name, specs, fault, point, editor) in enumerate(cases):
+            t0 = time.time()
+            r = cluster_case(i, name, specs, fault, point, 1, editor)
+            results.append(r)
+            log(f"cluster case {i + 1}/{len(cases)} {name} @ {point or '-'}: {r['evidence'] or 'fault not shown'}; "
+                f"exits {r['codes']}, healthy {r['healthy']}, stored {r['stored']}, twice {r['dup']}: "
+                f"{result_text(r['problems'])} ({time.time() - t0:.0f} s)")
+            if r["problems"]:
+                for d in r["sims"]:
+                    shutil.copytree(d, os.path.join(logdir, os.path.basename(d)), dirs_exist_ok=True)
+    if not args.matrix_only:
+        # One station alone on one server (the private single server), then 10 over the cluster.
+        db_sock, causal = None, False
+        db_setup()
+        singles = []
+        for _ in range(3):
+            r = stations_run(1)
+            if r["problems"] or r["codes"][0] != 0:
+                raise RuntimeError(f"single station run failed: {r}")
+            singles.append(r["times"][0])
+        p50 = statistics.median(singles)
+        if cluster_dir is None:
+            cluster_dir = tempfile.mkdtemp(prefix="oxrel-cluster.", dir="/tmp")  # the servers' user cannot enter work
+            cluster_setup()
+        db_sock, causal = node_sock(1), True
+        runs, ratios = [], []
+        for k in range(max(1, args.repeat)):
+            r = cluster_stations_run(args.stations)
+            runs.append(r)
+            ratios.append(percentile(r["times"], 95) / p50)
+            log(f"cluster stations: {args.stations} over {CLUSTER_NODES} nodes, times "
+                f"{', '.join(f'{t:.1f}' for t in r['times'])}; ratio {ratios[-1]:.2f}; {result_text(r['problems'])}")
+        fig = {"single": singles, "single_p50": p50, "runs": runs, "ratios": ratios,
+               "ratio": statistics.median(ratios)}
+        print(f"figure cluster_p95_ratio {fig['ratio']:.2f}", flush=True)
+    return results, fig
+
+
+def write_cluster_report(path, results, fig, started):
+    L = ["# Reliability on a Galera cluster", "",
+         f"Run {started:%Y-%m-%d %H:%M} on commit {git('rev-parse', '--short', 'HEAD')} "
+         f"({'server list' if server_list else 'one node per station'}): `scripts/reliability --cluster`, "
+         f"a private {CLUSTER_NODES}-node cluster of `scripts/cluster` on loopback.", ""]
+    if results:
+        L += ["| case | point | what happened, and what proved it | station exits | healthy exits | stored | "
+              "credited (tenths) | twice | result |", "|---|---|---|---|---|---|---|---|---|"]
+        for r in results:
+            L.append(f"| {r['fault']} | {r['point']} | {r['evidence'] or 'not shown'} | {r['codes']} | "
+                     f"{r['healthy']} | {r['stored']} | {r['credited']} | {r['dup']} | {result_text(r['problems'])} |")
+        L += ["", f"{sum(1 for r in results if not r['problems'])} of {len(results)} cases passed.", ""]
+    if fig:
+        L += [f"- one station alone on one server, p50 of 3: {fig['single_p50']:.2f} s "
+              f"({', '.join(f'{t:.2f}' for t in fig['single'])})"]
+        for i, r in enumerate(fig["runs"]):
+            L.append(f"- {r['n']} stations over {CLUSTER_NODES} nodes #{i + 1}: p95 {percentile(r['times'], 95):.2f} s, "
+                     f"stored {r['stored']} / {r['expected']}, twice {r['dup']}: {result_text(r['problems'])}")
+        L += [f"- figure cluster_p95_ratio {fig['ratio']:.2f} (median of {', '.join(f'{x:.2f}' for x in fig['ratios'])})",
+              ""]
+    with open(path, "w") as f:
+        f.write("\n".join(L))
+    return path
+
+
 # ------------------------------------------------------------------------------- main
 def main():
     global work, logdir
@@ -1627,6 +2156,11 @@ def main():
     ap.add_argument("--repeat", type=int, default=1, help="repeat the stations figure N times (median)")
     ap.add_argument("--fuzz-minutes", type=float, default=None, help="minutes per fuzzer (0: none)")
     ap.add_argument("--no-report", action="store_true")
+    ap.add_argument("--cluster", action="store_true",
+                    help="the cluster campaign on a private Galera cluster (cases and figure cluster_p95_ratio)")
+    ap.add_argument("--figure-only", action="store_true", help="with --cluster: only the figure")
+    ap.add_argument("--no-server-list", action="store_true",
+                    help="with --cluster: each station gets only its own node, not every node")
     args = ap.parse_args()
     if args.fuzz_minutes is None:
         args.fuzz_minutes = 5 if args.fuzz_only else 0
@@ -1634,7 +2168,7 @@ def main():
         if not os.access(exe, os.X_OK):
             sys.exit(f"reliability: {exe} is not built")
     cases = []
-    if not args.stations_only and not args.fuzz_only:
+    if not args.stations_only and not args.fuzz_only and not args.cluster:
         cases = case_list(args.quick)
         if args.cases:
             want = [w.strip().lower() for w in args.cases.split(",") if w.strip()]
@@ -1662,6 +2196,18 @@ def main():
             if missing:
                 log(f"reliability: fuzzers not built: {', '.join(missing)}")
             sys.exit(1 if missing or any(f.get("crashes") or f.get("exit") for f in fuzz["results"]) else 0)
+        if args.cluster:
+            results, fig = run_cluster(args)
+            failed = any(r["problems"] for r in results) or bool(fig and any(r["problems"] for r in fig["runs"]))
+            if not args.no_report:
+                whole = not (args.cases or args.matrix_only or args.figure_only)
+                path = os.path.join(ROOT, "docs", "reliability-cluster.md") if whole else \
+                    os.path.join(logdir, "reliability-cluster.md")
+                write_cluster_report(path, results, fig, started)
+                log(f"reliability: wrote {path}")
+            if results:
+                log(f"reliability: {sum(1 for r in results if not r['problems'])} of {len(results)} cluster cases passed")
+            sys.exit(1 if failed else 0)
         db_setup()
         try:
             single = calibrate()

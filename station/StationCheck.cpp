@@ -99,11 +99,15 @@ void CheckConfig(CheckList& checks, const QString& path, const TStationConfig& c
                                     : QStringLiteral("%1 %2").arg(path, exposure));
 }
 
-// Connects with the login of the mode in use; the connection when it worked.
+// Connects with the login of the mode in use, to the first usable node of its list; the
+// connection when it worked.
 std::unique_ptr<TDbConnection> CheckLogin(CheckList& checks, const QString& what, const TServerChoice& server,
                                           const TStationConfig& config)
 {
-    const QString target = QStringLiteral("%1@%2:%3").arg(server.userName, server.host).arg(server.port);
+    QStringList nodes;
+    for (const TServerAddress& node : server.servers)
+        nodes << QStringLiteral("%1:%2").arg(node.host).arg(node.port);
+    const QString target = QStringLiteral("%1@%2").arg(server.userName, nodes.join(QLatin1Char(',')));
     if (!server.password) {
         checks.Fail(
             what,
@@ -116,22 +120,30 @@ std::unique_ptr<TDbConnection> CheckLogin(CheckList& checks, const QString& what
         return nullptr;
     }
     auto connection = std::make_unique<TDbConnection>(QStringLiteral("check-") + server.userName);
-    connection->SetServer(server.host);
-    connection->SetPort(server.port);
+    connection->SetServers(server.servers);
     connection->SetUsername(server.userName);
     connection->SetPassword(*server.password);
     connection->SetDatabase(QStringLiteral("zvb"));
     connection->SetTls(config.tls);
-    connection->SetConnectTimeout(10);
+    connection->SetConnectTimeout(config.connectTimeout);
     try {
         connection->Connect();
     } catch (const EDatabaseError& e) {
-        checks.Fail(what, QStringLiteral("%1: %2; check the server, the user and its password, the grants on "
-                                         "database zvb and the TLS keys")
-                              .arg(target, e.Message()));
+        // Nodes that answered but were skipped need the cluster mended, not the login.
+        if (e.Message().contains(QLatin1String("node not usable")))
+            checks.Fail(what, QStringLiteral("%1: %2; no node is synced in the cluster's primary component (error "
+                                             "1047 on such a node): start the missing nodes, or bootstrap the most "
+                                             "advanced one when all were down, and list a synced node")
+                                  .arg(target, e.Message()));
+        else
+            checks.Fail(what, QStringLiteral("%1: %2; check the server, the user and its password, the grants on "
+                                             "database zvb and the TLS keys")
+                                  .arg(target, e.Message()));
         return nullptr;
     }
-    checks.Ok(what, QStringLiteral("%1 connects to database zvb").arg(target));
+    checks.Ok(what, QStringLiteral("%1 connects to database zvb on %2:%3")
+                        .arg(target, connection->CurrentNode().host)
+                        .arg(connection->CurrentNode().port));
     return connection;
 }
 
@@ -148,6 +160,35 @@ void CheckTls(CheckList& checks, const TDbConnection& connection)
         detail += QStringLiteral("; the server offers no TLS");
     // A plain link under "required" never gets here: the connect refuses it.
     checks.Ok(QStringLiteral("database TLS"), detail);
+}
+
+// The cluster as the node the station would use sees it.
+void CheckClusterNode(CheckList& checks, TDbConnection& connection)
+{
+    const QString where = QStringLiteral("%1:%2").arg(connection.CurrentNode().host).arg(connection.CurrentNode().port);
+    if (connection.NodeState().isEmpty()) {
+        checks.Ok(QStringLiteral("cluster node"), QStringLiteral("%1 is a single server (wsrep off)").arg(where));
+        return;
+    }
+    try {
+        const TResultSet result = connection.Select(
+            QStringLiteral("SELECT (SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = "
+                           "'WSREP_CLUSTER_SIZE'), @@SESSION.wsrep_sync_wait"));
+        const auto& row = result.rows.front();
+        // A connect skips nodes that are not synced or have no quorum, so this one is both.
+        checks.Check(row.value(1).toInt() != 0, QStringLiteral("cluster node"),
+                     QStringLiteral("%1: %2, %3 nodes in the cluster, causal reads %4")
+                         .arg(where, connection.NodeState(), row.value(0).toString(),
+                              row.value(1).toInt() != 0 ? QStringLiteral("on") : QStringLiteral("off")));
+    } catch (const EDatabaseError& e) {
+        checks.Fail(QStringLiteral("cluster node"), QStringLiteral("%1: not readable: %2").arg(where, e.Message()));
+        return;
+    }
+    checks.Note(QStringLiteral("cluster conflicts"),
+                QStringLiteral("error 1213 (a conflict with another node's commit) and 1047 (a node without quorum) "
+                               "are retried by the station; when the log shows them often, give the stations of one "
+                               "centre the same first node in the list, and keep an odd number of nodes so that a "
+                               "partition leaves a quorum"));
 }
 
 void CheckServer(CheckList& checks, TDbConnection& connection)
@@ -270,6 +311,7 @@ int RunInstallationCheck(const QStringList& arguments, QTextStream& out)
     if (connection) {
         CheckTls(checks, *connection);
         CheckServer(checks, *connection);
+        CheckClusterNode(checks, *connection);
     } else {
         checks.Fail(QStringLiteral("server settings"), QStringLiteral("not checked: the login does not connect"));
     }

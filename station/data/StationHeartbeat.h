@@ -8,6 +8,7 @@
 // log line; the next beat tries again.
 
 #include "data/DatabaseTls.h"
+#include "data/DbConnection.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -30,6 +31,8 @@ class TDbConnection;
 struct THeartbeatTarget {
     QString host;
     int port = 3306;
+    // The nodes of a cluster, tried in order; when empty, host and port.
+    std::vector<TServerAddress> servers;
     QString userName;
     QString password;
     QString database = QStringLiteral("zvb");

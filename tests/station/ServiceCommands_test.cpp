@@ -322,7 +322,7 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
         std::function<void()> arrange;
         std::function<void()> restore;
         std::set<QString> failing; // names of the checks that must fail; every other one passes
-        std::size_t checks = 10;   // lines of checks printed
+        std::size_t checks = 11;   // lines of checks printed
     };
     const std::set<QString> noLogin = {QStringLiteral("local login"), QStringLiteral("server settings")};
     const Case cases[] = {
@@ -384,9 +384,9 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
          Local,
          [&] {
              writeConf(goodText, 0400);
-             RunRootSql(QStringLiteral("DELETE FROM SchemaVersion WHERE Version = 3"));
+             RunRootSql(QStringLiteral("DELETE FROM SchemaVersion WHERE Version = 4"));
          },
-         [] { RunRootSql(QStringLiteral("INSERT IGNORE INTO SchemaVersion (Version) VALUES (3)")); },
+         [] { RunRootSql(QStringLiteral("INSERT IGNORE INTO SchemaVersion (Version) VALUES (4)")); },
          {QStringLiteral("schema version")}},
         {"case-sensitive collation",
          Master,
@@ -438,6 +438,10 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
         EXPECT_EQ(failed, failing) << r.out.toStdString();
         EXPECT_EQ(failed.count(login) + passed.count(login), 1u) << r.out.toStdString();
         EXPECT_EQ(failed.count(other) + passed.count(other), 0u) << r.out.toStdString();
+        // The private server is a single server, not a cluster node.
+        if (passed.count(QStringLiteral("cluster node")) != 0) {
+            EXPECT_TRUE(r.out.contains(QStringLiteral("is a single server (wsrep off)"))) << r.out.toStdString();
+        }
         // Every check has its line, and a failed one says what to do about it.
         EXPECT_EQ(failed.size() + passed.size(), c.checks) << r.out.toStdString();
         for (const QString& line : r.lines) {

@@ -255,12 +255,13 @@ TEST_F(TrainingDetailsTest, ThreeHundredTrainingsFillTheGrid)
 TEST_F(TrainingDetailsTest, ScrollingToTheEndShowsEveryTrainingOnceInOrder)
 {
     // 120 trainings an hour apart, each told by its heart rate; 71 starts with 70 (stored after
-    // it, so listed before it), where the first page ends; then two without a start, which come
-    // last, the later stored first. Every third training has points for an activity.
+    // it, so listed before it; a copy from before the key, kept and marked), where the first page
+    // ends; then two without a start, which come last, the later stored first. Every third
+    // training has points for an activity.
     TfrmMain& f = Member(1001);
     ClearTrainings(1001);
     QString sql = QStringLiteral("INSERT INTO OxletTrainings (ClientID, TrainID, TraindateTime, Traindate, TrainTime, "
-                                 "HRAverage, Units1, Code1, EnterType) VALUES ");
+                                 "HRAverage, Units1, Code1, EnterType, DuplicateOf) VALUES ");
     for (int i = 1; i <= 122; ++i) {
         const int hour = i == 71 ? 70 : i;
         const QString at =
@@ -268,15 +269,19 @@ TEST_F(TrainingDetailsTest, ScrollingToTheEndShowsEveryTrainingOnceInOrder)
                 ? QStringLiteral("NULL")
                 : QStringLiteral("'%1'").arg(
                     QDateTime(QDate(2026, 10, 20), QTime(6, 0)).addSecs(3600LL * hour).toString("yyyy-MM-dd HH:mm:ss"));
-        sql += QStringLiteral("%1(1001, %2, %3, DATE(%3), TIME(%3), %4, %5, %6, 0)")
+        sql += QStringLiteral("%1(1001, %2, %3, DATE(%3), TIME(%3), %4, %5, %6, 0, %7)")
                    .arg(i > 1 ? "," : "")
                    .arg(f.Member().Train_->ID_)
                    .arg(at)
                    .arg(i)
                    .arg(i % 3 == 0 ? 10 : 0)
-                   .arg(i % 3 == 0 ? 1 : 0);
+                   .arg(i % 3 == 0 ? 1 : 0)
+                   .arg(i == 71 ? QStringLiteral("0") : QStringLiteral("NULL"));
     }
-    RunRootSql(sql);
+    RunRootSql(sql
+               + QStringLiteral("; UPDATE OxletTrainings d JOIN OxletTrainings k ON k.ClientID = d.ClientID AND "
+                                "k.TraindateTime = d.TraindateTime AND k.DuplicateOf IS NULL SET d.DuplicateOf = "
+                                "k.idOxletTrainings WHERE d.DuplicateOf = 0"));
     QStringList expected;
     for (int i = 120; i >= 72; --i)
         expected << QString::number(i);

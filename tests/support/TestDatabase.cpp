@@ -20,12 +20,6 @@ namespace {
     throw std::runtime_error(what.toStdString());
 }
 
-QString SourceDir()
-{
-    const QString fromEnv = qEnvironmentVariable("OXLET_SOURCE_DIR");
-    return fromEnv.isEmpty() ? QStringLiteral(OXLET_SOURCE_DIR_DEFAULT) : fromEnv;
-}
-
 TestDbInfo ReadInfo(const char* variable, const QString& fallback)
 {
     TestDbInfo info;
@@ -66,6 +60,12 @@ TestDbInfo ReadInfo(const char* variable, const QString& fallback)
 
 } // namespace
 
+QString TestSourceDir()
+{
+    const QString fromEnv = qEnvironmentVariable("OXLET_SOURCE_DIR");
+    return fromEnv.isEmpty() ? QStringLiteral(OXLET_SOURCE_DIR_DEFAULT) : fromEnv;
+}
+
 const TestDbInfo& TestDb()
 {
     static const TestDbInfo info = ReadInfo("OXLET_TEST_DB_DIR", QStringLiteral(OXLET_TEST_DB_DIR_DEFAULT));
@@ -88,7 +88,7 @@ QString TestScratchFolder()
 
 void ResetDatabase()
 {
-    const ChildResult run = RunChild(QDir(SourceDir()).filePath(QStringLiteral("scripts/db")),
+    const ChildResult run = RunChild(QDir(TestSourceDir()).filePath(QStringLiteral("scripts/db")),
                                      {QStringLiteral("reset"), TestDb().dir}, {}, true, 120000);
     if (!run.finished || run.exitCode != 0)
         Fail(QStringLiteral("scripts/db reset failed: %1").arg(QString::fromUtf8(run.output)));

@@ -56,6 +56,8 @@ const TestDbInfo& TestDb();
 // conn.env of $OXLET_TEST_TLS_DB_DIR, read once: the server started with --tls.
 const TestDbInfo& TlsTestDb();
 
+// The source tree (db/, scripts/): $OXLET_SOURCE_DIR, else the one this was built from.
+QString TestSourceDir();
 // Drops and re-creates database zvb from db/schema.sql and db/reference/*.sql
 // (scripts/db reset) and re-grants the station's logins.
 void ResetDatabase();
