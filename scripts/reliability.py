@@ -1611,7 +1611,24 @@ def write_report(path, single, matrix, stations, fuzz, started):
                 L.append(f"| {f['name']} | yes | {f['seconds']} | {f['execs']} | {f.get('coverage', '-')} | "
                          f"{f['corpus']} | {find} |")
         L.append("")
-    L += ["## Limits", "",
+    L += ["## On a Galera cluster", "",
+          "`scripts/reliability --cluster` runs these checks against a private three-node Galera cluster",
+          "(`scripts/cluster`, on loopback) and writes docs/reliability-cluster.md. Every station gets every",
+          "node, its own first. The checks read every node in turn with causal reads (`wsrep_sync_wait`),",
+          "and the nodes must agree. The cases: stations on every node storing for the same member at once;",
+          "the same member's Oxlet on two nodes at once (also with trainings that credit nothing); the",
+          "programme row edited on another node in a loop (its last committed edit must survive); the",
+          "station's node killed (SIGKILL) at `rows`, `save` and `commit` (for `commit` a second node is",
+          "stopped so that the cluster cannot order the station's write set, and the station's node is",
+          "killed while its COMMIT waits: whether the write reached the others is open, and the station",
+          "must find out); the station's node stopped (SIGSTOP) past the cluster's and the station's",
+          "time-outs at `rows` and `save`, then continued. A case with no fault fails on any failed",
+          "synchronisation; with a fault before the commit the station must finish on the next node;",
+          "a station that exits non-zero while its trainings were stored fails. After each case the killed",
+          "or stopped node is brought back (`scripts/cluster rejoin`, incremental transfer) and every Oxlet",
+          "is synchronised once more. `figure cluster_p95_ratio`: p95 of 10 stations spread over the three",
+          "nodes ÷ p50 of one station alone on one server (goal ≤ 1.3; `--repeat 3` gives the median).", "",
+          "## Limits", "",
           "- The database points hold the station with triggers and a commit lock that exist only in this",
           "  script's private database and only during those cases; the product has no hook for them. A COMMIT",
           "  that waits for the lock when its station is killed is applied by the server once the lock goes:",
@@ -1692,14 +1709,22 @@ def node_state(k):
             return "down"
 
 
+def process_alive(pid):
+    """Whether pid runs (a killed process waiting to be reaped does not)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
 def ensure_cluster(timeout=180):
     """Every node back and Synced in one cluster of all of them: a killed one rejoins, a continued
     one is waited for while it merges back (and killed and rejoined when it does not)."""
     t0 = time.time()
     for k in range(1, CLUSTER_NODES + 1):
         pid = node_pid(k)
-        alive = pid is not None and os.path.exists(f"/proc/{pid}")
-        if not alive:
+        if pid is None or not process_alive(pid):
             cluster_script("rejoin", k)
     want = f"Synced size {CLUSTER_NODES}"
     while time.time() - t0 < timeout:
@@ -1708,7 +1733,7 @@ def ensure_cluster(timeout=180):
             return
         time.sleep(0.5)
     for k, s in enumerate(states, 1):
-        if s != want:
+        if not s.startswith("Synced"):  # a Synced node in a smaller cluster only misses the others
             log(f"cluster: node {k} is '{s}' after {timeout} s; killed and started again")
             cluster_script("kill", k, check=False)
             time.sleep(1)
@@ -1831,6 +1856,9 @@ def kill_node(k):
     pid = node_pid(k)
     os.kill(pid, signal.SIGKILL)
     stopped_pids.discard(pid)
+    t0 = time.time()
+    while process_alive(pid) and time.time() - t0 < 30:
+        time.sleep(0.05)
 
 
 def check_nodes(base, setup, final):
@@ -1949,6 +1977,10 @@ def cluster_case(index, name, specs, fault=None, point=None, fault_node=1, edito
             if c != 0 and len(specs) == 1 and mine:
                 p1.append(f"station {i + 1} exited {c} though {len(mine)} of its trainings were stored "
                           f"(a commit that went through reported as failed)")
+        if fault and server_list and point in ("rows", "save") and codes[0] != 0 and evidence:
+            # Before the commit nothing is stored: the write runs again whole on the next node of the list.
+            p1.append(f"station 1 exit {codes[0]} though the other nodes were in its list: "
+                      + " | ".join(l for l in stations[0].text().splitlines() if "FAILED" in l)[:200])
         if not fault:
             # Nothing went wrong but the stations' own concurrency: every synchronisation must succeed.
             for i, (st, c) in enumerate(zip(stations, codes)):
