@@ -1967,7 +1967,7 @@ def cluster_case(index, name, specs, fault=None, point=None, fault_node=1, edito
             evidence = "; ".join(f"station {i + 1} on node {k}" for i, (_, k) in enumerate(specs))
         # The fault run.
         setup["left"] = [t for s in sims for t in s.trainings_left()]
-        p1, _ = check_nodes(base, setup, final=False)
+        p1, per1 = check_nodes(base, setup, final=False)
         with on_node(1):
             stored_now = {r["start"] for r in new_rows(base) if r["enter"] == 0}
         for i, (s, c) in enumerate(zip(sims, codes)):
@@ -2033,6 +2033,7 @@ def cluster_case(index, name, specs, fault=None, point=None, fault_node=1, edito
             problems.insert(0, "NOT EXERCISED: the fault did not land where it says")
         recover = (time.time() - t_fault) if t_fault else None
         return {"fault": name, "point": point or "-", "evidence": evidence, "codes": codes, "healthy": hcodes,
+                "fault_stored": per1[0][0],
                 "stored": per[0][0], "credited": per[0][1], "dup": max(d for _, _, d in per),
                 "problems": problems, "recover": recover, "sims": [s.dir for s in sims],
                 "exercised": evidence is not None}
@@ -2116,7 +2117,8 @@ def run_cluster(args):
             r = cluster_case(i, name, specs, fault, point, 1, editor)
             results.append(r)
             log(f"cluster case {i + 1}/{len(cases)} {name} @ {point or '-'}: {r['evidence'] or 'fault not shown'}; "
-                f"exits {r['codes']}, healthy {r['healthy']}, stored {r['stored']}, twice {r['dup']}: "
+                f"exits {r['codes']}, stored {r['fault_stored']} in the fault run, healthy {r['healthy']}, "
+                f"stored {r['stored']}, twice {r['dup']}: "
                 f"{result_text(r['problems'])} ({time.time() - t0:.0f} s)")
             if r["problems"]:
                 for d in r["sims"]:
@@ -2155,11 +2157,12 @@ def write_cluster_report(path, results, fig, started):
          f"({'server list' if server_list else 'one node per station'}): `scripts/reliability --cluster`, "
          f"a private {CLUSTER_NODES}-node cluster of `scripts/cluster` on loopback.", ""]
     if results:
-        L += ["| case | point | what happened, and what proved it | station exits | healthy exits | stored | "
-              "credited (tenths) | twice | result |", "|---|---|---|---|---|---|---|---|---|"]
+        L += ["| case | point | what happened, and what proved it | station exits | rows after the stations | "
+              "healthy exits | stored | credited (tenths) | twice | result |", "|---|---|---|---|---|---|---|---|---|---|"]
         for r in results:
             L.append(f"| {r['fault']} | {r['point']} | {r['evidence'] or 'not shown'} | {r['codes']} | "
-                     f"{r['healthy']} | {r['stored']} | {r['credited']} | {r['dup']} | {result_text(r['problems'])} |")
+                     f"{r['fault_stored']} | {r['healthy']} | {r['stored']} | {r['credited']} | {r['dup']} | "
+                     f"{result_text(r['problems'])} |")
         L += ["", f"{sum(1 for r in results if not r['problems'])} of {len(results)} cases passed.", ""]
     if fig:
         L += [f"- one station alone on one server, p50 of 3: {fig['single_p50']:.2f} s "
