@@ -56,8 +56,9 @@ CREATE TABLE IF NOT EXISTS gadgets (
 -- One row per training read from an Oxlet or entered by hand. Times in seconds, points in
 -- tenths of a point, Calories in tenths of a kcal.
 -- EnterType: 0 read from an Oxlet, 2 entered by hand at the station, 1/3/4 other systems.
--- No unique key on (ClientID, Traindate, TrainTime): two hand entries may share a start time;
--- the station checks Oxlet trainings for duplicates itself, inside its transaction.
+-- Two hand entries may share a start time; an Oxlet training is stored once per member and
+-- start: the station checks for it inside its transaction, and the key of version 4 (below)
+-- makes a second copy impossible.
 CREATE TABLE IF NOT EXISTS OxletTrainings (
   idOxletTrainings INT       NOT NULL AUTO_INCREMENT,
   ClientID         INT       NOT NULL,
@@ -290,3 +291,33 @@ INSERT IGNORE INTO SchemaVersion (Version) VALUES (2);
 -- index lets each page start where the last one ended, whatever the length of the history.
 CREATE INDEX IF NOT EXISTS ix_oxlettrainings_programme_start ON OxletTrainings (ClientID, TrainID, TraindateTime);
 INSERT IGNORE INTO SchemaVersion (Version) VALUES (3);
+
+-- Version 4: an Oxlet training is stored once per member and start, even by two stations on two
+-- nodes of a cluster, where a row lock taken on one node does not hold on another. OxletStart is
+-- the start of an Oxlet row (EnterType 0) and NULL for every other row, so hand entries are not
+-- touched by the key. Copies stored before the key are kept where they are (their points are in
+-- the programme's counters, and the screens show them) and marked: DuplicateOf names the row
+-- that stays the training's, and the key skips the marked ones. Loading this step lists them.
+-- ChangeCount goes up with every save of a programme, so that every save changes the row and a
+-- cluster sees two stations saving one programme as a conflict.
+ALTER TABLE OxletTrainings ADD COLUMN IF NOT EXISTS DuplicateOf INT NULL DEFAULT NULL;
+SELECT 'duplicate Oxlet training, kept and marked' AS Note, d.idOxletTrainings, d.ClientID, d.Traindate,
+       d.TrainTime, k.Kept AS DuplicateOf
+  FROM OxletTrainings d
+  JOIN (SELECT ClientID, Traindate, TrainTime, MIN(idOxletTrainings) AS Kept FROM OxletTrainings
+         WHERE EnterType = 0 AND DuplicateOf IS NULL
+         GROUP BY ClientID, Traindate, TrainTime HAVING COUNT(*) > 1) k
+    ON d.ClientID = k.ClientID AND d.Traindate = k.Traindate AND d.TrainTime = k.TrainTime
+ WHERE d.EnterType = 0 AND d.DuplicateOf IS NULL AND d.idOxletTrainings <> k.Kept;
+UPDATE OxletTrainings d
+  JOIN (SELECT ClientID, Traindate, TrainTime, MIN(idOxletTrainings) AS Kept FROM OxletTrainings
+         WHERE EnterType = 0 AND DuplicateOf IS NULL
+         GROUP BY ClientID, Traindate, TrainTime HAVING COUNT(*) > 1) k
+    ON d.ClientID = k.ClientID AND d.Traindate = k.Traindate AND d.TrainTime = k.TrainTime
+   SET d.DuplicateOf = k.Kept
+ WHERE d.EnterType = 0 AND d.DuplicateOf IS NULL AND d.idOxletTrainings <> k.Kept;
+ALTER TABLE OxletTrainings ADD COLUMN IF NOT EXISTS OxletStart DATETIME
+  AS (IF(EnterType = 0 AND DuplicateOf IS NULL, TIMESTAMP(Traindate, TrainTime), NULL)) VIRTUAL;
+CREATE UNIQUE INDEX IF NOT EXISTS ux_oxlettrainings_oxlet_start ON OxletTrainings (ClientID, OxletStart);
+ALTER TABLE CardioTrainings ADD COLUMN IF NOT EXISTS ChangeCount INT NOT NULL DEFAULT 0;
+INSERT IGNORE INTO SchemaVersion (Version) VALUES (4);

@@ -28,6 +28,6 @@ int RunDemoTour(const QStringList& arguments, const QString& folder, QTextStream
 int RunStationStatus(const QStringList& arguments, QTextStream& out);
 
 // The database schema version this station works with (table SchemaVersion of db/schema.sql).
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 } // namespace oxlet

@@ -90,33 +90,74 @@ void CheckConfig(CheckList& checks, const QString& path)
 }
 
 // Connects with one login; the connection when it worked.
-std::unique_ptr<TDbConnection> CheckLogin(CheckList& checks, const QString& what, const QString& host, int port,
+std::unique_ptr<TDbConnection> CheckLogin(CheckList& checks, const QString& what,
+                                          const std::vector<TServerAddress>& servers, int connectTimeout,
                                           const QString& user, const std::optional<QString>& password,
                                           const QString& passwordKey)
 {
-    const QString target = QStringLiteral("%1@%2:%3").arg(user, host).arg(port);
+    QStringList nodes;
+    for (const TServerAddress& node : servers)
+        nodes << QStringLiteral("%1:%2").arg(node.host).arg(node.port);
+    const QString target = QStringLiteral("%1@%2").arg(user, nodes.join(QLatin1Char(',')));
     if (!password) {
         checks.Fail(what,
                     QStringLiteral("%1: no password ([Database] %2 in the station config)").arg(target, passwordKey));
         return nullptr;
     }
     auto connection = std::make_unique<TDbConnection>(QStringLiteral("check-") + user);
-    connection->SetServer(host);
-    connection->SetPort(port);
+    connection->SetServers(servers);
     connection->SetUsername(user);
     connection->SetPassword(*password);
     connection->SetDatabase(QStringLiteral("zvb"));
-    connection->SetConnectTimeout(10);
+    connection->SetConnectTimeout(connectTimeout);
     try {
         connection->Connect();
     } catch (const EDatabaseError& e) {
-        checks.Fail(what, QStringLiteral("%1: %2; check the server, the user and its password, and the grants on "
-                                         "database zvb")
-                              .arg(target, e.Message()));
+        // Nodes that answered but were skipped need the cluster mended, not the login.
+        if (e.Message().contains(QLatin1String("node not usable")))
+            checks.Fail(what, QStringLiteral("%1: %2; no node is synced in the cluster's primary component (error "
+                                             "1047 on such a node): start the missing nodes, or bootstrap the most "
+                                             "advanced one when all were down, and list a synced node")
+                                  .arg(target, e.Message()));
+        else
+            checks.Fail(what, QStringLiteral("%1: %2; check the server, the user and its password, and the grants on "
+                                             "database zvb")
+                                  .arg(target, e.Message()));
         return nullptr;
     }
-    checks.Ok(what, QStringLiteral("%1 connects to database zvb").arg(target));
+    checks.Ok(what, QStringLiteral("%1 connects to database zvb on %2:%3")
+                        .arg(target, connection->CurrentNode().host)
+                        .arg(connection->CurrentNode().port));
     return connection;
+}
+
+// The cluster as the node the station would use sees it.
+void CheckClusterNode(CheckList& checks, TDbConnection& connection)
+{
+    const QString where = QStringLiteral("%1:%2").arg(connection.CurrentNode().host).arg(connection.CurrentNode().port);
+    if (connection.NodeState().isEmpty()) {
+        checks.Ok(QStringLiteral("cluster node"), QStringLiteral("%1 is a single server (wsrep off)").arg(where));
+        return;
+    }
+    try {
+        const TResultSet result = connection.Select(QStringLiteral(
+            "SELECT (SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = "
+            "'WSREP_CLUSTER_SIZE'), @@SESSION.wsrep_sync_wait"));
+        const auto& row = result.rows.front();
+        // A connect skips nodes that are not synced or have no quorum, so this one is both.
+        checks.Check(row.value(1).toInt() != 0, QStringLiteral("cluster node"),
+                     QStringLiteral("%1: %2, %3 nodes in the cluster, causal reads %4")
+                         .arg(where, connection.NodeState(), row.value(0).toString(),
+                              row.value(1).toInt() != 0 ? QStringLiteral("on") : QStringLiteral("off")));
+    } catch (const EDatabaseError& e) {
+        checks.Fail(QStringLiteral("cluster node"), QStringLiteral("%1: not readable: %2").arg(where, e.Message()));
+        return;
+    }
+    checks.Note(QStringLiteral("cluster conflicts"),
+                QStringLiteral("error 1213 (a conflict with another node's commit) and 1047 (a node without quorum) "
+                               "are retried by the station; when the log shows them often, give the stations of one "
+                               "centre the same first node in the list, and keep an odd number of nodes so that a "
+                               "partition leaves a quorum"));
 }
 
 void CheckServer(CheckList& checks, TDbConnection& connection)
@@ -232,24 +273,21 @@ int RunInstallationCheck(const QStringList& arguments, QTextStream& out)
 
     // The master login on the master server; the local login on the server given on the command
     // line, else on this machine's server.
-    auto master = CheckLogin(checks, QStringLiteral("master login"), config.masterHost, config.masterPort,
+    auto master = CheckLogin(checks, QStringLiteral("master login"),
+                             ParseServerList(config.masterHost, config.masterPort), config.connectTimeout,
                              config.masterUser, config.masterPassword, QStringLiteral("MasterPassword"));
-    QString localHost = QStringLiteral("localhost");
-    int localPort = kDefaultMySqlPort;
-    if (const auto server = ServerArgument(arguments)) {
-        ParseServerArgument(*server, localHost, localPort);
-        if (localHost.isEmpty())
-            localHost = QStringLiteral("localhost");
-    }
-    auto local = CheckLogin(checks, QStringLiteral("local login"), localHost, localPort, config.localUser,
-                            config.localPassword, QStringLiteral("LocalPassword"));
+    const auto server = ServerArgument(arguments);
+    auto local = CheckLogin(checks, QStringLiteral("local login"),
+                            ParseServerList(server.value_or(QStringLiteral("localhost"))), config.connectTimeout,
+                            config.localUser, config.localPassword, QStringLiteral("LocalPassword"));
     // The server the kiosk would use with these arguments.
     TDbConnection* used = ServerArgument(arguments) ? local.get() : master.get();
     if (!used)
         used = local ? local.get() : master.get();
-    if (used)
+    if (used) {
         CheckServer(checks, *used);
-    else
+        CheckClusterNode(checks, *used);
+    } else
         checks.Fail(QStringLiteral("server settings"), QStringLiteral("not checked: no login connects"));
 
     NoteTestHooks(checks);

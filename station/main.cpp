@@ -325,6 +325,7 @@ int main(int argc, char** argv)
         oxlet::THeartbeatTarget target;
         target.host = dm.Server_.host;
         target.port = dm.Server_.port;
+        target.servers = dm.Server_.servers;
         target.userName = dm.Server_.userName;
         target.password = dm.Server_.password.value_or(QString());
         oxlet::StationHeartbeat heartbeat(target, dm.Config_.stationName, QLatin1String(kVersion));

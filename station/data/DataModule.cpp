@@ -217,8 +217,8 @@ bool TdmData::DataModuleCreate(const std::optional<QString>& serverArgument, con
     Server_ = ResolveServerAddress(serverArgument, config);
     bmasterDB_ = Server_.masterMode;
 
-    cnctZVB.SetServer(Server_.host);
-    cnctZVB.SetPort(Server_.port);
+    cnctZVB.SetServers(Server_.servers);
+    cnctZVB.SetConnectTimeout(config.connectTimeout);
     cnctZVB.SetUsername(Server_.userName);
     if (!Server_.password) {
         FailConnection(QStringLiteral("station config %1: key %2 in section [Database] is missing")
@@ -236,8 +236,8 @@ bool TdmData::DataModuleCreate(const std::optional<QString>& serverArgument, con
         return false;
     }
     LogInfo(lcData, QStringLiteral("connected to %1:%2 as %3 (%4 mode)")
-                        .arg(Server_.host)
-                        .arg(Server_.port)
+                        .arg(cnctZVB.CurrentNode().host)
+                        .arg(cnctZVB.CurrentNode().port)
                         .arg(Server_.userName, bmasterDB_ ? QStringLiteral("master") : QStringLiteral("local")));
     bTerminateRequested_ = false;
     ConnectFailureReason_.clear();

@@ -96,9 +96,28 @@ void TDbConnection::SetPassword(const QString& password)
     RegisterLogSecret(password);
 }
 
+void TDbConnection::SetServers(const std::vector<TServerAddress>& servers)
+{
+    servers_ = servers;
+    if (!servers_.empty()) {
+        server_ = servers_.front().host;
+        port_ = servers_.front().port;
+    }
+}
+
+std::vector<TServerAddress> TDbConnection::Servers() const
+{
+    if (servers_.empty())
+        return {{server_, port_}};
+    return servers_;
+}
+
 QString TDbConnection::DescribeTarget() const
 {
-    return QStringLiteral("%1@%2:%3/%4").arg(user_, server_).arg(port_).arg(database_);
+    QStringList nodes;
+    for (const TServerAddress& node : Servers())
+        nodes << QStringLiteral("%1:%2").arg(node.host).arg(node.port);
+    return QStringLiteral("%1@%2/%3").arg(user_, nodes.join(QLatin1Char(',')), database_);
 }
 
 void TDbConnection::Connect()
@@ -111,8 +130,28 @@ void TDbConnection::Connect()
     if (connectBlocked_)
         throw ENoConnection(QStringLiteral("%1: not connected to %2 (the last connect failed; not tried again yet)")
                                 .arg(name_, DescribeTarget()));
-    db.setHostName(server_);
-    db.setPort(port_);
+    const std::vector<TServerAddress> nodes = Servers();
+    QStringList reasons;
+    for (const TServerAddress& node : nodes) {
+        QString reason;
+        if (OpenNode(node, reason)) {
+            inTransaction_ = false;
+            transactionBroken_ = false;
+            afterCommit_.clear();
+            return;
+        }
+        reasons << (nodes.size() > 1 ? QStringLiteral("%1:%2 %3").arg(node.host).arg(node.port).arg(reason) : reason);
+    }
+    connectBlocked_ = oneConnectPerAction_;
+    throw ENoConnection(
+        QStringLiteral("cannot connect to %1: %2").arg(DescribeTarget(), reasons.join(QStringLiteral("; "))));
+}
+
+bool TDbConnection::OpenNode(const TServerAddress& node, QString& reason)
+{
+    QSqlDatabase db = QtDatabase(qtName_);
+    db.setHostName(node.host);
+    db.setPort(node.port);
     db.setUserName(user_);
     db.setPassword(password_);
     db.setDatabaseName(database_);
@@ -125,20 +164,49 @@ void TDbConnection::Connect()
                              .arg(writeTimeout_));
     ++connectAttempts_;
     if (!db.open()) {
-        const QString reason = Describe(db.lastError());
-        connectBlocked_ = oneConnectPerAction_;
-        throw ENoConnection(QStringLiteral("cannot connect to %1: %2").arg(DescribeTarget(), reason));
+        reason = Describe(db.lastError());
+        return false;
     }
     QSqlQuery names(db);
     if (!names.exec(QStringLiteral("SET NAMES utf8mb4"))) {
-        const QString reason = Describe(names.lastError());
+        reason = QStringLiteral("cannot select utf8mb4: %1").arg(Describe(names.lastError()));
         db.close();
-        connectBlocked_ = oneConnectPerAction_;
-        throw ENoConnection(QStringLiteral("cannot select utf8mb4 on %1: %2").arg(DescribeTarget(), reason));
+        return false;
     }
-    inTransaction_ = false;
-    transactionBroken_ = false;
-    afterCommit_.clear();
+    // A server without the cluster's variables, or with them off, is a single server.
+    QString state;
+    QSqlQuery cluster(db);
+    if (cluster.exec(QStringLiteral(
+            "SELECT @@wsrep_on, (SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = "
+            "'WSREP_LOCAL_STATE_COMMENT'), (SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE "
+            "VARIABLE_NAME = 'WSREP_CLUSTER_STATUS')"))
+        && cluster.next() && cluster.value(0).toInt() == 1) {
+        const QString local = cluster.value(1).toString();
+        const QString status = cluster.value(2).toString();
+        state = QStringLiteral("%1, %2").arg(local, status);
+        // A node that is not synced may serve old rows; one outside the primary component
+        // refuses every statement (error 1047).
+        if (local != QLatin1String("Synced") || status != QLatin1String("Primary")) {
+            reason = QStringLiteral("node not usable (%1), skipped").arg(state);
+            LogWarning(lcData, QStringLiteral("%1: %2:%3 %4").arg(name_, node.host).arg(node.port).arg(reason));
+            db.close();
+            return false;
+        }
+        QSqlQuery causal(db);
+        if (!causal.exec(QStringLiteral("SET SESSION wsrep_sync_wait = 1"))) {
+            reason = QStringLiteral("cannot turn causal reads on: %1").arg(Describe(causal.lastError()));
+            db.close();
+            return false;
+        }
+    }
+    currentNode_ = node;
+    nodeState_ = state;
+    if (!state.isEmpty() || servers_.size() > 1)
+        LogInfo(lcData, QStringLiteral("%1: using node %2:%3 (%4)")
+                            .arg(name_, node.host)
+                            .arg(node.port)
+                            .arg(state.isEmpty() ? QStringLiteral("a single server") : state));
+    return true;
 }
 
 void TDbConnection::Disconnect()
@@ -199,7 +267,7 @@ void TDbConnection::CheckAlive()
     if (IsConnectionLoss(NativeCode(error)))
         Reconnect(Describe(error));
     else
-        throw EDatabaseError(QStringLiteral("%1: %2").arg(name_, Describe(error)));
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(name_, Describe(error)), NativeCode(error));
 }
 
 namespace {
@@ -253,7 +321,8 @@ TResultSet TDbConnection::Select(const QString& sql, const QVariantList& values)
                     Reconnect(Describe(error));
                     continue;
                 }
-                throw EDatabaseError(QStringLiteral("%1: %2 [%3]").arg(name_, Describe(error), Brief(sql)));
+                throw EDatabaseError(QStringLiteral("%1: %2 [%3]").arg(name_, Describe(error), Brief(sql)),
+                                     NativeCode(error));
             }
             return result;
         }
@@ -264,14 +333,15 @@ TResultSet TDbConnection::Select(const QString& sql, const QVariantList& values)
                 LogError(lcData,
                          QStringLiteral("%1: connection lost inside a transaction: %2").arg(name_, Describe(error)));
                 throw EConnectionLost(
-                    QStringLiteral("%1: connection lost inside a transaction: %2").arg(name_, Describe(error)));
+                    QStringLiteral("%1: connection lost inside a transaction: %2").arg(name_, Describe(error)),
+                    NativeCode(error));
             }
             if (attempt == 0) {
                 Reconnect(Describe(error));
                 continue; // a read changes nothing, so it is safe to run again
             }
         }
-        throw EDatabaseError(QStringLiteral("%1: %2 [%3]").arg(name_, Describe(error), Brief(sql)));
+        throw EDatabaseError(QStringLiteral("%1: %2 [%3]").arg(name_, Describe(error), Brief(sql)), NativeCode(error));
     }
 }
 
@@ -299,7 +369,8 @@ TExecResult TDbConnection::Execute(const QString& sql, const QVariantList& value
             transactionBroken_ = true;
             LogError(lcData,
                      QStringLiteral("%1: connection lost inside a transaction: %2 [%3]").arg(name_, what, Brief(sql)));
-            throw EConnectionLost(QStringLiteral("%1: connection lost inside a transaction: %2").arg(name_, what));
+            throw EConnectionLost(QStringLiteral("%1: connection lost inside a transaction: %2").arg(name_, what),
+                                  NativeCode(error));
         }
         LogError(
             lcData,
@@ -309,9 +380,10 @@ TExecResult TDbConnection::Execute(const QString& sql, const QVariantList& value
         } catch (const EDatabaseError&) {
             // The next operation tries again; the caller learns of the lost write below.
         }
-        throw EConnectionLost(QStringLiteral("%1: connection lost during a write (not repeated): %2").arg(name_, what));
+        throw EConnectionLost(QStringLiteral("%1: connection lost during a write (not repeated): %2").arg(name_, what),
+                              NativeCode(error));
     }
-    throw EDatabaseError(QStringLiteral("%1: %2 [%3]").arg(name_, Describe(error), Brief(sql)));
+    throw EDatabaseError(QStringLiteral("%1: %2 [%3]").arg(name_, Describe(error), Brief(sql)), NativeCode(error));
 }
 
 void TDbConnection::StartTransaction()
@@ -323,7 +395,8 @@ void TDbConnection::StartTransaction()
     QSqlDatabase db = QtDatabase(qtName_);
     if (!db.transaction()) {
         const QSqlError error = db.lastError();
-        throw EDatabaseError(QStringLiteral("%1: cannot start a transaction: %2").arg(name_, Describe(error)));
+        throw EDatabaseError(QStringLiteral("%1: cannot start a transaction: %2").arg(name_, Describe(error)),
+                             NativeCode(error));
     }
     inTransaction_ = true;
     transactionBroken_ = false;
@@ -359,10 +432,11 @@ void TDbConnection::Commit()
             Reconnect(Describe(error));
         } catch (const EDatabaseError&) {
         }
-        throw ECommitUncertain(QStringLiteral("%1: connection lost at commit: %2").arg(name_, Describe(error)));
+        throw ECommitUncertain(QStringLiteral("%1: connection lost at commit: %2").arg(name_, Describe(error)),
+                               NativeCode(error));
     }
     // Still open on the server: the caller rolls back.
-    throw EDatabaseError(QStringLiteral("%1: commit failed: %2").arg(name_, Describe(error)));
+    throw EDatabaseError(QStringLiteral("%1: commit failed: %2").arg(name_, Describe(error)), NativeCode(error));
 }
 
 void TDbConnection::Rollback()

@@ -16,6 +16,12 @@
 // allows one new try per action of the member (a button, the retry timer), so no action blocks
 // the window longer than one connect time-out.
 //
+// The server may be a list of nodes (a Galera cluster): a connect tries them in order, each with
+// the connect time-out, and skips a node that is not synced with its cluster or has no quorum.
+// On a cluster node the session waits for the cluster's earlier commits before each read
+// (wsrep_sync_wait), so what a station decides on is never older than what another node
+// committed.
+//
 // Statements take positional "?" placeholders with their values; the dataset layer turns named
 // parameters into these. Values are always bound, never spliced into the text.
 
@@ -31,6 +37,13 @@
 #include <vector>
 
 namespace oxlet {
+
+// One database server (or cluster node).
+struct TServerAddress {
+    QString host;
+    int port = 3306;
+    friend bool operator==(const TServerAddress&, const TServerAddress&) = default;
+};
 
 struct TResultColumn {
     QString name;
@@ -57,8 +70,24 @@ public:
 
     const QString& Name() const { return name_; }
 
-    void SetServer(const QString& server) { server_ = server; }
-    void SetPort(int port) { port_ = port; }
+    void SetServer(const QString& server)
+    {
+        server_ = server;
+        servers_.clear();
+    }
+    void SetPort(int port)
+    {
+        port_ = port;
+        servers_.clear();
+    }
+    // Several nodes, tried in this order at each connect; the first is Server() and Port().
+    void SetServers(const std::vector<TServerAddress>& servers);
+    // The nodes a connect tries.
+    std::vector<TServerAddress> Servers() const;
+    // The node of the open connection (the last one connected to).
+    const TServerAddress& CurrentNode() const { return currentNode_; }
+    // The node's cluster state, "Synced, Primary" on a cluster node, empty on a single server.
+    const QString& NodeState() const { return nodeState_; }
     void SetUsername(const QString& user) { user_ = user; }
     // Kept in memory only; masked in every log line.
     void SetPassword(const QString& password);
@@ -123,6 +152,9 @@ public:
 
 private:
     bool IsConnectionLoss(int nativeCode) const;
+    // Opens db on one node and makes it the station's: utf8mb4, and on a cluster node the
+    // node's state checked and causal reads on. False with the reason when it is not usable.
+    bool OpenNode(const TServerAddress& node, QString& reason);
     void EnsureConnected();
     void Reconnect(const QString& reason);
     void CheckAlive();
@@ -132,6 +164,9 @@ private:
     QString qtName_; // entry in Qt's connection registry, unique per object
     QString server_ = QStringLiteral("localhost");
     int port_ = 3306;
+    std::vector<TServerAddress> servers_; // empty: server_ and port_ alone
+    TServerAddress currentNode_;
+    QString nodeState_;
     QString user_;
     QString password_;
     QString database_ = QStringLiteral("zvb");

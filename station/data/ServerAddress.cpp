@@ -21,26 +21,46 @@ void ParseServerArgument(const QString& argument, QString& host, int& port)
         port = value;
 }
 
+std::vector<TServerAddress> ParseServerList(const QString& text, int defaultPort)
+{
+    std::vector<TServerAddress> servers;
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        const QString entry = part.trimmed();
+        if (entry.isEmpty())
+            continue;
+        TServerAddress server;
+        ParseServerArgument(entry, server.host, server.port);
+        server.host = server.host.trimmed();
+        if (server.host.isEmpty())
+            server.host = QStringLiteral("localhost");
+        const int colon = entry.indexOf(QLatin1Char(':'));
+        if (colon < 0 || entry.mid(colon + 1).remove(QLatin1Char(':')).trimmed().isEmpty())
+            server.port = defaultPort;
+        servers.push_back(server);
+    }
+    if (servers.empty())
+        servers.push_back({QStringLiteral("localhost"), defaultPort});
+    return servers;
+}
+
 TServerChoice ResolveServerAddress(const std::optional<QString>& serverArgument, const TStationConfig& config)
 {
     TServerChoice choice;
-    choice.port = kDefaultMySqlPort;
     if (serverArgument) {
-        ParseServerArgument(*serverArgument, choice.host, choice.port);
-        if (choice.host.isEmpty())
-            choice.host = QStringLiteral("localhost");
+        choice.servers = ParseServerList(*serverArgument);
         choice.masterMode = false;
         choice.userName = config.localUser;
         choice.password = config.localPassword;
         choice.passwordKey = QStringLiteral("LocalPassword");
     } else {
-        choice.host = config.masterHost;
-        choice.port = config.masterPort;
+        choice.servers = ParseServerList(config.masterHost, config.masterPort);
         choice.masterMode = true;
         choice.userName = config.masterUser;
         choice.password = config.masterPassword;
         choice.passwordKey = QStringLiteral("MasterPassword");
     }
+    choice.host = choice.servers.front().host;
+    choice.port = choice.servers.front().port;
     return choice;
 }
 

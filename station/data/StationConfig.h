@@ -4,8 +4,10 @@
 // /etc/oxletsync/station.conf; "--config PATH" on the command line or the environment variable
 // OXLETSYNC_CONFIG names another one.
 //
-//   [Database] MasterHost, MasterPort, MasterUser (default "zvb_manager_zvb"), MasterPassword,
-//              LocalUser (default "zvb_manager"), LocalPassword
+//   [Database] MasterHost (one host, or the nodes of a cluster "host[:port],host[:port],..."
+//              tried in this order), MasterPort (for hosts without a port), MasterUser (default
+//              "zvb_manager_zvb"), MasterPassword, LocalUser (default "zvb_manager"),
+//              LocalPassword, ConnectTimeout (seconds per host, default 5)
 //   [Portal]   Address
 //   [Station]  Name (default: the host name), as the heartbeat and oxletsync --status show it
 //   [Log]      Folder, KeepDays (default 30), MaxMegabytes (default 200)
@@ -26,6 +28,8 @@ struct TStationConfig {
     bool fileFound = false;
     QString masterHost = QStringLiteral("localhost");
     int masterPort = 3306;
+    // Seconds a connect waits for each host before it tries the next one.
+    int connectTimeout = 5;
     QString masterUser = QStringLiteral("zvb_manager_zvb");
     std::optional<QString> masterPassword;
     QString localUser = QStringLiteral("zvb_manager");

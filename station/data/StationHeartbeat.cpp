@@ -24,6 +24,8 @@ public:
                 connection_ = std::make_unique<TDbConnection>(QStringLiteral("heartbeat"));
                 connection_->SetServer(target_.host);
                 connection_->SetPort(target_.port);
+                if (!target_.servers.empty())
+                    connection_->SetServers(target_.servers);
                 connection_->SetUsername(target_.userName);
                 connection_->SetPassword(target_.password);
                 connection_->SetDatabase(target_.database);

@@ -7,6 +7,8 @@
 // a server that is slow or gone never holds up the window or a visit. A write that fails is one
 // log line; the next beat tries again.
 
+#include "data/DbConnection.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -28,6 +30,8 @@ class TDbConnection;
 struct THeartbeatTarget {
     QString host;
     int port = 3306;
+    // The nodes of a cluster, tried in order; when empty, host and port.
+    std::vector<TServerAddress> servers;
     QString userName;
     QString password;
     QString database = QStringLiteral("zvb");

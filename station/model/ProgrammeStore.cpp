@@ -255,6 +255,11 @@ bool TCardioTraindata::SaveToDB()
         f("IniitHardware").SetAsString(DevRewrites_);
         f("FITUnits").SetAsBytes(fitUnits);
         rows->Post();
+        // Every save changes the row, even when nothing else in it changed: a cluster certifies
+        // only changed rows, and two saves of one programme on two nodes must conflict.
+        connection.Execute(
+            QStringLiteral("UPDATE CardioTrainings SET ChangeCount = ChangeCount + 1 WHERE IDcardioTrainings = ?"),
+            {ID_});
         if (IsCustomTraining())
             WriteCustomData();
         // Once committed, the row holds the merge: memory takes it, keeping whatever was
@@ -284,6 +289,10 @@ bool TCardioTraindata::SaveToDB()
         giveUp();
         LogError(lcModel,
                  QStringLiteral("programme %1 of member %2 not saved: %3").arg(ID_).arg(session_->MFPID_).arg(What(e)));
+        // A conflict or a lost connection undoes the caller's whole transaction, which the
+        // caller may run again: it has to know why.
+        if (!ownTransaction && RetryKindOf(e) != TRetryKind::None)
+            throw;
         return false;
     }
 }

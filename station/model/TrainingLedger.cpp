@@ -4,6 +4,7 @@
 #include "data/DatabaseError.h"
 #include "data/Rounding.h"
 #include "data/StationLog.h"
+#include "data/TransactionRetry.h"
 #include "model/ActivityCounters.h"
 #include "model/CardioTraindata.h"
 #include "model/MemberSession.h"
@@ -80,27 +81,48 @@ TCardioTraindata& ProgrammeOf(MemberSession& session)
     return *session.Train_;
 }
 
-// One write of the ledger. Runs write() in a transaction of its own (or in the caller's, when
-// callersTransaction allows one and it is open) after locking the programme's row; when write()
-// returns true the programme is saved. Any failure rolls back and puts the programme's counters
-// in memory back as they were. When the connection breaks at the commit itself the outcome is
-// unknown: the programme is read back from the database instead, so that memory holds what the
-// server kept and a later save adds nothing twice. Returns whether it committed itself.
-template <class Write>
-bool InProgrammeTransaction(MemberSession& session, TCardioTraindata& train, bool callersTransaction,
-                            const std::function<void()>& beforeSave, const std::function<void()>& beforeCommit,
-                            Write write)
+// What one write of the ledger does inside its transaction.
+struct LedgerWork {
+    // Names the write in the log ("download for member 7").
+    QString what;
+    // Writes the rows and credits the programme in memory; true when the programme is to be
+    // saved. Runs again whole, duplicate check included, when the transaction is repeated.
+    std::function<bool()> write;
+    // After a connection lost at the commit, asked on a new connection (reading what the cluster
+    // committed before): whether what the last run of write() wrote is stored. Empty when that
+    // cannot be told.
+    std::function<bool()> isStored;
+};
+
+// Reads the programme back after a commit that may or may not have happened: memory then holds
+// what the server kept, and a later save adds nothing twice.
+void ReadBack(MemberSession& session, TCardioTraindata& train)
+{
+    try {
+        train.ReadFromDB();
+    } catch (const std::exception& again) {
+        LogError(lcModel, QStringLiteral("programme %1 of member %2 not read back: %3")
+                              .arg(train.ID_)
+                              .arg(session.MFPID_)
+                              .arg(What(again)));
+    }
+}
+
+// One run of a ledger write: its own transaction (or the caller's, when own is false) that locks
+// the programme's row, writes, saves the programme and commits. A failure rolls back and puts
+// the programme's counters in memory back as they were.
+bool RunOnce(MemberSession& session, TCardioTraindata& train, bool own, const TCardioTraindata::Counters& before,
+             const std::function<void()>& beforeSave, const std::function<void()>& beforeCommit,
+             const LedgerWork& work)
 {
     TDbConnection& connection = session.DataModule().cnctZVB;
-    const TCardioTraindata::Counters before = TCardioTraindata::Counters::Of(train);
-    const bool own = !(callersTransaction && connection.InTransaction());
     try {
         if (own)
             connection.StartTransaction();
         // Another station writing for the same programme waits here until this one commits.
         if (!train.LockRow())
             throw EDatabaseError(QStringLiteral("the programme's row is gone"));
-        if (write()) {
+        if (work.write()) {
             if (beforeSave)
                 beforeSave();
             if (!train.SaveToDB())
@@ -112,16 +134,7 @@ bool InProgrammeTransaction(MemberSession& session, TCardioTraindata& train, boo
             connection.Commit();
         }
         return own;
-    } catch (const ECommitUncertain& e) {
-        LogError(lcModel, QStringLiteral("programme %1 of member %2: connection lost at commit, reading it back: %3")
-                              .arg(train.ID_)
-                              .arg(session.MFPID_)
-                              .arg(What(e)));
-        try {
-            train.ReadFromDB();
-        } catch (const std::exception& again) {
-            LogError(lcModel, QStringLiteral("programme %1 not read back: %2").arg(train.ID_).arg(What(again)));
-        }
+    } catch (const ECommitUncertain&) {
         throw;
     } catch (...) {
         if (own && connection.InTransaction())
@@ -129,6 +142,53 @@ bool InProgrammeTransaction(MemberSession& session, TCardioTraindata& train, boo
         before.ApplyTo(train);
         throw;
     }
+}
+
+// One write of the ledger, as a unit: run again whole (rolled back, the counters in memory put
+// back, the row locked and the duplicate check made anew) after a deadlock, a cluster's
+// conflict, a lock wait time-out, a node without quorum or a connection lost before the commit.
+// When the connection breaks at the commit itself the outcome is settled on a new connection:
+// stored, the programme is read back and the write counts as done; not stored, it runs again.
+// Inside an open transaction of the caller it runs once, as part of the caller's unit. Returns
+// whether it committed itself.
+bool InProgrammeTransaction(MemberSession& session, TCardioTraindata& train, bool callersTransaction,
+                            const std::function<void()>& beforeSave, const std::function<void()>& beforeCommit,
+                            const LedgerWork& work)
+{
+    TDbConnection& connection = session.DataModule().cnctZVB;
+    const TCardioTraindata::Counters before = TCardioTraindata::Counters::Of(train);
+    if (callersTransaction && connection.InTransaction())
+        return RunOnce(session, train, false, before, beforeSave, beforeCommit, work);
+
+    return RunRetried(connection, work.what, [&](int) {
+        try {
+            return RunOnce(session, train, true, before, beforeSave, beforeCommit, work);
+        } catch (const ECommitUncertain& e) {
+            LogError(lcModel, QStringLiteral("%1: connection lost at commit, finding out what was stored: %2")
+                                  .arg(work.what, What(e)));
+            if (!work.isStored) {
+                ReadBack(session, train);
+                throw;
+            }
+            bool stored = false;
+            try {
+                stored = work.isStored();
+            } catch (const std::exception& again) {
+                LogError(lcModel, QStringLiteral("%1: not settled: %2").arg(work.what, What(again)));
+                ReadBack(session, train);
+                throw e;
+            }
+            if (stored) {
+                LogWarning(lcModel, QStringLiteral("%1: stored by the commit whose answer was lost").arg(work.what));
+                ReadBack(session, train);
+                return true;
+            }
+            // The server never committed it: nothing of it is stored, so it runs again.
+            before.ApplyTo(train);
+            throw EConnectionLost(
+                QStringLiteral("%1: not committed before the connection was lost").arg(work.what), e.Code());
+        }
+    });
 }
 
 } // namespace
@@ -238,9 +298,21 @@ DownloadOutcome TrainingLedger::StoreDownload(const std::vector<DownloadedTraini
         return outcome;
     }
 
+    // The starts the last run wrote, whole seconds since 30 Dec 1899 as the key holds them.
+    std::vector<QDateTime> written;
+    LedgerWork work;
+    work.what = QStringLiteral("download for member %1").arg(source.owner);
+    work.write = [&] {
+        // A repeated run starts afresh: what an undone run counted was never stored.
+        const bool committed = outcome.committed;
+        outcome = {};
+        outcome.committed = committed;
+        written.clear();
+        return StoreRows(trainings, source, note, outcome, written) > 0;
+    };
+    work.isStored = [&] { return WrittenStartsStored(source.owner, written); };
     try {
-        outcome.committed = InProgrammeTransaction(session_, *train, true, BeforeProgrammeSave, BeforeCommit,
-                                                   [&] { return StoreRows(trainings, source, note, outcome) > 0; });
+        outcome.committed = InProgrammeTransaction(session_, *train, true, BeforeProgrammeSave, BeforeCommit, work);
     } catch (const ECommitUncertain& e) {
         // The server may have committed the rows and the credit: the programme was read back,
         // and the next synchronisation's duplicate check finds whatever rows were committed.
@@ -257,7 +329,7 @@ DownloadOutcome TrainingLedger::StoreDownload(const std::vector<DownloadedTraini
 }
 
 int TrainingLedger::StoreRows(const std::vector<DownloadedTraining>& trainings, const DownloadSource& source,
-                              const Note& note, DownloadOutcome& outcome)
+                              const Note& note, DownloadOutcome& outcome, std::vector<QDateTime>& written)
 {
     TCardioTraindata& train = *session_.Train_;
     TDbConnection& connection = session_.DataModule().cnctZVB;
@@ -348,6 +420,7 @@ int TrainingLedger::StoreRows(const std::vector<DownloadedTraining>& trainings, 
         if (pendingRows == kRowsPerInsert)
             flush();
         starts.insert(start);
+        written.push_back(QDateTime(qdate, qtime));
         ++added;
 
         for (std::size_t j = 0; j < 3; ++j) {
@@ -401,6 +474,30 @@ std::set<int64_t> TrainingLedger::StoredTrainingStarts(int32_t clientId,
     return starts;
 }
 
+bool TrainingLedger::WrittenStartsStored(int32_t clientId, const std::vector<QDateTime>& starts)
+{
+    if (starts.empty())
+        return true;
+    // Through the key over the member's Oxlet starts: a row there is stored once, whoever
+    // committed it.
+    QVariantList values{clientId};
+    QStringList places;
+    for (const QDateTime& start : starts) {
+        values << start;
+        places << QStringLiteral("?");
+    }
+    const TResultSet result = session_.DataModule().cnctZVB.Select(
+        QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = ? AND OxletStart IN (%1)")
+            .arg(places.join(QStringLiteral(", "))),
+        values);
+    const int64_t found = result.rows.empty() ? 0 : result.rows.front().value(0).toLongLong();
+    LogInfo(lcModel, QStringLiteral("member %1: %2 of the %3 trainings written are stored")
+                         .arg(clientId)
+                         .arg(found)
+                         .arg(starts.size()));
+    return found == static_cast<int64_t>(starts.size());
+}
+
 bool TrainingLedger::IsDuplicateTraining(TDateTime date, TDateTime time)
 {
     TDbQuery& q = session_.DataModule().qExec;
@@ -445,8 +542,18 @@ bool TrainingLedger::StoreHandEntry(const HandEntry& entry)
     // Only these programme kinds take hand entries; another is saved unchanged.
     const bool stores = train.ISVantrelTraining() || train.ISTMVTraining() || train.IsInRedeVevTraining();
     TDbConnection& connection = session_.DataModule().cnctZVB;
+    QVariant rowId; // the row the last run inserted
+    LedgerWork work;
+    work.what = QStringLiteral("hand entry of member %1").arg(session_.MFPID_);
+    work.isStored = [&] {
+        if (!rowId.isValid())
+            return true;
+        return !connection.Select(QStringLiteral("SELECT 1 FROM OxletTrainings WHERE idOxletTrainings = ?"), {rowId})
+                    .rows.empty();
+    };
     try {
-        InProgrammeTransaction(session_, train, false, BeforeProgrammeSave, BeforeCommit, [&] {
+        work.write = [&] {
+            rowId = QVariant();
             if (!stores)
                 return true;
             QStringList columns{
@@ -474,11 +581,14 @@ bool TrainingLedger::StoreHandEntry(const HandEntry& entry)
             QStringList places;
             for (int k = 0; k < columns.size(); ++k)
                 places << QStringLiteral("?");
-            connection.Execute(QStringLiteral("INSERT INTO OxletTrainings (%1) VALUES (%2)")
-                                   .arg(columns.join(QStringLiteral(", ")), places.join(QStringLiteral(", "))),
-                               values);
+            rowId = connection
+                        .Execute(QStringLiteral("INSERT INTO OxletTrainings (%1) VALUES (%2)")
+                                     .arg(columns.join(QStringLiteral(", ")), places.join(QStringLiteral(", "))),
+                                 values)
+                        .lastInsertId;
             return true;
-        });
+        };
+        InProgrammeTransaction(session_, train, false, BeforeProgrammeSave, BeforeCommit, work);
     } catch (...) {
         // The query may show rows that were never committed.
         session_.DataModule().qOxletTraining.Close();
@@ -492,7 +602,13 @@ int32_t TrainingLedger::DeleteHandEntry(int32_t rowId)
     TCardioTraindata& train = ProgrammeOf(session_);
     TDbConnection& connection = session_.DataModule().cnctZVB;
     int32_t week = 0;
-    InProgrammeTransaction(session_, train, false, BeforeProgrammeSave, BeforeCommit, [&] {
+    LedgerWork work;
+    work.what = QStringLiteral("deletion of hand entry %1 of member %2").arg(rowId).arg(session_.MFPID_);
+    work.isStored = [&] {
+        return connection.Select(QStringLiteral("SELECT 1 FROM OxletTrainings WHERE idOxletTrainings = ?"), {rowId})
+            .rows.empty();
+    };
+    work.write = [&] {
         // The row as stored, read under the programme's lock: its points are what is taken back.
         const TResultSet row =
             connection.Select(QStringLiteral("SELECT Week, Code1, Units1, Code2, Units2, Code3, Units3 FROM "
@@ -511,7 +627,8 @@ int32_t TrainingLedger::DeleteHandEntry(int32_t rowId)
         for (int k = 0; k < 3; ++k)
             TakeBackHandEntry(train, stored.value(1 + 2 * k).toInt(), week, stored.value(2 + 2 * k).toInt());
         return true;
-    });
+    };
+    InProgrammeTransaction(session_, train, false, BeforeProgrammeSave, BeforeCommit, work);
     return week;
 }
 
@@ -522,7 +639,12 @@ bool TrainingLedger::SaveProgramme()
 {
     try {
         TCardioTraindata& train = ProgrammeOf(session_);
-        InProgrammeTransaction(session_, train, false, BeforeProgrammeSave, BeforeCommit, [] { return true; });
+        LedgerWork work;
+        work.what = QStringLiteral("programme save of member %1").arg(session_.MFPID_);
+        work.write = [] { return true; };
+        // Whether a save whose commit answer was lost is stored cannot be told from the row;
+        // the programme is read back instead.
+        InProgrammeTransaction(session_, train, false, BeforeProgrammeSave, BeforeCommit, work);
         return true;
     } catch (const std::exception& e) {
         LogError(lcModel, QStringLiteral("programme of member %1 not saved: %2").arg(session_.MFPID_).arg(What(e)));

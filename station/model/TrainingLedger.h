@@ -14,6 +14,7 @@
 
 #include "data/DateTime.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <array>
@@ -155,8 +156,11 @@ private:
     // Starts of the member's stored trainings on the days of these trainings, whole seconds
     // since 30 Dec 1899.
     std::set<int64_t> StoredTrainingStarts(int32_t clientId, const std::vector<DownloadedTraining>& trainings);
+    // written gets the start of every row inserted.
     int StoreRows(const std::vector<DownloadedTraining>& trainings, const DownloadSource& source, const Note& note,
-                  DownloadOutcome& outcome);
+                  DownloadOutcome& outcome, std::vector<QDateTime>& written);
+    // Whether the member has an Oxlet training stored at every one of these starts.
+    bool WrittenStartsStored(int32_t clientId, const std::vector<QDateTime>& starts);
 
     MemberSession& session_;
 };

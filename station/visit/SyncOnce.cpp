@@ -23,8 +23,15 @@ QString Points(int tenths)
 }
 
 // What to do when a step failed, for the person at the terminal.
-QString Advice(const QString& step)
+QString Advice(const QString& step, const QString& failure)
 {
+    // Conflicts and a node without quorum are the cluster's, not the logins'.
+    if (failure.contains(QLatin1String("(error 1213)")) || failure.contains(QLatin1String("(error 1205)")))
+        return QStringLiteral("another station kept changing the same member's programme and every retry met it; "
+                              "run again");
+    if (failure.contains(QLatin1String("(error 1047)")))
+        return QStringLiteral("the database node has no quorum: start the cluster's missing nodes or list other "
+                              "nodes (oxletsync --check)");
     if (step == QLatin1String("receiver"))
         return QStringLiteral("plug the receiver in and check that this user may open it (oxletsync --check)");
     if (step == QLatin1String("oxlet"))
@@ -47,8 +54,11 @@ int RunSyncOnce(const QStringList& arguments, std::optional<int32_t> member, QTe
         out.flush();
         return 1;
     }
-    out << "database:  connected to " << dm.Server_.host << ':' << dm.Server_.port << " as " << dm.Server_.userName
-        << (dm.bmasterDB_ ? " (master login)" : " (local login)") << '\n';
+    out << "database:  connected to " << dm.cnctZVB.CurrentNode().host << ':' << dm.cnctZVB.CurrentNode().port
+        << " as " << dm.Server_.userName << (dm.bmasterDB_ ? " (master login)" : " (local login)");
+    if (!dm.cnctZVB.NodeState().isEmpty())
+        out << ", cluster node " << dm.cnctZVB.NodeState();
+    out << '\n';
     out.flush();
 
     int code = 1;
@@ -130,7 +140,7 @@ int RunSyncOnce(const QStringList& arguments, std::optional<int32_t> member, QTe
             out << "database:  FAILED " << report.failure << '\n';
 
         if (!report.Succeeded())
-            out << "FAILED at step " << report.failedStep << ": " << report.failure << "; " << Advice(report.failedStep)
+            out << "FAILED at step " << report.failedStep << ": " << report.failure << "; " << Advice(report.failedStep, report.failure)
                 << '\n';
         out << "stored=" << report.stored << " credited=" << Points(report.credited)
             << " rewritten=" << (report.rewritten ? "yes" : "no") << " member=" << report.memberId << '\n';

@@ -6,6 +6,7 @@
 #include "data/DataModule.h"
 #include "data/StationLog.h"
 #include "data/TextFormat.h"
+#include "data/TransactionRetry.h"
 #include "data/Translations.h"
 #include "model/CardioTestData.h"
 #include "model/CardioTraindata.h"
@@ -94,7 +95,10 @@ bool Visit::CheckInByOxlet()
         }
         sql += QStringLiteral(" WHERE idgadgets = ?");
         values << gadgetId;
-        dm_.cnctZVB.Execute(sql, values);
+        // Setting the same values again changes nothing more, so a conflict or a lost
+        // connection simply runs it again.
+        RunRetried(dm_.cnctZVB, QStringLiteral("check-in of Oxlet %1").arg(tavo.SN()),
+                   [&](int) { dm_.cnctZVB.Execute(sql, values); });
     } else if (linkType == 0) {
         LogInfo(lcUi, QStringLiteral("Oxlet %1 carries member %2 but is linked to member %3 only for that member")
                           .arg(tavo.SN())

@@ -2,10 +2,17 @@
 #include "data/DataModule.h"
 #include "data/Settings.h"
 #include "data/StationLog.h"
+#include "support/LoopbackSockets.h"
 #include "support/TestDatabase.h"
+
+#include "data/DbConnection.h"
+#include "data/StationConfig.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -69,7 +76,7 @@ TEST_F(DataModuleStart, LocalModeConnectsAndReadsTheWorkLanguage)
     TDbQuery status(dm.cnctZVB, "s", "SHOW SESSION STATUS LIKE 'Compression'");
     status.Open();
     EXPECT_EQ(status.Fields(1).AsString(), "ON");
-    EXPECT_EQ(dm.cnctZVB.ConnectTimeout(), 30);
+    EXPECT_EQ(dm.cnctZVB.ConnectTimeout(), 5); // per host, the config's default
 }
 
 TEST_F(DataModuleStart, WorkLanguageDefaultsToEnglish)
@@ -210,6 +217,75 @@ TEST_F(DataModuleInventory, ProgrammeRowIsEditedThroughItsQuery)
     EXPECT_EQ(
         test::RunRootSql("SELECT GROUP_CONCAT(Weeks ORDER BY ClientID, SessionID) FROM CardioTrainings").trimmed(),
         "12,9,4");
+}
+
+} // namespace
+
+namespace {
+
+// A loopback port nobody listens on: a connect there is refused at once.
+int RefusedPort()
+{
+    int port = 0;
+    const int fd = test::ListenOnLoopback(1, port);
+    ::close(fd);
+    return port;
+}
+
+TEST_F(DataModuleStart, AMasterHostListSkipsANodeThatCannotBeReachedAndSaysWhichNodeItUses)
+{
+    const int dead = RefusedPort();
+    config_.masterHost = QStringLiteral("127.0.0.1:%1, 127.0.0.1:%2").arg(dead).arg(TestDb().port);
+    TdmData dm;
+    ASSERT_TRUE(dm.DataModuleCreate(std::nullopt, config_)) << dm.ConnectFailureReason_.toStdString();
+    EXPECT_EQ(dm.cnctZVB.ConnectAttempts(), 2);
+    EXPECT_EQ(dm.cnctZVB.CurrentNode(), (TServerAddress{QStringLiteral("127.0.0.1"), TestDb().port}));
+    // A single server, not a cluster node: no cluster state, and no causal reads asked of it.
+    EXPECT_TRUE(dm.cnctZVB.NodeState().isEmpty());
+    TDbQuery q(dm.cnctZVB, "q", "SELECT @@SESSION.wsrep_sync_wait AS w");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("w").AsInteger(), 0);
+    const QString logs = ReadAllLogs();
+    EXPECT_TRUE(logs.contains(QStringLiteral("using node 127.0.0.1:%1 (a single server)").arg(TestDb().port)))
+        << logs.toStdString();
+    EXPECT_TRUE(logs.contains(QStringLiteral("connected to 127.0.0.1:%1").arg(TestDb().port))) << logs.toStdString();
+
+    // Lost, the connection is made again through the list.
+    RunRootSql(QStringLiteral("KILL %1").arg(dm.cnctZVB.ConnectionId()));
+    EXPECT_EQ(dm.cnctZVB.Select(QStringLiteral("SELECT 1")).rows.size(), 1u);
+    EXPECT_EQ(dm.cnctZVB.ConnectAttempts(), 4);
+}
+
+TEST_F(DataModuleStart, WhenNoNodeOfTheListAnswersEachOneIsNamed)
+{
+    const int first = RefusedPort();
+    const int second = RefusedPort();
+    TdmData dm;
+    EXPECT_FALSE(
+        dm.DataModuleCreate(QStringLiteral("127.0.0.1:%1,127.0.0.1:%2").arg(first).arg(second), config_));
+    EXPECT_EQ(dm.cnctZVB.ConnectAttempts(), 2);
+    EXPECT_TRUE(dm.ConnectFailureReason_.contains(QStringLiteral("127.0.0.1:%1 ").arg(first)))
+        << dm.ConnectFailureReason_.toStdString();
+    EXPECT_TRUE(dm.ConnectFailureReason_.contains(QStringLiteral("127.0.0.1:%1 ").arg(second)))
+        << dm.ConnectFailureReason_.toStdString();
+}
+
+TEST(StationConfigConnectTimeout, ReadsThePerHostTimeOutAndRejectsNonsense)
+{
+    QTemporaryDir dir;
+    const auto load = [&](const QByteArray& text) {
+        const QString path = dir.filePath(QStringLiteral("station.conf"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(text);
+        f.close();
+        return LoadStationConfig(path);
+    };
+    EXPECT_EQ(load("[Database]\n").connectTimeout, 5);
+    EXPECT_EQ(load("[Database]\nConnectTimeout=3\n").connectTimeout, 3);
+    const TStationConfig bad = load("[Database]\nConnectTimeout=0\n");
+    EXPECT_EQ(bad.connectTimeout, 5);
+    EXPECT_EQ(bad.problems.size(), 1);
 }
 
 } // namespace

@@ -40,6 +40,36 @@ TEST(ParseServerArgument, HostAndPort)
     }
 }
 
+// A list of servers: "host[:port],..." in the order given, each entry split as one argument is.
+TEST(ParseServerList, NodesInOrder)
+{
+    struct Case {
+        const char* text;
+        int defaultPort;
+        const char* expected; // host:port, comma-separated
+    } cases[] = {
+        {"dbhost", 3306, "dbhost:3306"},
+        {"dbhost", 3310, "dbhost:3310"},
+        {"n1:3306,n2:3307,n3", 3306, "n1:3306,n2:3307,n3:3306"},
+        {"n1,n2:3307", 3311, "n1:3311,n2:3307"},
+        {" n1 : 3307 , n2 ", 3306, "n1:3307,n2:3306"},
+        {"n1,,n2,", 3306, "n1:3306,n2:3306"},
+        {":3307,n2", 3306, "localhost:3307,n2:3306"},
+        {"n1:33:07,n2:", 3310, "n1:3307,n2:3310"},
+        {"n1:abc,n2", 3310, "n1:3306,n2:3310"},
+        {"", 3306, "localhost:3306"},
+        {" , ", 3308, "localhost:3308"},
+        {"10.0.0.5:3310,10.0.0.6:3311", 3306, "10.0.0.5:3310,10.0.0.6:3311"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QStringList nodes;
+        for (const TServerAddress& node : ParseServerList(QString::fromLatin1(c.text), c.defaultPort))
+            nodes << QStringLiteral("%1:%2").arg(node.host).arg(node.port);
+        EXPECT_EQ(nodes.join(QLatin1Char(',')), QString::fromLatin1(c.expected));
+    }
+}
+
 TStationConfig SampleConfig()
 {
     TStationConfig config;
@@ -65,6 +95,8 @@ TEST(ResolveServerAddress, ModesAndLogins)
         {QStringLiteral("dbhost:3307"), "dbhost", 3307, false, "zvb_manager", "l-secret"},
         {QStringLiteral(":3307"), "localhost", 3307, false, "zvb_manager", "l-secret"},
         {QStringLiteral(""), "localhost", 3306, false, "zvb_manager", "l-secret"},
+        // A list on the command line is a list, not a host with a broken port.
+        {QStringLiteral("n1:3307,n2:3308"), "n1", 3307, false, "zvb_manager", "l-secret"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argument.value_or("<none>").toStdString());
@@ -74,7 +106,25 @@ TEST(ResolveServerAddress, ModesAndLogins)
         EXPECT_EQ(choice.masterMode, c.master);
         EXPECT_EQ(choice.userName, QString::fromLatin1(c.user));
         EXPECT_EQ(choice.password.value_or("<none>"), QString::fromLatin1(c.password));
+        ASSERT_FALSE(choice.servers.empty());
+        EXPECT_EQ(choice.servers.front(), (TServerAddress{QString::fromLatin1(c.host), c.port}));
     }
+}
+
+TEST(ResolveServerAddress, EveryNodeOfTheListWithItsPort)
+{
+    TStationConfig config = SampleConfig();
+    config.masterHost = QStringLiteral("n1,n2:3307,n3");
+    config.masterPort = 3310;
+    const TServerChoice master = ResolveServerAddress(std::nullopt, config);
+    const std::vector<TServerAddress> nodes{{"n1", 3310}, {"n2", 3307}, {"n3", 3310}};
+    EXPECT_EQ(master.servers, nodes);
+    EXPECT_EQ(master.host, QStringLiteral("n1"));
+    EXPECT_EQ(master.port, 3310);
+
+    const TServerChoice local = ResolveServerAddress(QStringLiteral("a:3301,b"), config);
+    const std::vector<TServerAddress> given{{"a", 3301}, {"b", 3306}};
+    EXPECT_EQ(local.servers, given);
 }
 
 TEST(StationConfig, CommandLineNamesServerAndConfig)

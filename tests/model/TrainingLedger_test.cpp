@@ -7,11 +7,22 @@
 #include "model/TrainingLedger.h"
 #include "support/TestDatabase.h"
 
+#include "data/DbConnection.h"
+#include "data/StationConfig.h"
+#include "data/TransactionRetry.h"
+
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTime>
+
 #include <functional>
+#include <future>
+#include <thread>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace oxlet {
 namespace {
@@ -94,19 +105,78 @@ public:
         return s;
     }
 
+    void TearDown() override
+    {
+        RetryPolicy().beforeRetry = nullptr;
+        StationDatabaseTest::TearDown();
+    }
+
+    // Oxlet rows of the member that started on Day() at hour:minute.
+    int OxletRowsAt(int hour, int minute)
+    {
+        return RunRootSql(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = %1 AND EnterType = 0 "
+                                         "AND Traindate = '%2' AND TrainTime = '%3'")
+                              .arg(kVantrelMember)
+                              .arg(Day().ToQDate().toString(Qt::ISODate))
+                              .arg(QTime(hour, minute).toString(QStringLiteral("HH:mm:ss"))))
+            .trimmed()
+            .toInt();
+    }
+
+    // The member's rows on Day().
+    int RowsOnDay()
+    {
+        return RunRootSql(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = %1 AND Traindate = '%2'")
+                              .arg(kVantrelMember)
+                              .arg(Day().ToQDate().toString(Qt::ISODate)))
+            .trimmed()
+            .toInt();
+    }
+
     void KillTheConnection() { RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId())); }
 
     demo::DemoMember member_;
     std::unique_ptr<MemberSession> session_;
 };
 
-TEST_F(TrainingLedgerTest, AConnectionKilledInsideAnyWriteLeavesDatabaseAndMemoryAsBefore)
+// Another station's connection to the same server, with the station's local login.
+std::unique_ptr<TDbConnection> AnotherStation(const QString& name)
 {
-    const struct {
-        const char* what;
-        std::function<void(TrainingLedgerTest&)> prepare;
-        std::function<void(TrainingLedgerTest&)> write;
-    } cases[] = {
+    const TStationConfig config = TestStationConfig();
+    auto c = std::make_unique<TDbConnection>(name);
+    c->SetServer(QStringLiteral("127.0.0.1"));
+    c->SetPort(TestDb().port);
+    c->SetUsername(config.localUser);
+    c->SetPassword(config.localPassword.value_or(QString()));
+    c->Connect();
+    return c;
+}
+
+// Returns once a transaction on the server waits for a lock another one holds.
+void AwaitALockWait()
+{
+    for (int i = 0; i < 3000; ++i) {
+        if (RunRootSql(QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = "
+                                      "'LOCK WAIT'"))
+                .trimmed()
+                .toInt()
+            > 0)
+            return;
+        std::this_thread::yield();
+    }
+    throw std::runtime_error("no transaction came to wait for a lock");
+}
+
+// Every kind of write of the ledger, for the tables of cases below.
+struct WriteCase {
+    const char* what;
+    std::function<void(TrainingLedgerTest&)> prepare;
+    std::function<void(TrainingLedgerTest&)> write;
+};
+
+std::vector<WriteCase> EveryKindOfWrite()
+{
+    return {
         {"a download", [](TrainingLedgerTest&) {},
          [](TrainingLedgerTest& t) { t.Ledger().StoreDownload({t.Download(41)}, t.Source(), nullptr); }},
         {"a hand entry", [](TrainingLedgerTest&) {},
@@ -127,19 +197,23 @@ TEST_F(TrainingLedgerTest, AConnectionKilledInsideAnyWriteLeavesDatabaseAndMemor
                  throw std::runtime_error("not saved");
          }},
     };
-    for (const auto& c : cases) {
+}
+
+TEST_F(TrainingLedgerTest, AConnectionKilledInsideEveryAttemptOfAWriteLeavesDatabaseAndMemoryAsBefore)
+{
+    for (const WriteCase& c : EveryKindOfWrite()) {
         SCOPED_TRACE(c.what);
         c.prepare(*this);
         const QString stored = Stored();
         const TCardioTraindata::Counters inMemory = TCardioTraindata::Counters::Of(Programme());
-        bool killed = false;
+        int killed = 0;
         Ledger().BeforeProgrammeSave = [&] {
             KillTheConnection();
-            killed = true;
+            ++killed;
         };
         EXPECT_ANY_THROW(c.write(*this));
         Ledger().BeforeProgrammeSave = nullptr;
-        EXPECT_TRUE(killed);
+        EXPECT_EQ(killed, RetryPolicy().attempts);
         EXPECT_EQ(Stored(), stored);
         EXPECT_TRUE(TCardioTraindata::Counters::Of(Programme()) == inMemory);
 
@@ -147,6 +221,31 @@ TEST_F(TrainingLedgerTest, AConnectionKilledInsideAnyWriteLeavesDatabaseAndMemor
         c.write(*this);
         EXPECT_NE(Stored(), stored);
     }
+}
+
+TEST_F(TrainingLedgerTest, AConnectionKilledInsideAWriteOnceIsRetriedAndTheWriteDoneOnce)
+{
+    const int rowsBefore = RowsOnDay();
+    for (const WriteCase& c : EveryKindOfWrite()) {
+        SCOPED_TRACE(c.what);
+        c.prepare(*this);
+        const QString before = Stored();
+        int runs = 0;
+        Ledger().BeforeProgrammeSave = [&] {
+            if (++runs == 1)
+                KillTheConnection();
+        };
+        EXPECT_NO_THROW(c.write(*this));
+        Ledger().BeforeProgrammeSave = nullptr;
+        EXPECT_EQ(runs, 2);
+        EXPECT_NE(Stored(), before);
+        // Done once: the programme read afresh holds what memory holds.
+        const TCardioTraindata::Counters kept = TCardioTraindata::Counters::Of(Programme());
+        ASSERT_TRUE(Programme().ReadFromDB());
+        EXPECT_TRUE(TCardioTraindata::Counters::Of(Programme()) == kept);
+    }
+    // The download's row and the hand entry's row (the second hand entry was deleted again).
+    EXPECT_EQ(RowsOnDay(), rowsBefore + 2);
 }
 
 TEST_F(TrainingLedgerTest, ADownloadStoresAndCreditsOnlyStartsNotStoredYet)
@@ -173,6 +272,220 @@ TEST_F(TrainingLedgerTest, ADownloadStoresAndCreditsOnlyStartsNotStoredYet)
     EXPECT_EQ(Stored(), stored);
     EXPECT_EQ(Programme().PWPointsAchieved_[2], before + 80);
     EXPECT_TRUE(Ledger().IsDuplicateTraining(Day(), TDateTime::FromDateTime(1899, 12, 30, 18, 47, 0)));
+}
+
+TEST_F(TrainingLedgerTest, AConnectionKilledAtTheCommitIsSettledAndTheWriteDoneOnce)
+{
+    const int rowsBefore = RowsOnDay();
+    std::vector<WriteCase> cases = EveryKindOfWrite();
+    // Whether a lost save of the programme alone committed cannot be told; the other writes can.
+    cases.pop_back();
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare(*this);
+        const QString before = Stored();
+        int commits = 0;
+        Ledger().BeforeCommit = [&] {
+            if (++commits == 1)
+                KillTheConnection();
+        };
+        EXPECT_NO_THROW(c.write(*this));
+        Ledger().BeforeCommit = nullptr;
+        // The first commit never reached the server: found out, and the write ran again.
+        EXPECT_EQ(commits, 2);
+        EXPECT_NE(Stored(), before);
+        const TCardioTraindata::Counters kept = TCardioTraindata::Counters::Of(Programme());
+        ASSERT_TRUE(Programme().ReadFromDB());
+        EXPECT_TRUE(TCardioTraindata::Counters::Of(Programme()) == kept);
+    }
+    EXPECT_EQ(OxletRowsAt(18, 41), 1);
+    EXPECT_EQ(RowsOnDay(), rowsBefore + 2);
+}
+
+TEST_F(TrainingLedgerTest, ALockHeldPastTheWaitTimeOutIsWaitedForAgainAndTheDownloadStoredOnce)
+{
+    auto other = AnotherStation(QStringLiteral("other station"));
+    other->StartTransaction();
+    ASSERT_EQ(other
+                  ->Select(QStringLiteral("SELECT 1 FROM CardioTrainings WHERE IDcardioTrainings = ? FOR UPDATE"),
+                           {member_.programmeId})
+                  .rows.size(),
+              1u);
+    dm().cnctZVB.Execute(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1"));
+    std::vector<int> codes;
+    RetryPolicy().beforeRetry = [&](int, int code) {
+        codes.push_back(code);
+        other->Rollback();
+    };
+    const int32_t points = Programme().PWPointsAchieved_[2];
+
+    const DownloadOutcome outcome = Ledger().StoreDownload({Download(41)}, Source(), nullptr);
+    EXPECT_EQ(codes, std::vector<int>{1205});
+    EXPECT_TRUE(outcome.committed);
+    EXPECT_EQ(outcome.storedTrainings, 1);
+    EXPECT_EQ(outcome.creditedPoints, 80);
+    EXPECT_EQ(Programme().PWPointsAchieved_[2], points + 80);
+    EXPECT_EQ(OxletRowsAt(18, 41), 1);
+    ASSERT_TRUE(Programme().ReadFromDB());
+    EXPECT_EQ(Programme().PWPointsAchieved_[2], points + 80);
+}
+
+TEST_F(TrainingLedgerTest, ADeadlockWithAnotherStationIsRetriedAndTheDownloadStoredOnce)
+{
+    // The other station writes many rows (so that the server picks this station's smaller
+    // transaction to undo) and then waits for the programme's row, which this station holds;
+    // this station then wants one of the other's new rows: a deadlock.
+    std::promise<void> holdsRows;
+    std::string otherFailure;
+    std::thread other([&] {
+        auto c = AnotherStation(QStringLiteral("deadlocking station"));
+        c->StartTransaction();
+        QStringList rows;
+        for (int i = 0; i < 400; ++i)
+            rows << QStringLiteral("(%1, 'x')").arg(990000 + i);
+        c->Execute(QStringLiteral("INSERT INTO strings (idstrings, English) VALUES ") + rows.join(QStringLiteral(", ")));
+        holdsRows.set_value();
+        try {
+            c->Select(QStringLiteral("SELECT 1 FROM CardioTrainings WHERE IDcardioTrainings = ? FOR UPDATE"),
+                      {member_.programmeId});
+        } catch (const std::exception& e) {
+            otherFailure = e.what();
+        }
+        c->Rollback();
+    });
+    holdsRows.get_future().wait();
+    std::vector<int> codes;
+    RetryPolicy().beforeRetry = [&](int, int code) { codes.push_back(code); };
+    int runs = 0;
+    Ledger().BeforeProgrammeSave = [&] {
+        if (++runs > 1)
+            return;
+        AwaitALockWait();
+        dm().cnctZVB.Execute(QStringLiteral("UPDATE strings SET English = 'a' WHERE idstrings = 990000"));
+    };
+    const int32_t points = Programme().PWPointsAchieved_[2];
+
+    DownloadOutcome outcome;
+    EXPECT_NO_THROW(outcome = Ledger().StoreDownload({Download(41)}, Source(), nullptr));
+    other.join();
+    // This station's transaction was the one undone, not the other's.
+    EXPECT_EQ(otherFailure, std::string());
+    EXPECT_EQ(codes, std::vector<int>{1213});
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(outcome.storedTrainings, 1);
+    EXPECT_EQ(OxletRowsAt(18, 41), 1);
+    EXPECT_EQ(Programme().PWPointsAchieved_[2], points + 80);
+    ASSERT_TRUE(Programme().ReadFromDB());
+    EXPECT_EQ(Programme().PWPointsAchieved_[2], points + 80);
+}
+
+TEST_F(TrainingLedgerTest, ATrainingAnotherStationStoresMeanwhileIsAlreadyStoredNotCreditedTwice)
+{
+    // The other station has stored the same training and commits it while this one inserts it:
+    // the key refuses the second copy (1062), and the download, run again, finds it stored.
+    std::promise<void> inserted;
+    std::thread other([&] {
+        auto c = AnotherStation(QStringLiteral("the other station"));
+        c->StartTransaction();
+        c->Execute(QStringLiteral("INSERT INTO OxletTrainings (ClientID, TrainID, Traindate, TrainTime, TraindateTime, "
+                                  "EnterType, Units1, Code1) VALUES (?, ?, ?, ?, ?, 0, 80, 5)"),
+                   {kVantrelMember, member_.programmeId, Day().ToQDate(), QTime(18, 41),
+                    QDateTime(Day().ToQDate(), QTime(18, 41))});
+        inserted.set_value();
+        AwaitALockWait();
+        c->Commit();
+    });
+    inserted.get_future().wait();
+    std::vector<int> codes;
+    RetryPolicy().beforeRetry = [&](int, int code) { codes.push_back(code); };
+    const int32_t points = Programme().PWPointsAchieved_[2];
+
+    DownloadOutcome outcome;
+    EXPECT_NO_THROW(outcome = Ledger().StoreDownload({Download(41), Download(47)}, Source(), nullptr));
+    other.join();
+    EXPECT_EQ(codes, std::vector<int>{1062});
+    EXPECT_TRUE(outcome.stored);
+    EXPECT_EQ(outcome.storedTrainings, 1); // 18:47 only
+    EXPECT_EQ(outcome.creditedPoints, 80);
+    EXPECT_EQ(OxletRowsAt(18, 41), 1);
+    EXPECT_EQ(OxletRowsAt(18, 47), 1);
+    EXPECT_EQ(Programme().PWPointsAchieved_[2], points + 80);
+}
+
+TEST_F(TrainingLedgerTest, TheKeyHoldsOneOxletTrainingPerStartAndLeavesHandEntriesAlone)
+{
+    const QString insert = QStringLiteral("INSERT INTO OxletTrainings (ClientID, Traindate, TrainTime, TraindateTime, "
+                                          "EnterType) VALUES (%1, '2026-03-02', '10:00:00', '2026-03-02 10:00:00', %2)");
+    RunRootSql(insert.arg(kVantrelMember).arg(0));
+    EXPECT_ANY_THROW(RunRootSql(insert.arg(kVantrelMember).arg(0)));
+    // Another member, and hand entries of the same start, are other rows.
+    RunRootSql(insert.arg(kVantrelMember + 1).arg(0));
+    RunRootSql(insert.arg(kVantrelMember).arg(2));
+    RunRootSql(insert.arg(kVantrelMember).arg(2));
+    EXPECT_EQ(RunRootSql(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE Traindate = '2026-03-02'")).trimmed(),
+              QStringLiteral("4"));
+}
+
+TEST_F(TrainingLedgerTest, TheSchemaStepKeepsAndMarksCopiesStoredBeforeItAndListsThem)
+{
+    // A database as it was before the key, with a training stored three times.
+    RunRootSql(QStringLiteral("DROP INDEX ux_oxlettrainings_oxlet_start ON OxletTrainings; ALTER TABLE OxletTrainings "
+                              "DROP COLUMN OxletStart, DROP COLUMN DuplicateOf; DELETE FROM SchemaVersion WHERE "
+                              "Version = 4"));
+    const QString insert = QStringLiteral("INSERT INTO OxletTrainings (ClientID, Traindate, TrainTime, TraindateTime, "
+                                          "EnterType) VALUES (%1, '2026-03-02', '10:00:00', '2026-03-02 10:00:00', %2)");
+    for (int type : {0, 0, 0, 2, 2})
+        RunRootSql(insert.arg(kVantrelMember).arg(type));
+    const int first = RunRootSql(QStringLiteral("SELECT MIN(idOxletTrainings) FROM OxletTrainings WHERE Traindate = "
+                                                "'2026-03-02'"))
+                          .trimmed()
+                          .toInt();
+
+    QFile schemaFile(QDir(SourceDir()).filePath(QStringLiteral("db/schema.sql")));
+    ASSERT_TRUE(schemaFile.open(QIODevice::ReadOnly));
+    const QString schema = QString::fromUtf8(schemaFile.readAll());
+    const QString listed = RunRootSql(schema);
+    // The two copies are listed, each with the row that stays the training's.
+    const QStringList lines = listed.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << listed.toStdString();
+    for (const QString& line : lines) {
+        EXPECT_TRUE(line.startsWith(QLatin1String("duplicate Oxlet training, kept and marked")));
+        EXPECT_TRUE(line.endsWith(QStringLiteral("\t%1").arg(first))) << line.toStdString();
+    }
+    // All five rows are kept; the copies are marked, and the key holds from now on.
+    EXPECT_EQ(RunRootSql(QStringLiteral("SELECT EnterType, IFNULL(DuplicateOf - %1, 'none') FROM OxletTrainings WHERE "
+                                        "Traindate = '2026-03-02' ORDER BY idOxletTrainings")
+                             .arg(first)),
+              QStringLiteral("0\tnone\n0\t0\n0\t0\n2\tnone\n2\tnone\n"));
+    EXPECT_ANY_THROW(RunRootSql(insert.arg(kVantrelMember).arg(0)));
+    EXPECT_EQ(RunRootSql(QStringLiteral("SELECT MAX(Version) FROM SchemaVersion")).trimmed(), QStringLiteral("4"));
+    // Loading it again lists nothing and changes nothing.
+    EXPECT_EQ(RunRootSql(schema), QString());
+    EXPECT_EQ(RunRootSql(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE DuplicateOf IS NOT NULL")).trimmed(),
+              QStringLiteral("2"));
+}
+
+TEST_F(TrainingLedgerTest, EverySaveChangesTheProgrammeRowEvenWhenNothingElseChanged)
+{
+    const auto changes = [&] {
+        return RunRootSql(QStringLiteral("SELECT ChangeCount FROM CardioTrainings WHERE IDcardioTrainings = %1")
+                              .arg(member_.programmeId))
+            .trimmed()
+            .toInt();
+    };
+    const int before = changes();
+    ASSERT_TRUE(Ledger().SaveProgramme());
+    ASSERT_TRUE(Ledger().SaveProgramme());
+    EXPECT_EQ(changes(), before + 2);
+    // A download of trainings that credit nothing changes it too.
+    DownloadedTraining zero = Download(52);
+    zero.units = {0, 0, 0};
+    zero.energyTenths = 0;
+    zero.timeIn = 0;
+    const DownloadOutcome outcome = Ledger().StoreDownload({zero}, Source(), nullptr);
+    EXPECT_EQ(outcome.storedTrainings, 1);
+    EXPECT_EQ(outcome.creditedPoints, 0);
+    EXPECT_EQ(changes(), before + 3);
 }
 
 } // namespace

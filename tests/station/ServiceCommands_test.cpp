@@ -318,7 +318,7 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
         std::function<void()> arrange;
         std::function<void()> restore;
         std::set<QString> failing; // names of the checks that must fail; every other one passes
-        std::size_t checks = 10;   // lines of checks printed
+        std::size_t checks = 11;   // lines of checks printed
     };
     const Case cases[] = {
         // Owner read-only: the owner rule holds whoever runs the test.
@@ -347,9 +347,9 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
         {"old schema",
          [&] {
              writeConf(goodText, 0400);
-             RunRootSql(QStringLiteral("DELETE FROM SchemaVersion WHERE Version = 3"));
+             RunRootSql(QStringLiteral("DELETE FROM SchemaVersion WHERE Version = 4"));
          },
-         [] { RunRootSql(QStringLiteral("INSERT IGNORE INTO SchemaVersion (Version) VALUES (3)")); },
+         [] { RunRootSql(QStringLiteral("INSERT IGNORE INTO SchemaVersion (Version) VALUES (4)")); },
          {QStringLiteral("schema version")}},
         {"case-sensitive collation",
          [&] {
@@ -387,6 +387,10 @@ TEST_F(ServiceCommandTest, CheckPassesOnAGoodInstallationAndNamesEachBrokenPiece
             }
         }
         EXPECT_EQ(failed, c.failing) << r.out.toStdString();
+        // The private server is a single server, not a cluster node.
+        if (passed.count(QStringLiteral("cluster node")) != 0) {
+            EXPECT_TRUE(r.out.contains(QStringLiteral("is a single server (wsrep off)"))) << r.out.toStdString();
+        }
         // Every check has its line, and a failed one says what to do about it.
         EXPECT_EQ(failed.size() + passed.size(), c.checks) << r.out.toStdString();
         for (const QString& line : r.lines) {

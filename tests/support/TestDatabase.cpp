@@ -20,12 +20,6 @@ namespace {
     throw std::runtime_error(what.toStdString());
 }
 
-QString SourceDir()
-{
-    const QString fromEnv = qEnvironmentVariable("OXLET_SOURCE_DIR");
-    return fromEnv.isEmpty() ? QStringLiteral(OXLET_SOURCE_DIR_DEFAULT) : fromEnv;
-}
-
 TestDbInfo ReadInfo()
 {
     TestDbInfo info;
@@ -60,6 +54,12 @@ TestDbInfo ReadInfo()
 }
 
 } // namespace
+
+QString SourceDir()
+{
+    const QString fromEnv = qEnvironmentVariable("OXLET_SOURCE_DIR");
+    return fromEnv.isEmpty() ? QStringLiteral(OXLET_SOURCE_DIR_DEFAULT) : fromEnv;
+}
 
 const TestDbInfo& TestDb()
 {

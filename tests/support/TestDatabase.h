@@ -43,6 +43,8 @@ struct TestDbInfo {
 // conn.env of $OXLET_TEST_DB_DIR, read once.
 const TestDbInfo& TestDb();
 
+// The source tree (db/, scripts/): $OXLET_SOURCE_DIR, else the one this was built from.
+QString SourceDir();
 // Drops and re-creates database zvb from db/schema.sql and db/reference/*.sql
 // (scripts/db reset) and re-grants the station's logins.
 void ResetDatabase();

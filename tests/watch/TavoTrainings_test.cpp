@@ -527,7 +527,7 @@ TEST_F(TavoTrainingsTest, AHugeEnergyValueIsClampedAndLoggedAndTheRestIsStored)
     }
 }
 
-TEST_F(TavoTrainingsTest, ConnectionLostAtCommitReadsTheProgrammeBackAndCreditsOnce)
+TEST_F(TavoTrainingsTest, ConnectionLostAtCommitFindsTheRowsStoredReadsTheProgrammeBackAndCreditsOnce)
 {
     // The station reaches the server through a relay that can cut the connection right after
     // the server has answered COMMIT.
@@ -539,9 +539,16 @@ TEST_F(TavoTrainingsTest, ConnectionLostAtCommitReadsTheProgrammeBackAndCreditsO
 
     SimulatedOxlet oxlet(Scenario(kTwoTrainings));
     auto tavo = Connect();
-    session_->Ledger().BeforeCommit = [&] { relay.CutAfterNextReply(); };
-    EXPECT_ANY_THROW(tavo->PerformGetTrainingData());
+    int commits = 0;
+    session_->Ledger().BeforeCommit = [&] {
+        ++commits;
+        relay.CutAfterNextReply();
+    };
+    // The rows are found stored on a new connection: the download succeeded, not to be repeated.
+    EXPECT_TRUE(tavo->PerformGetTrainingData());
     ASSERT_EQ(relay.Cuts(), 1);
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(tavo->LastDownload().storedTrainings, 2);
     // The server committed the rows and the credit ...
     EXPECT_EQ(RowCount(), 2);
     ExpectCreditsOfTwoTrainings(*Stored()->Train_);
