@@ -1651,6 +1651,7 @@ def write_report(path, single, matrix, stations, fuzz, started):
 CLUSTER_NODES = 3
 PAUSE_S = 35  # a node stopped past the cluster's time-outs (suspect 5 s, inactive 15 s) and the station's
 server_list = True  # the stations get every node, their own first; else only their own node
+edit_pause = 0.0  # seconds between two edits of the programme row (0: as fast as the cluster takes them)
 
 
 def cluster_env():
@@ -1914,6 +1915,8 @@ def cluster_case(index, name, specs, fault=None, point=None, fault_node=1, edito
                 else:
                     break  # the client ended
                 i += 1
+                if edit_pause:
+                    time.sleep(edit_pause)
         finally:
             try:
                 ed.stdin.close()
@@ -2102,8 +2105,9 @@ def cluster_stations_run(n):
 
 def run_cluster(args):
     """The cluster campaign; returns (cases, figure runs) for the report."""
-    global cluster_dir, db_sock, causal, server_list
+    global cluster_dir, db_sock, causal, server_list, edit_pause
     server_list = not args.no_server_list
+    edit_pause = max(0.0, args.edit_pause_ms / 1000.0)
     results, fig = [], None
     if not args.figure_only:
         cluster_dir = tempfile.mkdtemp(prefix="oxrel-cluster.", dir="/tmp")  # the servers' user cannot enter work
@@ -2196,6 +2200,8 @@ def main():
     ap.add_argument("--figure-only", action="store_true", help="with --cluster: only the figure")
     ap.add_argument("--no-server-list", action="store_true",
                     help="with --cluster: each station gets only its own node, not every node")
+    ap.add_argument("--edit-pause-ms", type=float, default=0,
+                    help="with --cluster: pause between two edits of the programme row (default 0: back to back)")
     args = ap.parse_args()
     if args.fuzz_minutes is None:
         args.fuzz_minutes = 5 if args.fuzz_only else 0
