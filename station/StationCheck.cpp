@@ -140,9 +140,9 @@ void CheckClusterNode(CheckList& checks, TDbConnection& connection)
         return;
     }
     try {
-        const TResultSet result = connection.Select(QStringLiteral(
-            "SELECT (SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = "
-            "'WSREP_CLUSTER_SIZE'), @@SESSION.wsrep_sync_wait"));
+        const TResultSet result = connection.Select(
+            QStringLiteral("SELECT (SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = "
+                           "'WSREP_CLUSTER_SIZE'), @@SESSION.wsrep_sync_wait"));
         const auto& row = result.rows.front();
         // A connect skips nodes that are not synced or have no quorum, so this one is both.
         checks.Check(row.value(1).toInt() != 0, QStringLiteral("cluster node"),
@@ -273,13 +273,13 @@ int RunInstallationCheck(const QStringList& arguments, QTextStream& out)
 
     // The master login on the master server; the local login on the server given on the command
     // line, else on this machine's server.
-    auto master = CheckLogin(checks, QStringLiteral("master login"),
-                             ParseServerList(config.masterHost, config.masterPort), config.connectTimeout,
-                             config.masterUser, config.masterPassword, QStringLiteral("MasterPassword"));
+    auto master =
+        CheckLogin(checks, QStringLiteral("master login"), ParseServerList(config.masterHost, config.masterPort),
+                   config.connectTimeout, config.masterUser, config.masterPassword, QStringLiteral("MasterPassword"));
     const auto server = ServerArgument(arguments);
-    auto local = CheckLogin(checks, QStringLiteral("local login"),
-                            ParseServerList(server.value_or(QStringLiteral("localhost"))), config.connectTimeout,
-                            config.localUser, config.localPassword, QStringLiteral("LocalPassword"));
+    auto local =
+        CheckLogin(checks, QStringLiteral("local login"), ParseServerList(server.value_or(QStringLiteral("localhost"))),
+                   config.connectTimeout, config.localUser, config.localPassword, QStringLiteral("LocalPassword"));
     // The server the kiosk would use with these arguments.
     TDbConnection* used = ServerArgument(arguments) ? local.get() : master.get();
     if (!used)

@@ -95,8 +95,8 @@ TStationConfig LoadStationConfig(const QString& path)
         config.stationName = v->trimmed();
     if (auto v = ini.Value(QStringLiteral("Log"), QStringLiteral("Folder")))
         config.logFolder = *v;
-    config.connectTimeout = BoundedNumber(ini, db, QStringLiteral("ConnectTimeout"), 1, 120, config.connectTimeout,
-                                          config.problems);
+    config.connectTimeout =
+        BoundedNumber(ini, db, QStringLiteral("ConnectTimeout"), 1, 120, config.connectTimeout, config.problems);
     config.logKeepDays = BoundedNumber(ini, QStringLiteral("Log"), QStringLiteral("KeepDays"), 1, 3650,
                                        config.logKeepDays, config.problems);
     config.logMaxMegabytes = BoundedNumber(ini, QStringLiteral("Log"), QStringLiteral("MaxMegabytes"), 1, 1000000,

@@ -112,8 +112,7 @@ void ReadBack(MemberSession& session, TCardioTraindata& train)
 // the programme's row, writes, saves the programme and commits. A failure rolls back and puts
 // the programme's counters in memory back as they were.
 bool RunOnce(MemberSession& session, TCardioTraindata& train, bool own, const TCardioTraindata::Counters& before,
-             const std::function<void()>& beforeSave, const std::function<void()>& beforeCommit,
-             const LedgerWork& work)
+             const std::function<void()>& beforeSave, const std::function<void()>& beforeCommit, const LedgerWork& work)
 {
     TDbConnection& connection = session.DataModule().cnctZVB;
     try {
@@ -185,8 +184,8 @@ bool InProgrammeTransaction(MemberSession& session, TCardioTraindata& train, boo
             }
             // The server never committed it: nothing of it is stored, so it runs again.
             before.ApplyTo(train);
-            throw EConnectionLost(
-                QStringLiteral("%1: not committed before the connection was lost").arg(work.what), e.Code());
+            throw EConnectionLost(QStringLiteral("%1: not committed before the connection was lost").arg(work.what),
+                                  e.Code());
         }
     });
 }

@@ -54,8 +54,8 @@ int RunSyncOnce(const QStringList& arguments, std::optional<int32_t> member, QTe
         out.flush();
         return 1;
     }
-    out << "database:  connected to " << dm.cnctZVB.CurrentNode().host << ':' << dm.cnctZVB.CurrentNode().port
-        << " as " << dm.Server_.userName << (dm.bmasterDB_ ? " (master login)" : " (local login)");
+    out << "database:  connected to " << dm.cnctZVB.CurrentNode().host << ':' << dm.cnctZVB.CurrentNode().port << " as "
+        << dm.Server_.userName << (dm.bmasterDB_ ? " (master login)" : " (local login)");
     if (!dm.cnctZVB.NodeState().isEmpty())
         out << ", cluster node " << dm.cnctZVB.NodeState();
     out << '\n';
@@ -140,8 +140,8 @@ int RunSyncOnce(const QStringList& arguments, std::optional<int32_t> member, QTe
             out << "database:  FAILED " << report.failure << '\n';
 
         if (!report.Succeeded())
-            out << "FAILED at step " << report.failedStep << ": " << report.failure << "; " << Advice(report.failedStep, report.failure)
-                << '\n';
+            out << "FAILED at step " << report.failedStep << ": " << report.failure << "; "
+                << Advice(report.failedStep, report.failure) << '\n';
         out << "stored=" << report.stored << " credited=" << Points(report.credited)
             << " rewritten=" << (report.rewritten ? "yes" : "no") << " member=" << report.memberId << '\n';
         out.flush();

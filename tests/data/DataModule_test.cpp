@@ -261,8 +261,7 @@ TEST_F(DataModuleStart, WhenNoNodeOfTheListAnswersEachOneIsNamed)
     const int first = RefusedPort();
     const int second = RefusedPort();
     TdmData dm;
-    EXPECT_FALSE(
-        dm.DataModuleCreate(QStringLiteral("127.0.0.1:%1,127.0.0.1:%2").arg(first).arg(second), config_));
+    EXPECT_FALSE(dm.DataModuleCreate(QStringLiteral("127.0.0.1:%1,127.0.0.1:%2").arg(first).arg(second), config_));
     EXPECT_EQ(dm.cnctZVB.ConnectAttempts(), 2);
     EXPECT_TRUE(dm.ConnectFailureReason_.contains(QStringLiteral("127.0.0.1:%1 ").arg(first)))
         << dm.ConnectFailureReason_.toStdString();

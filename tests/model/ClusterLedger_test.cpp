@@ -11,6 +11,7 @@
 #include "support/TestDatabase.h"
 
 #include "data/DataModule.h"
+#include "data/DbConnection.h"
 #include "data/StationConfig.h"
 #include "data/TransactionRetry.h"
 
@@ -53,11 +54,11 @@ protected:
                 values[QString::fromUtf8(line.left(eq))] = QString::fromUtf8(line.mid(eq + 1));
         }
         for (int k = 1; values.count(QStringLiteral("node%1_port").arg(k)) != 0; ++k)
-            nodes_.push_back({values[QStringLiteral("node%1_socket").arg(k)],
-                              values[QStringLiteral("node%1_port").arg(k)].toInt()});
+            nodes_.push_back(
+                {values[QStringLiteral("node%1_socket").arg(k)], values[QStringLiteral("node%1_port").arg(k)].toInt()});
         ASSERT_GE(nodes_.size(), 2u) << "the cluster has fewer than two nodes";
 
-        const ChildResult reset = RunChild(QDir(SourceDir()).filePath(QStringLiteral("scripts/cluster")),
+        const ChildResult reset = RunChild(QDir(TestSourceDir()).filePath(QStringLiteral("scripts/cluster")),
                                            {QStringLiteral("reset"), dir_}, {}, true, 120000);
         ASSERT_TRUE(reset.finished && reset.exitCode == 0) << reset.output.toStdString();
 
@@ -98,11 +99,11 @@ protected:
     // SQL as root on node k (0-based), waiting for the cluster's earlier commits first.
     QString OnNode(std::size_t k, const QString& sql)
     {
-        const ChildResult run = RunChild(
-            QStringLiteral("mariadb"),
-            {QStringLiteral("--no-defaults"), QStringLiteral("-S"), nodes_[k].socket, QStringLiteral("-u"),
-             QStringLiteral("root"), QStringLiteral("-N"), QStringLiteral("-B"), QStringLiteral("zvb")},
-            (QStringLiteral("SET SESSION wsrep_sync_wait = 1; ") + sql).toUtf8() + "\n", false, 60000);
+        const ChildResult run =
+            RunChild(QStringLiteral("mariadb"),
+                     {QStringLiteral("--no-defaults"), QStringLiteral("-S"), nodes_[k].socket, QStringLiteral("-u"),
+                      QStringLiteral("root"), QStringLiteral("-N"), QStringLiteral("-B"), QStringLiteral("zvb")},
+                     (QStringLiteral("SET SESSION wsrep_sync_wait = 1; ") + sql).toUtf8() + "\n", false, 60000);
         if (!run.finished || run.exitCode != 0)
             throw std::runtime_error("node SQL failed: " + run.errors.toStdString());
         return QString::fromUtf8(run.output).trimmed();
@@ -139,10 +140,11 @@ protected:
 
     QString OxletRowsOnDay(std::size_t node)
     {
-        return OnNode(node, QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = %1 AND EnterType = 0 "
-                                           "AND Traindate = '%2' AND TrainTime >= '17:00:00' AND TrainTime < '18:00:00'")
-                                .arg(kMember)
-                                .arg(Day().ToQDate().toString(Qt::ISODate)));
+        return OnNode(node,
+                      QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE ClientID = %1 AND EnterType = 0 "
+                                     "AND Traindate = '%2' AND TrainTime >= '17:00:00' AND TrainTime < '18:00:00'")
+                          .arg(kMember)
+                          .arg(Day().ToQDate().toString(Qt::ISODate)));
     }
 
     QString dir_;
@@ -224,6 +226,27 @@ TEST_F(ClusterLedgerTest, AConflictOnTheProgrammeRowWithAnotherNodeIsRetriedAndB
                             .arg(kMember)
                             .arg(Day().ToQDate().toString(Qt::ISODate))),
               QStringLiteral("1"));
+}
+
+TEST_F(ClusterLedgerTest, ANodeThatIsNotSyncedIsSkippedForTheNextOneOfTheList)
+{
+    OnNode(0, QStringLiteral("SET GLOBAL wsrep_desync = ON"));
+    TDbConnection c(QStringLiteral("list"));
+    c.SetServers({{QStringLiteral("127.0.0.1"), nodes_[0].port}, {QStringLiteral("127.0.0.1"), nodes_[1].port}});
+    c.SetUsername(stations_[0]->cnctZVB.Username());
+    c.SetPassword(LoadStationConfig(QDir(dir_).filePath(QStringLiteral("station.conf"))).localPassword.value_or(""));
+    std::string failure;
+    try {
+        c.Connect();
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    OnNode(0, QStringLiteral("SET GLOBAL wsrep_desync = OFF"));
+    EXPECT_EQ(failure, std::string());
+    EXPECT_EQ(c.ConnectAttempts(), 2);
+    EXPECT_EQ(c.CurrentNode().port, nodes_[1].port);
+    EXPECT_EQ(c.NodeState(), QStringLiteral("Synced, Primary"));
+    EXPECT_EQ(c.Select(QStringLiteral("SELECT @@SESSION.wsrep_sync_wait")).rows.front().value(0).toInt(), 1);
 }
 
 } // namespace

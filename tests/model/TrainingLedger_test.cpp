@@ -343,7 +343,8 @@ TEST_F(TrainingLedgerTest, ADeadlockWithAnotherStationIsRetriedAndTheDownloadSto
         QStringList rows;
         for (int i = 0; i < 400; ++i)
             rows << QStringLiteral("(%1, 'x')").arg(990000 + i);
-        c->Execute(QStringLiteral("INSERT INTO strings (idstrings, English) VALUES ") + rows.join(QStringLiteral(", ")));
+        c->Execute(QStringLiteral("INSERT INTO strings (idstrings, English) VALUES ")
+                   + rows.join(QStringLiteral(", ")));
         holdsRows.set_value();
         try {
             c->Select(QStringLiteral("SELECT 1 FROM CardioTrainings WHERE IDcardioTrainings = ? FOR UPDATE"),
@@ -414,16 +415,18 @@ TEST_F(TrainingLedgerTest, ATrainingAnotherStationStoresMeanwhileIsAlreadyStored
 
 TEST_F(TrainingLedgerTest, TheKeyHoldsOneOxletTrainingPerStartAndLeavesHandEntriesAlone)
 {
-    const QString insert = QStringLiteral("INSERT INTO OxletTrainings (ClientID, Traindate, TrainTime, TraindateTime, "
-                                          "EnterType) VALUES (%1, '2026-03-02', '10:00:00', '2026-03-02 10:00:00', %2)");
+    const QString insert =
+        QStringLiteral("INSERT INTO OxletTrainings (ClientID, Traindate, TrainTime, TraindateTime, "
+                       "EnterType) VALUES (%1, '2026-03-02', '10:00:00', '2026-03-02 10:00:00', %2)");
     RunRootSql(insert.arg(kVantrelMember).arg(0));
     EXPECT_ANY_THROW(RunRootSql(insert.arg(kVantrelMember).arg(0)));
     // Another member, and hand entries of the same start, are other rows.
     RunRootSql(insert.arg(kVantrelMember + 1).arg(0));
     RunRootSql(insert.arg(kVantrelMember).arg(2));
     RunRootSql(insert.arg(kVantrelMember).arg(2));
-    EXPECT_EQ(RunRootSql(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE Traindate = '2026-03-02'")).trimmed(),
-              QStringLiteral("4"));
+    EXPECT_EQ(
+        RunRootSql(QStringLiteral("SELECT COUNT(*) FROM OxletTrainings WHERE Traindate = '2026-03-02'")).trimmed(),
+        QStringLiteral("4"));
 }
 
 TEST_F(TrainingLedgerTest, TheSchemaStepKeepsAndMarksCopiesStoredBeforeItAndListsThem)
@@ -432,8 +435,9 @@ TEST_F(TrainingLedgerTest, TheSchemaStepKeepsAndMarksCopiesStoredBeforeItAndList
     RunRootSql(QStringLiteral("DROP INDEX ux_oxlettrainings_oxlet_start ON OxletTrainings; ALTER TABLE OxletTrainings "
                               "DROP COLUMN OxletStart, DROP COLUMN DuplicateOf; DELETE FROM SchemaVersion WHERE "
                               "Version = 4"));
-    const QString insert = QStringLiteral("INSERT INTO OxletTrainings (ClientID, Traindate, TrainTime, TraindateTime, "
-                                          "EnterType) VALUES (%1, '2026-03-02', '10:00:00', '2026-03-02 10:00:00', %2)");
+    const QString insert =
+        QStringLiteral("INSERT INTO OxletTrainings (ClientID, Traindate, TrainTime, TraindateTime, "
+                       "EnterType) VALUES (%1, '2026-03-02', '10:00:00', '2026-03-02 10:00:00', %2)");
     for (int type : {0, 0, 0, 2, 2})
         RunRootSql(insert.arg(kVantrelMember).arg(type));
     const int first = RunRootSql(QStringLiteral("SELECT MIN(idOxletTrainings) FROM OxletTrainings WHERE Traindate = "
@@ -441,7 +445,7 @@ TEST_F(TrainingLedgerTest, TheSchemaStepKeepsAndMarksCopiesStoredBeforeItAndList
                           .trimmed()
                           .toInt();
 
-    QFile schemaFile(QDir(SourceDir()).filePath(QStringLiteral("db/schema.sql")));
+    QFile schemaFile(QDir(TestSourceDir()).filePath(QStringLiteral("db/schema.sql")));
     ASSERT_TRUE(schemaFile.open(QIODevice::ReadOnly));
     const QString schema = QString::fromUtf8(schemaFile.readAll());
     const QString listed = RunRootSql(schema);

@@ -4,6 +4,9 @@
 #include "StationFixture.h"
 
 #include "data/DataModule.h"
+#include "data/DbConnection.h"
+#include "data/StationConfig.h"
+#include "data/TransactionRetry.h"
 #include "data/StationLog.h"
 #include "data/TextFormat.h"
 #include "model/CardioTraindata.h"
@@ -77,6 +80,34 @@ TEST_F(CheckInTest, TheOxletChecksInItsMemberAndStoresItsVersions)
     EXPECT_TRUE(Control<QLabel>("imPhoto")->isVisibleTo(f.StatusScreen().Page()));
     f.ShowPage(f.Checkin().Page());
     Grab(QStringLiteral("tsCheckin-greeting-nl"));
+}
+
+TEST_F(CheckInTest, TheDeviceRowLockedByAnotherStationPastTheWaitTimeOutIsUpdatedOnTheNextTry)
+{
+    RunRootSql("UPDATE gadgets SET hardwareVersion = NULL, SoftwareVersion = NULL WHERE idgadgets = 1001");
+    TfrmMain& f = LinkedWindow();
+    // Another station holds the device row in a transaction of its own.
+    const TStationConfig config = TestStationConfig();
+    TDbConnection other(QStringLiteral("other station"));
+    other.SetServer(QStringLiteral("127.0.0.1"));
+    other.SetPort(TestDb().port);
+    other.SetUsername(config.localUser);
+    other.SetPassword(config.localPassword.value_or(QString()));
+    other.StartTransaction();
+    other.Execute(QStringLiteral("UPDATE gadgets SET Name = 'held' WHERE idgadgets = 1001"));
+    dm().cnctZVB.Execute(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1"));
+    std::vector<int> codes;
+    RetryPolicy().beforeRetry = [&](int, int code) {
+        codes.push_back(code);
+        other.Rollback();
+    };
+    const bool checkedIn = f.CheckInByOxlet();
+    RetryPolicy().beforeRetry = nullptr;
+    ASSERT_TRUE(checkedIn);
+    EXPECT_EQ(codes, std::vector<int>{1205});
+    EXPECT_EQ(f.Member().MFPID_, 1001);
+    EXPECT_EQ(RunRootSql("SELECT hardwareVersion, SoftwareVersion FROM gadgets WHERE idgadgets = 1001").trimmed(),
+              QStringLiteral("3.1\t2.9"));
 }
 
 TEST_F(CheckInTest, ABeltPairedWithTheOxletIsStoredWithTheDevice)

@@ -55,7 +55,7 @@ TestDbInfo ReadInfo()
 
 } // namespace
 
-QString SourceDir()
+QString TestSourceDir()
 {
     const QString fromEnv = qEnvironmentVariable("OXLET_SOURCE_DIR");
     return fromEnv.isEmpty() ? QStringLiteral(OXLET_SOURCE_DIR_DEFAULT) : fromEnv;
@@ -77,7 +77,7 @@ QString TestScratchFolder()
 
 void ResetDatabase()
 {
-    const ChildResult run = RunChild(QDir(SourceDir()).filePath(QStringLiteral("scripts/db")),
+    const ChildResult run = RunChild(QDir(TestSourceDir()).filePath(QStringLiteral("scripts/db")),
                                      {QStringLiteral("reset"), TestDb().dir}, {}, true, 120000);
     if (!run.finished || run.exitCode != 0)
         Fail(QStringLiteral("scripts/db reset failed: %1").arg(QString::fromUtf8(run.output)));

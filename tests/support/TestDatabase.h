@@ -44,7 +44,7 @@ struct TestDbInfo {
 const TestDbInfo& TestDb();
 
 // The source tree (db/, scripts/): $OXLET_SOURCE_DIR, else the one this was built from.
-QString SourceDir();
+QString TestSourceDir();
 // Drops and re-creates database zvb from db/schema.sql and db/reference/*.sql
 // (scripts/db reset) and re-grants the station's logins.
 void ResetDatabase();
