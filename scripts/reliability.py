@@ -1611,7 +1611,24 @@ def write_report(path, single, matrix, stations, fuzz, started):
                 L.append(f"| {f['name']} | yes | {f['seconds']} | {f['execs']} | {f.get('coverage', '-')} | "
                          f"{f['corpus']} | {find} |")
         L.append("")
-    L += ["## Limits", "",
+    L += ["## On a Galera cluster", "",
+          "`scripts/reliability --cluster` runs these checks against a private three-node Galera cluster",
+          "(`scripts/cluster`, on loopback) and writes docs/reliability-cluster.md. Every station gets every",
+          "node, its own first. The checks read every node in turn with causal reads (`wsrep_sync_wait`),",
+          "and the nodes must agree. The cases: stations on every node storing for the same member at once;",
+          "the same member's Oxlet on two nodes at once (also with trainings that credit nothing); the",
+          "programme row edited on another node in a loop (its last committed edit must survive); the",
+          "station's node killed (SIGKILL) at `rows`, `save` and `commit` (for `commit` a second node is",
+          "stopped so that the cluster cannot order the station's write set, and the station's node is",
+          "killed while its COMMIT waits: whether the write reached the others is open, and the station",
+          "must find out); the station's node stopped (SIGSTOP) past the cluster's and the station's",
+          "time-outs at `rows` and `save`, then continued. A case with no fault fails on any failed",
+          "synchronisation; with a fault before the commit the station must finish on the next node;",
+          "a station that exits non-zero while its trainings were stored fails. After each case the killed",
+          "or stopped node is brought back (`scripts/cluster rejoin`, incremental transfer) and every Oxlet",
+          "is synchronised once more. `figure cluster_p95_ratio`: p95 of 10 stations spread over the three",
+          "nodes ÷ p50 of one station alone on one server (goal ≤ 1.3; `--repeat 3` gives the median).", "",
+          "## Limits", "",
           "- The database points hold the station with triggers and a commit lock that exist only in this",
           "  script's private database and only during those cases; the product has no hook for them. A COMMIT",
           "  that waits for the lock when its station is killed is applied by the server once the lock goes:",
@@ -1634,6 +1651,7 @@ def write_report(path, single, matrix, stations, fuzz, started):
 CLUSTER_NODES = 3
 PAUSE_S = 35  # a node stopped past the cluster's time-outs (suspect 5 s, inactive 15 s) and the station's
 server_list = True  # the stations get every node, their own first; else only their own node
+edit_pause = 0.0  # seconds between two edits of the programme row (0: as fast as the cluster takes them)
 
 
 def cluster_env():
@@ -1692,14 +1710,22 @@ def node_state(k):
             return "down"
 
 
+def process_alive(pid):
+    """Whether pid runs (a killed process waiting to be reaped does not)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
 def ensure_cluster(timeout=180):
     """Every node back and Synced in one cluster of all of them: a killed one rejoins, a continued
     one is waited for while it merges back (and killed and rejoined when it does not)."""
     t0 = time.time()
     for k in range(1, CLUSTER_NODES + 1):
         pid = node_pid(k)
-        alive = pid is not None and os.path.exists(f"/proc/{pid}")
-        if not alive:
+        if pid is None or not process_alive(pid):
             cluster_script("rejoin", k)
     want = f"Synced size {CLUSTER_NODES}"
     while time.time() - t0 < timeout:
@@ -1708,7 +1734,7 @@ def ensure_cluster(timeout=180):
             return
         time.sleep(0.5)
     for k, s in enumerate(states, 1):
-        if s != want:
+        if not s.startswith("Synced"):  # a Synced node in a smaller cluster only misses the others
             log(f"cluster: node {k} is '{s}' after {timeout} s; killed and started again")
             cluster_script("kill", k, check=False)
             time.sleep(1)
@@ -1831,6 +1857,9 @@ def kill_node(k):
     pid = node_pid(k)
     os.kill(pid, signal.SIGKILL)
     stopped_pids.discard(pid)
+    t0 = time.time()
+    while process_alive(pid) and time.time() - t0 < 30:
+        time.sleep(0.05)
 
 
 def check_nodes(base, setup, final):
@@ -1886,6 +1915,8 @@ def cluster_case(index, name, specs, fault=None, point=None, fault_node=1, edito
                 else:
                     break  # the client ended
                 i += 1
+                if edit_pause:
+                    time.sleep(edit_pause)
         finally:
             try:
                 ed.stdin.close()
@@ -1939,7 +1970,7 @@ def cluster_case(index, name, specs, fault=None, point=None, fault_node=1, edito
             evidence = "; ".join(f"station {i + 1} on node {k}" for i, (_, k) in enumerate(specs))
         # The fault run.
         setup["left"] = [t for s in sims for t in s.trainings_left()]
-        p1, _ = check_nodes(base, setup, final=False)
+        p1, per1 = check_nodes(base, setup, final=False)
         with on_node(1):
             stored_now = {r["start"] for r in new_rows(base) if r["enter"] == 0}
         for i, (s, c) in enumerate(zip(sims, codes)):
@@ -1949,6 +1980,10 @@ def cluster_case(index, name, specs, fault=None, point=None, fault_node=1, edito
             if c != 0 and len(specs) == 1 and mine:
                 p1.append(f"station {i + 1} exited {c} though {len(mine)} of its trainings were stored "
                           f"(a commit that went through reported as failed)")
+        if fault and server_list and point in ("rows", "save") and codes[0] != 0 and evidence:
+            # Before the commit nothing is stored: the write runs again whole on the next node of the list.
+            p1.append(f"station 1 exit {codes[0]} though the other nodes were in its list: "
+                      + " | ".join(l for l in stations[0].text().splitlines() if "FAILED" in l)[:200])
         if not fault:
             # Nothing went wrong but the stations' own concurrency: every synchronisation must succeed.
             for i, (st, c) in enumerate(zip(stations, codes)):
@@ -2001,6 +2036,7 @@ def cluster_case(index, name, specs, fault=None, point=None, fault_node=1, edito
             problems.insert(0, "NOT EXERCISED: the fault did not land where it says")
         recover = (time.time() - t_fault) if t_fault else None
         return {"fault": name, "point": point or "-", "evidence": evidence, "codes": codes, "healthy": hcodes,
+                "fault_stored": per1[0][0],
                 "stored": per[0][0], "credited": per[0][1], "dup": max(d for _, _, d in per),
                 "problems": problems, "recover": recover, "sims": [s.dir for s in sims],
                 "exercised": evidence is not None}
@@ -2069,8 +2105,9 @@ def cluster_stations_run(n):
 
 def run_cluster(args):
     """The cluster campaign; returns (cases, figure runs) for the report."""
-    global cluster_dir, db_sock, causal, server_list
+    global cluster_dir, db_sock, causal, server_list, edit_pause
     server_list = not args.no_server_list
+    edit_pause = max(0.0, args.edit_pause_ms / 1000.0)
     results, fig = [], None
     if not args.figure_only:
         cluster_dir = tempfile.mkdtemp(prefix="oxrel-cluster.", dir="/tmp")  # the servers' user cannot enter work
@@ -2084,7 +2121,8 @@ def run_cluster(args):
             r = cluster_case(i, name, specs, fault, point, 1, editor)
             results.append(r)
             log(f"cluster case {i + 1}/{len(cases)} {name} @ {point or '-'}: {r['evidence'] or 'fault not shown'}; "
-                f"exits {r['codes']}, healthy {r['healthy']}, stored {r['stored']}, twice {r['dup']}: "
+                f"exits {r['codes']}, stored {r['fault_stored']} in the fault run, healthy {r['healthy']}, "
+                f"stored {r['stored']}, twice {r['dup']}: "
                 f"{result_text(r['problems'])} ({time.time() - t0:.0f} s)")
             if r["problems"]:
                 for d in r["sims"]:
@@ -2123,11 +2161,12 @@ def write_cluster_report(path, results, fig, started):
          f"({'server list' if server_list else 'one node per station'}): `scripts/reliability --cluster`, "
          f"a private {CLUSTER_NODES}-node cluster of `scripts/cluster` on loopback.", ""]
     if results:
-        L += ["| case | point | what happened, and what proved it | station exits | healthy exits | stored | "
-              "credited (tenths) | twice | result |", "|---|---|---|---|---|---|---|---|---|"]
+        L += ["| case | point | what happened, and what proved it | station exits | rows after the stations | "
+              "healthy exits | stored | credited (tenths) | twice | result |", "|---|---|---|---|---|---|---|---|---|---|"]
         for r in results:
             L.append(f"| {r['fault']} | {r['point']} | {r['evidence'] or 'not shown'} | {r['codes']} | "
-                     f"{r['healthy']} | {r['stored']} | {r['credited']} | {r['dup']} | {result_text(r['problems'])} |")
+                     f"{r['fault_stored']} | {r['healthy']} | {r['stored']} | {r['credited']} | {r['dup']} | "
+                     f"{result_text(r['problems'])} |")
         L += ["", f"{sum(1 for r in results if not r['problems'])} of {len(results)} cases passed.", ""]
     if fig:
         L += [f"- one station alone on one server, p50 of 3: {fig['single_p50']:.2f} s "
@@ -2161,6 +2200,8 @@ def main():
     ap.add_argument("--figure-only", action="store_true", help="with --cluster: only the figure")
     ap.add_argument("--no-server-list", action="store_true",
                     help="with --cluster: each station gets only its own node, not every node")
+    ap.add_argument("--edit-pause-ms", type=float, default=0,
+                    help="with --cluster: pause between two edits of the programme row (default 0: back to back)")
     args = ap.parse_args()
     if args.fuzz_minutes is None:
         args.fuzz_minutes = 5 if args.fuzz_only else 0
