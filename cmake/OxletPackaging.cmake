@@ -1,7 +1,7 @@
 # Installation beyond the programs and libraries, and the Debian packages built from it.
 #
 #   cmake --install build [--prefix P]     the station, the libraries, db/, the receivers' udev
-#                                          rule, the systemd user unit, the kiosk's system unit,
+#                                          rules, the systemd user unit, the kiosk's system unit,
 #                                          the config template
 #   (cd build && cpack -G DEB)             oxletsync_<version>_<arch>.deb and
 #                                          oxletsync-simulator_<version>_<arch>.deb
@@ -13,7 +13,8 @@
 
 set(oxlet_packaging ${PROJECT_SOURCE_DIR}/packaging)
 
-install(FILES ${oxlet_packaging}/60-oxletsync-receivers.rules DESTINATION lib/udev/rules.d COMPONENT station)
+install(FILES ${oxlet_packaging}/60-oxletsync-receivers.rules ${oxlet_packaging}/61-oxletsync-ftdi-bridge.rules
+        DESTINATION lib/udev/rules.d COMPONENT station)
 install(FILES ${oxlet_packaging}/station.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/oxletsync
         RENAME station.conf.example COMPONENT station)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/operating.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT station)
@@ -79,8 +80,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_STATION_PACKAGE_NAME oxletsync)
 set(CPACK_DEBIAN_STATION_DESCRIPTION
   "Oxlet station\n The self-service station at which members of a training centre synchronise their\n Oxlet with the training programme in the centre's MariaDB/MySQL database, with the\n receiver library rtxTarnwave32 and the two legacy receiver libraries.")
-# The database driver and the fonts are loaded at run time, so shlibdeps cannot see them.
-set(CPACK_DEBIAN_STATION_PACKAGE_DEPENDS "libqt6sql6-mysql, fonts-liberation2")
+# The database driver and the fonts are loaded at run time, so shlibdeps cannot see them; the
+# postinst creates the group and the kiosk user with adduser.
+set(CPACK_DEBIAN_STATION_PACKAGE_DEPENDS "libqt6sql6-mysql, fonts-liberation2, adduser")
 # The kiosk session's compositor, the Qt platform the station uses under it, chvt: recommended,
 # not required, since the station also runs as a window in a desktop session (demos, development,
 # a centre's own display manager); apt installs recommendations unless told not to.

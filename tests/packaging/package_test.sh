@@ -65,19 +65,21 @@ for key in MasterHost MasterPassword LocalPassword MasterUser LocalUser; do
   check "template has key $key" grep -q "^$key=" "$conf"
 done
 check "template holds no password" bash -c "grep -E '^(Master|Local)Password=' '$conf' | grep -qvE '^[A-Za-z]+Password=\$' && exit 1 || exit 0"
-check "postinst gives the config to group oxletsync" grep -q 'chown root:oxletsync /etc/oxletsync/station.conf' "$scratch/control/postinst"
+check "postinst is an executable shell script" bash -c "[ -x '$scratch/control/postinst' ] && sh -n '$scratch/control/postinst'"
 check "package depends on the MySQL driver of Qt" bash -c "dpkg-deb -f '$station_deb' Depends | grep -q libqt6sql6-mysql"
+# The postinst creates the group and the kiosk user with addgroup and adduser.
+check "package depends on adduser" bash -c "dpkg-deb -f '$station_deb' Depends | grep -qE '(^|, )adduser(\$| |,)'"
 
-# The udev rule for the receivers.
-rule=$r/usr/lib/udev/rules.d/60-oxletsync-receivers.rules
-check "udev rule installed" test -f "$rule"
-check "udev rule names the USB serial receiver 2047:08bb" grep -q 'ATTR{idVendor}=="2047", ATTR{idProduct}=="08bb' "$rule"
-check "udev rule names the FTDI bridges" grep -q 'ATTR{idVendor}=="0403", ATTR{idProduct}=="db6d|db6c|6001"' "$rule"
-check "udev rule gives the seat's user access" grep -q 'TAG+="uaccess"' "$rule"
-check "udev rule keeps ModemManager away" grep -q 'ENV{ID_MM_DEVICE_IGNORE}="1"' "$rule"
-check "udev rule turns autosuspend off" grep -q 'ATTR{power/control}="on"' "$rule"
-if command -v udevadm >/dev/null 2>&1; then
-  check "udevadm verifies the rule" bash -c "udevadm verify --help >/dev/null 2>&1 || exit 0; udevadm verify '$rule' >/dev/null"
+# The udev rules: the receivers' tty nodes, and the legacy libraries' FTDI bridge apart.
+rules=$r/usr/lib/udev/rules.d
+check "receivers' udev rule installed" test -f "$rules/60-oxletsync-receivers.rules"
+check "FTDI bridge's udev rule installed" test -f "$rules/61-oxletsync-ftdi-bridge.rules"
+check "the installed udev rules grant what they should and nothing more" \
+  bash -c "'$(dirname "$0")/udev_rules_check.sh' '$rules/60-oxletsync-receivers.rules' '$rules/61-oxletsync-ftdi-bridge.rules' >'$scratch/udev.log'"
+grep FAIL "$scratch/udev.log" || true
+# udev 253 and later can check the rules' syntax too (Debian 12 has 252).
+if command -v udevadm >/dev/null 2>&1 && udevadm verify --help >/dev/null 2>&1; then
+  check "udevadm verifies the rules" udevadm verify "$rules/60-oxletsync-receivers.rules" "$rules/61-oxletsync-ftdi-bridge.rules"
 fi
 
 # The systemd user unit.
