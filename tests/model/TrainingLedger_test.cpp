@@ -152,6 +152,18 @@ std::unique_ptr<TDbConnection> AnotherStation(const QString& name)
     return c;
 }
 
+// A connection of the centre's administration (zvb_admin), writing where a station may not.
+std::unique_ptr<TDbConnection> AdminConnection(const QString& name)
+{
+    auto c = std::make_unique<TDbConnection>(name);
+    c->SetServer(QStringLiteral("127.0.0.1"));
+    c->SetPort(TestDb().port);
+    c->SetUsername(QStringLiteral("zvb_admin"));
+    c->SetPassword(TestDb().adminPassword);
+    c->Connect();
+    return c;
+}
+
 // Returns once a transaction on the server waits for a lock another one holds.
 void AwaitALockWait()
 {
@@ -332,19 +344,20 @@ TEST_F(TrainingLedgerTest, ALockHeldPastTheWaitTimeOutIsWaitedForAgainAndTheDown
 
 TEST_F(TrainingLedgerTest, ADeadlockWithAnotherStationIsRetriedAndTheDownloadStoredOnce)
 {
-    // The other station writes many rows (so that the server picks this station's smaller
-    // transaction to undo) and then waits for the programme's row, which this station holds;
-    // this station then wants one of the other's new rows: a deadlock.
+    // Another writer (the administration: it adds devices a station may not add) writes many
+    // rows, so that the server picks this station's smaller transaction to undo, and then waits
+    // for the programme's row, which this station holds; this station then wants one of the
+    // other's new rows (a device row, which a station may update): a deadlock.
     std::promise<void> holdsRows;
     std::promise<void> programmeLocked; // this station holds the programme's row
     std::string otherFailure;
     std::thread other([&] {
-        auto c = AnotherStation(QStringLiteral("deadlocking station"));
+        auto c = AdminConnection(QStringLiteral("deadlocking writer"));
         c->StartTransaction();
         QStringList rows;
         for (int i = 0; i < 400; ++i)
-            rows << QStringLiteral("(%1, 'x')").arg(990000 + i);
-        c->Execute(QStringLiteral("INSERT INTO strings (idstrings, English) VALUES ")
+            rows << QStringLiteral("(%1, %1, %2)").arg(990000 + i).arg(i);
+        c->Execute(QStringLiteral("INSERT INTO gadgets (idgadgets, ClientID, SerialNr) VALUES ")
                    + rows.join(QStringLiteral(", ")));
         holdsRows.set_value();
         programmeLocked.get_future().wait();
@@ -365,7 +378,7 @@ TEST_F(TrainingLedgerTest, ADeadlockWithAnotherStationIsRetriedAndTheDownloadSto
             return;
         programmeLocked.set_value();
         AwaitALockWait();
-        dm().cnctZVB.Execute(QStringLiteral("UPDATE strings SET English = 'a' WHERE idstrings = 990000"));
+        dm().cnctZVB.Execute(QStringLiteral("UPDATE gadgets SET Name = 'a' WHERE idgadgets = 990000"));
     };
     const int32_t points = Programme().PWPointsAchieved_[2];
 
