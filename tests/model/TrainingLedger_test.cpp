@@ -139,29 +139,29 @@ public:
     std::unique_ptr<MemberSession> session_;
 };
 
+// A second connection to the test server with this login.
+std::unique_ptr<TDbConnection> ConnectAs(const QString& name, const QString& user, const QString& password)
+{
+    auto c = std::make_unique<TDbConnection>(name);
+    c->SetServer(QStringLiteral("127.0.0.1"));
+    c->SetPort(TestDb().port);
+    c->SetUsername(user);
+    c->SetPassword(password);
+    c->Connect();
+    return c;
+}
+
 // Another station's connection to the same server, with the station's local login.
 std::unique_ptr<TDbConnection> AnotherStation(const QString& name)
 {
     const TStationConfig config = TestStationConfig();
-    auto c = std::make_unique<TDbConnection>(name);
-    c->SetServer(QStringLiteral("127.0.0.1"));
-    c->SetPort(TestDb().port);
-    c->SetUsername(config.localUser);
-    c->SetPassword(config.localPassword.value_or(QString()));
-    c->Connect();
-    return c;
+    return ConnectAs(name, config.localUser, config.localPassword.value_or(QString()));
 }
 
 // A connection of the centre's administration (zvb_admin), writing where a station may not.
 std::unique_ptr<TDbConnection> AdminConnection(const QString& name)
 {
-    auto c = std::make_unique<TDbConnection>(name);
-    c->SetServer(QStringLiteral("127.0.0.1"));
-    c->SetPort(TestDb().port);
-    c->SetUsername(QStringLiteral("zvb_admin"));
-    c->SetPassword(TestDb().adminPassword);
-    c->Connect();
-    return c;
+    return ConnectAs(name, QStringLiteral("zvb_admin"), TestDb().adminPassword);
 }
 
 // Returns once a transaction on the server waits for a lock another one holds.
