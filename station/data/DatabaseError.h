@@ -45,6 +45,16 @@ public:
     using EConnectionLost::EConnectionLost;
 };
 
+// The server had ended the transaction before its commit, and no statement of it said so: a
+// cluster node undoes a transaction that conflicts with one replicated from another node, and
+// the answer can be lost when the undo lands while the client is between statements. Nothing of
+// the transaction is committed (the session runs without autocommit inside one); it may run
+// again whole. Raised at the commit, with the transaction still to be rolled back.
+class ETransactionEnded : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 // A statement waited longer than the session's lock wait time-out for a row another session
 // holds (error 1205). Only the statement failed; inside a transaction the caller rolls back.
 class ELockWait : public EDatabaseError {
@@ -83,6 +93,8 @@ inline TRetryKind RetryKindOf(const std::exception& e)
         return TRetryKind::None;
     if (dynamic_cast<const EConnectionLost*>(&e))
         return TRetryKind::Reconnect;
+    if (dynamic_cast<const ETransactionEnded*>(&e))
+        return TRetryKind::Again;
     const auto* error = dynamic_cast<const EDatabaseError*>(&e);
     if (!error || dynamic_cast<const ENoConnection*>(&e))
         return TRetryKind::None;

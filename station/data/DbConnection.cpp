@@ -465,20 +465,74 @@ TExecResult TDbConnection::Execute(const QString& sql, const QVariantList& value
     FailStatement(name_, NativeCode(error), Describe(error), sql);
 }
 
+namespace {
+
+// Marks the start of every transaction; gone when the server ends the transaction early.
+const QString kUnitSavepoint = QStringLiteral("oxlet_unit");
+// The server's answer to a savepoint that does not exist.
+constexpr int kErrorNoSuchSavepoint = 1305;
+
+} // namespace
+
 void TDbConnection::StartTransaction()
 {
     if (inTransaction_)
         throw EDatabaseError(QStringLiteral("%1: a transaction is already active").arg(name_));
     EnsureConnected();
-    CheckAlive();
     QSqlDatabase db = QtDatabase(qtName_);
+    // Autocommit off first: a statement sent after the server ended the transaction early then
+    // opens a new transaction that Commit refuses, instead of committing on its own. Sent before
+    // anything of the transaction, it also finds a dead link, which is renewed here.
+    {
+        QSqlQuery off(db);
+        if (!off.exec(QStringLiteral("SET autocommit = 0"))) {
+            const QSqlError error = off.lastError();
+            if (!IsConnectionLoss(NativeCode(error)))
+                throw EDatabaseError(QStringLiteral("%1: cannot start a transaction: %2").arg(name_, Describe(error)),
+                                     NativeCode(error));
+            Reconnect(Describe(error));
+            db = QtDatabase(qtName_);
+            QSqlQuery again(db);
+            if (!again.exec(QStringLiteral("SET autocommit = 0")))
+                throw EConnectionLost(
+                    QStringLiteral("%1: cannot start a transaction: %2").arg(name_, Describe(again.lastError())),
+                    NativeCode(again.lastError()));
+        }
+    }
     if (!db.transaction()) {
         const QSqlError error = db.lastError();
+        RestoreAutocommit();
         throw EDatabaseError(QStringLiteral("%1: cannot start a transaction: %2").arg(name_, Describe(error)),
                              NativeCode(error));
     }
     inTransaction_ = true;
     transactionBroken_ = false;
+    QSqlQuery mark(db);
+    if (!mark.exec(QStringLiteral("SAVEPOINT %1").arg(kUnitSavepoint))) {
+        const QSqlError error = mark.lastError();
+        if (IsConnectionLoss(NativeCode(error))) {
+            transactionBroken_ = true;
+            throw EConnectionLost(
+                QStringLiteral("%1: connection lost starting a transaction: %2").arg(name_, Describe(error)),
+                NativeCode(error));
+        }
+        // Still open on the server: the caller rolls back.
+        throw EDatabaseError(QStringLiteral("%1: cannot start a transaction: %2").arg(name_, Describe(error)),
+                             NativeCode(error));
+    }
+}
+
+void TDbConnection::RestoreAutocommit()
+{
+    QSqlDatabase db = QtDatabase(qtName_);
+    if (!db.isOpen())
+        return; // a new session starts with autocommit on
+    QSqlQuery on(db);
+    if (on.exec(QStringLiteral("SET autocommit = 1")))
+        return;
+    LogWarning(lcData, QStringLiteral("%1: autocommit not restored after a transaction (%2); the session is closed")
+                           .arg(name_, Describe(on.lastError())));
+    db.close();
 }
 
 void TDbConnection::Commit()
@@ -493,8 +547,31 @@ void TDbConnection::Commit()
             QStringLiteral("%1: the transaction was lost with the connection and not committed").arg(name_));
     }
     QSqlDatabase db = QtDatabase(qtName_);
+    // The savepoint of the start is there only while this is still the transaction that started
+    // then. A statement that failed says so itself; this finds the end nobody was told of.
+    QSqlQuery release(db);
+    if (!release.exec(QStringLiteral("RELEASE SAVEPOINT %1").arg(kUnitSavepoint))) {
+        const QSqlError error = release.lastError();
+        const int code = NativeCode(error);
+        if (IsConnectionLoss(code)) {
+            // COMMIT was never sent: nothing of the transaction is committed.
+            transactionBroken_ = true;
+            throw EConnectionLost(
+                QStringLiteral("%1: connection lost before the commit: %2").arg(name_, Describe(error)), code);
+        }
+        if (code == kErrorNoSuchSavepoint) {
+            const QString text = QStringLiteral("%1: the server had ended the transaction before its commit without "
+                                                "saying so; nothing of it is committed")
+                                     .arg(name_);
+            LogError(lcData, text);
+            throw ETransactionEnded(text, code);
+        }
+        // Still open on the server (or the error ended it): the caller rolls back.
+        throw EDatabaseError(QStringLiteral("%1: commit failed: %2").arg(name_, Describe(error)), code);
+    }
     if (db.commit()) {
         inTransaction_ = false;
+        RestoreAutocommit();
         auto actions = std::move(afterCommit_);
         afterCommit_.clear();
         for (auto& action : actions)
@@ -528,7 +605,7 @@ void TDbConnection::Rollback()
     afterCommit_.clear();
     QSqlDatabase db = QtDatabase(qtName_);
     if (broken || !db.isOpen())
-        return; // the server discarded the work with the connection; the next operation reconnects
+        return; // the server discarded the work with the session; a new one starts with autocommit on
     if (!db.rollback()) {
         const QSqlError error = db.lastError();
         if (IsConnectionLoss(NativeCode(error))) {
@@ -536,8 +613,11 @@ void TDbConnection::Rollback()
             db.close();
             return;
         }
+        // Neither the transaction nor the session's state is known any more: a new session.
+        db.close();
         throw EDatabaseError(QStringLiteral("%1: rollback failed: %2").arg(name_, Describe(error)));
     }
+    RestoreAutocommit();
 }
 
 void TDbConnection::AfterCommit(std::function<void()> action)

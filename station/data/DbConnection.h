@@ -80,6 +80,9 @@ public:
     TDbConnection& operator=(const TDbConnection&) = delete;
 
     const QString& Name() const { return name_; }
+    // The connection's entry in Qt's registry (QSqlDatabase::database), for tests that act on
+    // the session behind this object's back.
+    const QString& QtConnectionName() const { return qtName_; }
 
     void SetServer(const QString& server)
     {
@@ -146,6 +149,10 @@ public:
     // the server refuses it or the connection was lost (the transaction is then gone); when the
     // connection broke while COMMIT itself was under way it throws ECommitUncertain.
     // Rollback never throws for a lost connection: the server has discarded the work already.
+    // Inside a transaction the session runs without autocommit and the transaction carries a
+    // savepoint: should the server end it early without a statement saying so, what follows is
+    // not committed statement by statement, and Commit finds the savepoint gone and throws
+    // ETransactionEnded instead of committing the rest alone.
     void StartTransaction();
     void Commit();
     void Rollback();
@@ -178,6 +185,9 @@ private:
     void EnsureConnected();
     void Reconnect(const QString& reason);
     void CheckAlive();
+    // Autocommit back on after a transaction; a session where that fails is closed, so that no
+    // later single statement is left uncommitted.
+    void RestoreAutocommit();
     QString DescribeTarget() const;
     void ApplyTlsOptions(QString& options) const;
     void CheckTls();

@@ -5,6 +5,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTime>
 
 #include <gtest/gtest.h>
@@ -473,6 +475,42 @@ TEST_F(DataSetTest, ConnectionLostInsideATransactionFailsVisibly)
     q.ExecSQL();
     db().Commit();
     EXPECT_EQ(RootScalar("SELECT GROUP_CONCAT(ID) FROM Clients"), "4");
+}
+
+// The server ends the session's transaction and no statement of it learns so, as a cluster node
+// may when it undoes a transaction that conflicts with another node's while the client is between
+// statements. Played here by a ROLLBACK sent on the session behind the connection's back.
+void EndTransactionUntold(TDbConnection& connection)
+{
+    QSqlQuery rollback(QSqlDatabase::database(connection.QtConnectionName(), false));
+    ASSERT_TRUE(rollback.exec(QStringLiteral("ROLLBACK")));
+}
+
+TEST_F(DataSetTest, ATransactionTheServerEndedUntoldIsNeitherCommittedNorSplit)
+{
+    TDbQuery q(db(), "q", "INSERT INTO Clients (ID, LastName) VALUES (:id, 'T')");
+    db().StartTransaction();
+    q.ParamByName("id").SetAsInteger(1);
+    q.ExecSQL();
+    EndTransactionUntold(db());
+    // The statements after the end are not committed one by one...
+    q.ParamByName("id").SetAsInteger(2);
+    q.ExecSQL();
+    EXPECT_EQ(RootScalar("SELECT COUNT(*) FROM Clients"), "0");
+    // ...nor by the commit, which finds its transaction gone.
+    EXPECT_THROW(db().Commit(), ETransactionEnded);
+    db().Rollback();
+    EXPECT_EQ(RootScalar("SELECT COUNT(*) FROM Clients"), "0");
+
+    // Run again whole it commits, and single statements commit on their own again.
+    db().StartTransaction();
+    for (int id : {1, 2}) {
+        q.ParamByName("id").SetAsInteger(id);
+        q.ExecSQL();
+    }
+    db().Commit();
+    AddClient(3, "alone");
+    EXPECT_EQ(RootScalar("SELECT GROUP_CONCAT(ID ORDER BY ID) FROM Clients"), "1,2,3");
 }
 
 TEST_F(DataSetTest, RollbackAfterALostTransactionLeavesAWorkingConnection)

@@ -15,6 +15,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTime>
 
 #include <functional>
@@ -257,6 +259,40 @@ TEST_F(TrainingLedgerTest, AConnectionKilledInsideAWriteOnceIsRetriedAndTheWrite
         EXPECT_TRUE(TCardioTraindata::Counters::Of(Programme()) == kept);
     }
     // The download's row and the hand entry's row (the second hand entry was deleted again).
+    EXPECT_EQ(RowsOnDay(), rowsBefore + 2);
+}
+
+TEST_F(TrainingLedgerTest, AWriteWhoseTransactionTheServerEndedUntoldRunsAgainAndIsDoneOnce)
+{
+    // A cluster node may undo a transaction that conflicts with another node's while the station
+    // is between statements, and the answer that says so can be lost: the rest of the write must
+    // then neither commit on its own (the credit without its rows) nor count as done.
+    const int rowsBefore = RowsOnDay();
+    for (const WriteCase& c : EveryKindOfWrite()) {
+        SCOPED_TRACE(c.what);
+        c.prepare(*this);
+        const QString before = Stored();
+        std::vector<int> codes;
+        RetryPolicy().beforeRetry = [&](int, int code) { codes.push_back(code); };
+        int runs = 0;
+        Ledger().BeforeProgrammeSave = [&] {
+            if (++runs > 1)
+                return;
+            QSqlQuery rollback(QSqlDatabase::database(dm().cnctZVB.QtConnectionName(), false));
+            ASSERT_TRUE(rollback.exec(QStringLiteral("ROLLBACK")));
+        };
+        EXPECT_NO_THROW(c.write(*this));
+        Ledger().BeforeProgrammeSave = nullptr;
+        RetryPolicy().beforeRetry = nullptr;
+        EXPECT_EQ(runs, 2);
+        EXPECT_EQ(codes, std::vector<int>{1305});
+        EXPECT_NE(Stored(), before);
+        // Done once: the programme read afresh holds what memory holds.
+        const TCardioTraindata::Counters kept = TCardioTraindata::Counters::Of(Programme());
+        ASSERT_TRUE(Programme().ReadFromDB());
+        EXPECT_TRUE(TCardioTraindata::Counters::Of(Programme()) == kept);
+    }
+    EXPECT_EQ(OxletRowsAt(18, 41), 1);
     EXPECT_EQ(RowsOnDay(), rowsBefore + 2);
 }
 
