@@ -72,9 +72,18 @@ protected:
                 << stations_[k]->ConnectFailureReason_.toStdString();
             ASSERT_EQ(stations_[k]->cnctZVB.NodeState(), QStringLiteral("Synced, Primary"));
         }
-        for (const demo::DemoMember& m : demo::WriteDemoData(*stations_[0]))
-            if (m.member == kMember)
-                member_ = m;
+        {
+            // The demo members and programmes go in as the administration: a station may not write them.
+            TStationConfig adminConfig = LoadStationConfig(QDir(dir_).filePath(QStringLiteral("admin.conf")));
+            ASSERT_TRUE(adminConfig.fileFound);
+            adminConfig.logFolder = config.logFolder;
+            TdmData admin;
+            ASSERT_TRUE(admin.DataModuleCreate(QStringLiteral("127.0.0.1:%1").arg(nodes_[0].port), adminConfig))
+                << admin.ConnectFailureReason_.toStdString();
+            for (const demo::DemoMember& m : demo::WriteDemoData(admin))
+                if (m.member == kMember)
+                    member_ = m;
+        }
         ASSERT_EQ(member_.member, kMember);
         for (std::size_t k = 0; k < 2; ++k) {
             sessions_[k] = std::make_unique<MemberSession>(stations_[k].get());
