@@ -2102,11 +2102,13 @@ def cluster_stations_run(n):
         stations = [cluster_station(s, "run", i % CLUSTER_NODES + 1) for i, s in enumerate(sims)]
         codes = [st.wait() for st in stations]
         times = [st.elapsed for st in stations]
+        # Writes the cluster undid and the station ran again (one log line each).
+        retries = [st.errtext().count(" failed (error ") for st in stations]
         setup["left"] = [t for s in sims for t in s.trainings_left()]
         problems, per = check_nodes(base, setup, final=True)
         problems += [f"station {i + 1} exit {c}" for i, c in enumerate(codes) if c != 0]
-        return {"n": n, "codes": codes, "times": times, "stored": per[0][0], "expected": len(setup["trainings"]),
-                "dup": max(d for _, _, d in per), "problems": problems}
+        return {"n": n, "codes": codes, "times": times, "retries": retries, "stored": per[0][0],
+                "expected": len(setup["trainings"]), "dup": max(d for _, _, d in per), "problems": problems}
     finally:
         for s in sims:
             s.stop()
@@ -2157,7 +2159,8 @@ def run_cluster(args):
             runs.append(r)
             ratios.append(percentile(r["times"], 95) / p50)
             log(f"cluster stations: {args.stations} over {CLUSTER_NODES} nodes, times "
-                f"{', '.join(f'{t:.1f}' for t in r['times'])}; ratio {ratios[-1]:.2f}; {result_text(r['problems'])}")
+                f"{', '.join(f'{t:.1f}' for t in r['times'])}; writes run again {sum(r['retries'])}; "
+                f"ratio {ratios[-1]:.2f}; {result_text(r['problems'])}")
         fig = {"single": singles, "single_p50": p50, "runs": runs, "ratios": ratios,
                "ratio": statistics.median(ratios)}
         print(f"figure cluster_p95_ratio {fig['ratio']:.2f}", flush=True)
@@ -2182,7 +2185,8 @@ def write_cluster_report(path, results, fig, started):
               f"({', '.join(f'{t:.2f}' for t in fig['single'])})"]
         for i, r in enumerate(fig["runs"]):
             L.append(f"- {r['n']} stations over {CLUSTER_NODES} nodes #{i + 1}: p95 {percentile(r['times'], 95):.2f} s, "
-                     f"stored {r['stored']} / {r['expected']}, twice {r['dup']}: {result_text(r['problems'])}")
+                     f"stored {r['stored']} / {r['expected']}, twice {r['dup']}, writes run again after a conflict "
+                     f"{sum(r['retries'])}: {result_text(r['problems'])}")
         L += [f"- figure cluster_p95_ratio {fig['ratio']:.2f} (median of {', '.join(f'{x:.2f}' for x in fig['ratios'])})",
               ""]
     with open(path, "w") as f:
