@@ -542,7 +542,8 @@ TEST_F(TavoTrainingsTest, ConnectionLostAtCommitFindsTheRowsStoredReadsTheProgra
     int commits = 0;
     session_->Ledger().BeforeCommit = [&] {
         ++commits;
-        relay.CutAfterNextReply();
+        // The commit sends two requests: the release of the transaction's savepoint, then COMMIT.
+        relay.CutAfterReplyTo(2);
     };
     // The rows are found stored on a new connection: the download succeeded, not to be repeated.
     EXPECT_TRUE(tavo->PerformGetTrainingData());

@@ -51,7 +51,13 @@ public:
 
     // The next request any station connection sends goes to the server; the server's answer
     // is swallowed and both sides of that connection are closed.
-    void CutAfterNextReply() { armed_ = true; }
+    void CutAfterNextReply() { CutAfterReplyTo(1); }
+    // The same for the n-th request from now; the ones before it are relayed as usual.
+    void CutAfterReplyTo(int n)
+    {
+        passBeforeCut_ = n - 1;
+        armed_ = true;
+    }
     int Cuts() const { return cuts_; }
 
 private:
@@ -91,8 +97,10 @@ private:
                 Pair p = pairs_[i];
                 bool open = true;
                 if (fds[2 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR)) {
-                    if (armed_.exchange(false))
+                    if (armed_ && passBeforeCut_-- <= 0) {
+                        armed_ = false;
                         p.cutOnAnswer = true;
+                    }
                     open = RelayOnce(p.station, p.server);
                 }
                 if (open && (fds[3 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR))) {
@@ -125,6 +133,7 @@ private:
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<bool> armed_{false};
+    std::atomic<int> passBeforeCut_{0};
     std::atomic<int> cuts_{0};
     std::vector<Pair> pairs_; // relay thread only
     std::thread thread_;
