@@ -5,8 +5,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTime>
 
 #include <gtest/gtest.h>
@@ -477,22 +475,13 @@ TEST_F(DataSetTest, ConnectionLostInsideATransactionFailsVisibly)
     EXPECT_EQ(RootScalar("SELECT GROUP_CONCAT(ID) FROM Clients"), "4");
 }
 
-// The server ends the session's transaction and no statement of it learns so, as a cluster node
-// may when it undoes a transaction that conflicts with another node's while the client is between
-// statements. Played here by a ROLLBACK sent on the session behind the connection's back.
-void EndTransactionUntold(TDbConnection& connection)
-{
-    QSqlQuery rollback(QSqlDatabase::database(connection.QtConnectionName(), false));
-    ASSERT_TRUE(rollback.exec(QStringLiteral("ROLLBACK")));
-}
-
 TEST_F(DataSetTest, ATransactionTheServerEndedUntoldIsNeitherCommittedNorSplit)
 {
     TDbQuery q(db(), "q", "INSERT INTO Clients (ID, LastName) VALUES (:id, 'T')");
     db().StartTransaction();
     q.ParamByName("id").SetAsInteger(1);
     q.ExecSQL();
-    EndTransactionUntold(db());
+    test::EndTransactionUntold(db());
     // The statements after the end are not committed one by one...
     q.ParamByName("id").SetAsInteger(2);
     q.ExecSQL();

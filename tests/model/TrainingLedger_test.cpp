@@ -15,14 +15,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTime>
 
 #include <functional>
 #include <future>
 #include <thread>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -136,6 +135,7 @@ public:
     }
 
     void KillTheConnection() { RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId())); }
+    void EndTheTransactionUntold() { EndTransactionUntold(dm().cnctZVB); }
 
     demo::DemoMember member_;
     std::unique_ptr<MemberSession> session_;
@@ -237,36 +237,21 @@ TEST_F(TrainingLedgerTest, AConnectionKilledInsideEveryAttemptOfAWriteLeavesData
     }
 }
 
-TEST_F(TrainingLedgerTest, AConnectionKilledInsideAWriteOnceIsRetriedAndTheWriteDoneOnce)
-{
-    const int rowsBefore = RowsOnDay();
-    for (const WriteCase& c : EveryKindOfWrite()) {
-        SCOPED_TRACE(c.what);
-        c.prepare(*this);
-        const QString before = Stored();
-        int runs = 0;
-        Ledger().BeforeProgrammeSave = [&] {
-            if (++runs == 1)
-                KillTheConnection();
-        };
-        EXPECT_NO_THROW(c.write(*this));
-        Ledger().BeforeProgrammeSave = nullptr;
-        EXPECT_EQ(runs, 2);
-        EXPECT_NE(Stored(), before);
-        // Done once: the programme read afresh holds what memory holds.
-        const TCardioTraindata::Counters kept = TCardioTraindata::Counters::Of(Programme());
-        ASSERT_TRUE(Programme().ReadFromDB());
-        EXPECT_TRUE(TCardioTraindata::Counters::Of(Programme()) == kept);
-    }
-    // The download's row and the hand entry's row (the second hand entry was deleted again).
-    EXPECT_EQ(RowsOnDay(), rowsBefore + 2);
-}
+// A fault a write is run again for, striking inside it once. A cluster node may undo a
+// transaction while the station is between statements and the answer saying so can be lost: the
+// rest of the write must then neither commit on its own (the credit without its rows) nor count
+// as done.
+struct FaultCase {
+    const char* name;
+    std::function<void(TrainingLedgerTest&)> strike;
+    std::optional<int> code; // the error the retry is for, where it is always the same
+};
 
-TEST_F(TrainingLedgerTest, AWriteWhoseTransactionTheServerEndedUntoldRunsAgainAndIsDoneOnce)
+class TrainingLedgerFaultTest : public TrainingLedgerTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(TrainingLedgerFaultTest, AWriteMetOnceByTheFaultIsRetriedAndDoneOnce)
 {
-    // A cluster node may undo a transaction that conflicts with another node's while the station
-    // is between statements, and the answer that says so can be lost: the rest of the write must
-    // then neither commit on its own (the credit without its rows) nor count as done.
+    const FaultCase& fault = GetParam();
     const int rowsBefore = RowsOnDay();
     for (const WriteCase& c : EveryKindOfWrite()) {
         SCOPED_TRACE(c.what);
@@ -276,25 +261,33 @@ TEST_F(TrainingLedgerTest, AWriteWhoseTransactionTheServerEndedUntoldRunsAgainAn
         RetryPolicy().beforeRetry = [&](int, int code) { codes.push_back(code); };
         int runs = 0;
         Ledger().BeforeProgrammeSave = [&] {
-            if (++runs > 1)
-                return;
-            QSqlQuery rollback(QSqlDatabase::database(dm().cnctZVB.QtConnectionName(), false));
-            ASSERT_TRUE(rollback.exec(QStringLiteral("ROLLBACK")));
+            if (++runs == 1)
+                fault.strike(*this);
         };
         EXPECT_NO_THROW(c.write(*this));
         Ledger().BeforeProgrammeSave = nullptr;
         RetryPolicy().beforeRetry = nullptr;
         EXPECT_EQ(runs, 2);
-        EXPECT_EQ(codes, std::vector<int>{1305});
+        EXPECT_EQ(codes.size(), 1u);
+        if (fault.code)
+            EXPECT_EQ(codes, std::vector<int>{*fault.code});
         EXPECT_NE(Stored(), before);
         // Done once: the programme read afresh holds what memory holds.
         const TCardioTraindata::Counters kept = TCardioTraindata::Counters::Of(Programme());
         ASSERT_TRUE(Programme().ReadFromDB());
         EXPECT_TRUE(TCardioTraindata::Counters::Of(Programme()) == kept);
     }
+    // The download's row and the hand entry's row (the second hand entry was deleted again).
     EXPECT_EQ(OxletRowsAt(18, 41), 1);
     EXPECT_EQ(RowsOnDay(), rowsBefore + 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, TrainingLedgerFaultTest,
+    ::testing::Values(FaultCase{"ConnectionKilled", [](TrainingLedgerTest& t) { t.KillTheConnection(); }, std::nullopt},
+                      FaultCase{"TransactionEndedUntold", [](TrainingLedgerTest& t) { t.EndTheTransactionUntold(); },
+                                1305}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TrainingLedgerTest, ADownloadStoresAndCreditsOnlyStartsNotStoredYet)
 {

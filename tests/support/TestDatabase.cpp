@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtGlobal>
 
 #include <stdexcept>
@@ -154,6 +157,14 @@ void StationDatabaseTest::SetUp()
 void StationDatabaseTest::TearDown()
 {
     dm_.reset();
+}
+
+void EndTransactionUntold(TDbConnection& connection)
+{
+    QSqlQuery rollback(QSqlDatabase::database(connection.QtConnectionName(), false));
+    if (!rollback.exec(QStringLiteral("ROLLBACK")))
+        throw std::runtime_error("ROLLBACK behind the connection's back failed: "
+                                 + rollback.lastError().text().toStdString());
 }
 
 } // namespace oxlet::test

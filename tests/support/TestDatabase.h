@@ -66,6 +66,11 @@ void ResetDatabase();
 // columns, no header line). Throws when the client reports an error.
 QString RunRootSql(const QString& sql);
 
+// Ends connection's open transaction on the server without the connection knowing, as a cluster
+// node may when it undoes a transaction while the client is between statements and the answer
+// saying so is lost: a ROLLBACK sent on its session behind its back. Throws when it cannot.
+void EndTransactionUntold(TDbConnection& connection);
+
 // The station config of the private server (logins and their passwords).
 TStationConfig TestStationConfig();
 
