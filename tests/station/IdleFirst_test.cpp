@@ -1,12 +1,16 @@
 // The kiosk's window paints its idle page first and builds the screens of a visit (status,
 // details, activities, hand entry, deletion) right after that paint; whatever needs one of them
-// earlier builds them at once.
+// earlier builds them at once. A picture that the idle page does not show is decoded when it
+// first shows.
 #include "StationFixture.h"
 
 #include "HarbexHome.h"
 #include "Texts.h"
+#include "support/ScopedEnv.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -22,6 +26,14 @@ protected:
         TfrmMainOptions options = DefaultOptions();
         options.visitScreensAfterFirstPaint = true;
         return options;
+    }
+
+    // The label shows exactly the picture of the resource (compared as a pixmap holds it).
+    static bool ShowsPicture(const QLabel* label, const QString& resource)
+    {
+        const QImage shown = label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage picture = QImage(resource).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return !picture.isNull() && shown == picture;
     }
 };
 
@@ -61,6 +73,35 @@ TEST_F(IdleFirstTest, AUseBeforeTheFirstPaintBuildsThemAtOnce)
     EXPECT_EQ(window.findChild<QPushButton*>(QStringLiteral("btTrainingDetails"))->text(),
               Text(text::kTrainingDetails));
     window.close();
+}
+
+TEST_F(IdleFirstTest, TheReceiverPictureIsDecodedWhenItsPageFirstShows)
+{
+    // No receiver: the receiver page is the one shown, with its picture.
+    ScopedEnv noRegistry("RTX_REGISTRY_FILE", QByteArray("/nonexistent/receivers.reg"));
+    TfrmMain window(dm(), IdleFirst());
+    auto* receiver = window.findChild<QLabel*>(QStringLiteral("imReceiver"));
+    EXPECT_TRUE(receiver->pixmap().isNull());
+    window.show();
+    EXPECT_EQ(window.PC->currentWidget()->objectName(), QStringLiteral("tsSetCom"));
+    EXPECT_TRUE(ShowsPicture(receiver, QStringLiteral(":/pictures/receiver.png")));
+    window.close();
+}
+
+TEST_F(IdleFirstTest, TheNoOxletPictureIsDecodedWhenAFailedAttemptShowsIt)
+{
+    StartSimulator();
+    TfrmMain& f = OpenWindow(IdleFirst());
+    ASSERT_TRUE(WaitUntil([&] { return f.VisitScreensBuilt(); }, 10000));
+    // Idle: the Oxlet's picture shows, the other is not decoded yet.
+    EXPECT_TRUE(ShowsPicture(Control<QLabel>("imOxlet"), QStringLiteral(":/pictures/oxlet.png")));
+    EXPECT_TRUE(Control<QLabel>("imNoOxlet")->pixmap().isNull());
+
+    Sim().Command("range out");
+    Click("btSyncronizeNew");
+    ASSERT_TRUE(WaitUntil([&] { return f.CurrentVisit().FailedAttempts() == 1 && !f.Busy(); }));
+    ASSERT_TRUE(Control<QWidget>("imNoOxlet")->isVisible());
+    EXPECT_TRUE(ShowsPicture(Control<QLabel>("imNoOxlet"), QStringLiteral(":/pictures/no-oxlet.png")));
 }
 
 } // namespace
