@@ -79,8 +79,9 @@ struct TfrmMainOptions {
     std::function<TDateTime()> clock;     // the station's clock (default: now)
     std::optional<int> screenHeight;      // instead of the primary screen's height
     // The kiosk paints its idle page first and builds the screens of a visit (status, details,
-    // activities, hand entry, deletion) right after that first paint; any earlier use builds
-    // them at once. Off: they are built with the window.
+    // activities, hand entry, deletion) and the window's other pages the idle page does not
+    // show (login, link, info, activity choice, portal, to-connect) right after that first
+    // paint; any earlier use builds them at once. Off: they are built with the window.
     bool visitScreensAfterFirstPaint = false;
 };
 
@@ -174,6 +175,9 @@ public:
         return *detailsScreen_;
     }
     bool VisitScreensBuilt() const { return statusScreen_ != nullptr; }
+    // The pages of the window's own controls that the idle page does not need (login, link,
+    // info, activity choice, portal, to-connect): built with the visit's screens.
+    bool SidePagesBuilt() const { return tsLogin != nullptr; }
     // The screens of the check-in and synchronisation, named after their pages.
     CheckInScreen& Checkin() const { return *checkinScreen_; }
     AfterLoginScreen& AfterLogin() const { return *afterLoginScreen_; }
@@ -306,9 +310,13 @@ protected:
 
 private:
     void BuildWindow();
-    // Builds and wires the visit's screens once (status, details, activities, hand entry,
-    // deletion); later calls return at once.
+    // Builds and wires the side pages and the visit's screens once (status, details,
+    // activities, hand entry, deletion); later calls return at once.
     void BuildVisitScreens();
+    // Builds and wires the side pages once, each in its place in PC; later calls return at once.
+    void BuildSidePages();
+    // Their captions in the station's language.
+    void SetSidePageCaptions();
     // Each press of a button under root lets the next connect to the server be tried.
     void AllowConnectOnPress(QWidget* root);
     // Kiosk mode: the panel in the middle of the window.

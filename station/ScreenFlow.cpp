@@ -130,8 +130,10 @@ void TfrmMain::RestartApp()
     PCChange();
 
     // Default text colours.
-    for (QLabel* l : {lbDetect, lberrconnect1, lbTrainingselect})
-        SetFontColour(l, QColor(81, 81, 81));
+    SetFontColour(lbDetect, QColor(81, 81, 81));
+    if (SidePagesBuilt())
+        for (QLabel* l : {lberrconnect1, lbTrainingselect})
+            SetFontColour(l, QColor(81, 81, 81));
 
     // Captions in the station's language.
     SetCaptions();
@@ -269,10 +271,34 @@ void TfrmMain::SetCaptions()
     lblang->setText(Translate(text::kLanguage));
     lbDetect->setText(Translate(text::kSearchingReceiver));
     const QString close = Translate(text::kClose);
-    for (QPushButton* b : {btClose, btClose1, btClose3, btClose4, btClose5, btClose6})
-        b->setText(close);
+    btClose->setText(close);
     btCloseim->setText(Blanks(12) + close);
     connectedScreen_->SetCaptions();
+    checkinScreen_->SetCaptions();
+    btStart->setText(Translate(text::kLogOff));
+    afterLoginScreen_->SetCaptions();
+    btLogoff3->setText(Blanks(11) + Translate(text::kLogOff));
+    OxletInstructions();
+    // The side pages, once built (they take their captions when they are).
+    if (SidePagesBuilt())
+        SetSidePageCaptions();
+    // The visit's screens, once built (they take their captions when they are).
+    if (VisitScreensBuilt()) {
+        statusScreen_->SetCaptions();
+        detailsScreen_->SetCaptions();
+        activitiesScreen_->SetCaptions();
+        entryScreen_->SetCaptions();
+        deletionScreen_->SetCaptions();
+    }
+    connectingScreen_->SetCaptions();
+    connFailScreen_->SetCaptions();
+}
+
+void TfrmMain::SetSidePageCaptions()
+{
+    const QString close = Translate(text::kClose);
+    for (QPushButton* b : {btClose1, btClose3, btClose4, btClose5, btClose6})
+        b->setText(close);
 
     // The intensity memo: a blank line between the lines, except in French.
     QStringList memo;
@@ -289,26 +315,11 @@ void TfrmMain::SetCaptions()
     lbtr1->setText(Translate(text::kIntensity) + QStringLiteral(" 1"));
     lbtr2->setText(Translate(text::kIntensity) + QStringLiteral(" 2"));
     lbtr3->setText(Translate(text::kIntensity) + QStringLiteral(" 3"));
-    checkinScreen_->SetCaptions();
-    btStart->setText(Translate(text::kLogOff));
-    afterLoginScreen_->SetCaptions();
-    btLogoff3->setText(Blanks(11) + Translate(text::kLogOff));
     btVNX->setText(Translate(text::kMemberPortal));
     btVNX1->setText(Translate(text::kMemberPortal));
-    OxletInstructions();
-    // The visit's screens, once built (they take their captions when they are).
-    if (VisitScreensBuilt()) {
-        statusScreen_->SetCaptions();
-        detailsScreen_->SetCaptions();
-        activitiesScreen_->SetCaptions();
-        entryScreen_->SetCaptions();
-        deletionScreen_->SetCaptions();
-    }
     const QString mainMenu = Translate(text::kMainMenu);
     for (QPushButton* b : {btmainMenue3, btMainmenue2})
         b->setText(mainMenu);
-    connectingScreen_->SetCaptions();
-    connFailScreen_->SetCaptions();
 }
 
 void TfrmMain::OxletInstructions()

@@ -308,6 +308,7 @@ void TfrmMain::btConnectOxletClick()
     Member().MFPID_ = 0;
     visit_->SetReconnectDue(false);
     if (!Tavo().ConnectTOOxlet()) {
+        BuildSidePages();
         ShowPage(tsToConnect);
         visit_->SetNext(NextAttempt::Connect);
         RestartTimer(0);
@@ -322,6 +323,7 @@ void TfrmMain::btConnectOxletClick()
 
 void TfrmMain::btLinkNewOxletClick()
 {
+    BuildSidePages();
     RestartTimer(0);
     for (QLineEdit* edit : {edVnx, edDay, edMonth, edyear})
         edit->setText(QStringLiteral(" "));

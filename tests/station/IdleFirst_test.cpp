@@ -1,7 +1,7 @@
 // The kiosk's window paints its idle page first and builds the screens of a visit (status,
-// details, activities, hand entry, deletion) right after that paint; whatever needs one of them
-// earlier builds them at once. A picture that the idle page does not show is decoded when it
-// first shows.
+// details, activities, hand entry, deletion) and its other side pages right after that paint;
+// whatever needs one of them earlier builds them at once. A picture that the idle page does not
+// show is decoded when it first shows.
 #include "StationFixture.h"
 
 #include "HarbexHome.h"
@@ -10,7 +10,9 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -26,6 +28,14 @@ protected:
         TfrmMainOptions options = DefaultOptions();
         options.visitScreensAfterFirstPaint = true;
         return options;
+    }
+
+    static QStringList PageNames(const QStackedWidget* pc)
+    {
+        QStringList names;
+        for (int i = 0; i < pc->count(); ++i)
+            names << pc->widget(i)->objectName();
+        return names;
     }
 
     // The label shows exactly the picture of the resource (compared as a pixmap holds it).
@@ -51,8 +61,18 @@ TEST_F(IdleFirstTest, TheVisitScreensFollowTheFirstPaintAndServeTheVisit)
     const int first = pc->indexOf(Control<QWidget>("tsAfterLogin"));
     for (int i = 0; i < order.size(); ++i)
         EXPECT_EQ(pc->widget(first + i)->objectName(), order[i]);
+    // The side pages too: every page in the order of a window that builds them all at once.
+    EXPECT_TRUE(f.SidePagesBuilt());
+    EXPECT_EQ(PageNames(pc),
+              (QStringList{"tsSetCom", "tsLogin", "tsConnected", "tsPersInfo", "tsInfo", "tsSelAct", "tsCheckin",
+                           "tswebp", "tsToConnect", "tsAfterLogin", "tsTrainStatus", "tsShowTrainDet", "tsNewSelAct",
+                           "tsConnecting", "tsDelTraining", "tsAddman", "tsConnFail"}));
     // And in the station's language.
     EXPECT_EQ(Control<QPushButton>("btTrainingDetails")->text(), Text(text::kTrainingDetails));
+    EXPECT_EQ(Control<QPushButton>("btClose1")->text(), Text(text::kClose));
+    EXPECT_EQ(Control<QPushButton>("btmainMenue3")->text(), Text(text::kMainMenu));
+    EXPECT_EQ(Control<QPlainTextEdit>("MemoInt")->toPlainText().section(QLatin1Char('\n'), 0, 0),
+              Text(text::kIntensity) + QStringLiteral(" 1"));
 
     Click("btSyncronizeNew");
     ASSERT_TRUE(WaitUntil([&] { return PageName() == QLatin1String("tsTrainStatus") && !f.Busy(); }, 30000));
@@ -73,6 +93,29 @@ TEST_F(IdleFirstTest, AUseBeforeTheFirstPaintBuildsThemAtOnce)
     EXPECT_EQ(window.findChild<QPushButton*>(QStringLiteral("btTrainingDetails"))->text(),
               Text(text::kTrainingDetails));
     window.close();
+}
+
+TEST_F(IdleFirstTest, LinkingANewOxletBeforeTheFirstPaintBuildsTheSidePagesAtOnce)
+{
+    StartSimulator();
+    TfrmMain window(dm(), IdleFirst());
+    EXPECT_FALSE(window.SidePagesBuilt());
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("tsLogin")), nullptr);
+    window.btLinkNewOxletClick();
+    ASSERT_TRUE(window.SidePagesBuilt());
+    EXPECT_EQ(window.PC->currentWidget()->objectName(), QStringLiteral("tsLogin"));
+    EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("edVnx"))->text(), QStringLiteral(" "));
+    // In their places among the pages built with the window.
+    EXPECT_EQ(PageNames(window.PC),
+              (QStringList{"tsSetCom", "tsLogin", "tsConnected", "tsPersInfo", "tsInfo", "tsSelAct", "tsCheckin",
+                           "tswebp", "tsToConnect", "tsAfterLogin", "tsConnecting", "tsConnFail"}));
+    // Captioned and wired: the page's close button closes the window.
+    auto* close = window.findChild<QPushButton*>(QStringLiteral("btClose1"));
+    EXPECT_EQ(close->text(), Text(text::kClose));
+    window.show();
+    ASSERT_TRUE(close->isVisible());
+    close->click();
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(IdleFirstTest, TheReceiverPictureIsDecodedWhenItsPageFirstShows)
