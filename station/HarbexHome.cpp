@@ -120,6 +120,9 @@ TfrmMain::TfrmMain(TdmData& dm, const TfrmMainOptions& options, QWidget* parent)
       visit_(std::make_unique<Visit>(dm, VisitOptions{options.tavoTiming, options.clock}))
 {
     visitScreensAfterPaint_ = options.visitScreensAfterFirstPaint;
+    // The receiver's handshake mostly waits on the serial line: it runs while the window is
+    // built. Nothing else calls the receiver library until FormCreate takes its answer.
+    firstReceiverSearch_ = std::async(std::launch::async, [this] { return Tavo().InitReceiver(); });
     BuildWindow();
     FormCreate();
     // Touches reach the deepest widget under the finger; the window hears them all here.
@@ -521,7 +524,7 @@ bool TfrmMain::FindReceiver()
 {
     lbDetect->setText(Translate(text::kSearchingReceiver));
     lbDetect->repaint();
-    if (Tavo().DetectReceiver()) {
+    if (DetectReceiver()) {
         WriteSettingInteger(QStringLiteral("Settings"), QStringLiteral("Comport"), ComPort_);
         bNoDongle_ = false;
         bSearchDongle_ = false;
@@ -537,6 +540,15 @@ bool TfrmMain::FindReceiver()
     bNoDongle_ = true;
     bSearchDongle_ = false;
     return false;
+}
+
+bool TfrmMain::DetectReceiver()
+{
+    if (!firstReceiverSearch_.valid())
+        return Tavo().DetectReceiver();
+    // As the engine's own search does: pending events first.
+    QCoreApplication::processEvents();
+    return firstReceiverSearch_.get();
 }
 
 void TfrmMain::TimerDongleTimer()
