@@ -168,11 +168,7 @@ void TfrmMain::BuildWindow()
     // The pages in their order in PC; the screen objects build their own. The side pages and
     // the visit's screens take their places among these when they are built.
     pages::BuildSetComPage(PC, *this);
-    connectedScreen_ = new ConnectedScreen(PC, this);
     checkinScreen_ = new CheckInScreen(PC, this);
-    afterLoginScreen_ = new AfterLoginScreen(PC, this);
-    connectingScreen_ = new ConnectingScreen(PC, this);
-    connFailScreen_ = new ConnFailScreen(PC, this);
     // Above every page.
     countdown_ = new LogoffCountdown(content_, kHeaderHeight);
 
@@ -206,6 +202,8 @@ void TfrmMain::BuildSidePages()
         return;
     pages::BuildLoginPage(PC, *this);
     PlaceAfter(PC, tsLogin, tsSetCom);
+    connectedScreen_ = new ConnectedScreen(PC, this);
+    PlaceAfter(PC, connectedScreen_->Page(), tsLogin);
     pages::BuildPersInfoPage(PC, *this);
     PlaceAfter(PC, tsPersInfo, connectedScreen_->Page());
     pages::BuildInfoPage(PC, *this);
@@ -216,6 +214,12 @@ void TfrmMain::BuildSidePages()
     PlaceAfter(PC, tswebp, checkinScreen_->Page());
     pages::BuildToConnectPage(PC, *this);
     PlaceAfter(PC, tsToConnect, tswebp);
+    afterLoginScreen_ = new AfterLoginScreen(PC, this);
+    PlaceAfter(PC, afterLoginScreen_->Page(), tsToConnect);
+    connectingScreen_ = new ConnectingScreen(PC, this);
+    PlaceAfter(PC, connectingScreen_->Page(), afterLoginScreen_->Page());
+    connFailScreen_ = new ConnFailScreen(PC, this);
+    PlaceAfter(PC, connFailScreen_->Page(), connectingScreen_->Page());
     if (kiosk_) {
         // A kiosk opens no desktop browser: nothing would come of the portal buttons.
         btVNX->hide();
@@ -231,15 +235,19 @@ void TfrmMain::BuildSidePages()
     for (QPushButton* menu : {btmainMenue3, btMainmenue2})
         connect(menu, &QPushButton::clicked, this, &TfrmMain::btMainmenueClick);
     connect(btChangeAct, &QPushButton::clicked, this, &TfrmMain::btChangeActClick);
-    for (QWidget* page : {tsLogin, tsPersInfo, tsInfo, tsSelAct, tswebp, tsToConnect})
+    ConnectSideScreens();
+    for (QWidget* page : {tsLogin, connectedScreen_->Page(), tsPersInfo, tsInfo, tsSelAct, tswebp, tsToConnect,
+                          afterLoginScreen_->Page(), connectingScreen_->Page(), connFailScreen_->Page()})
         AllowConnectOnPress(page);
 
     // As the window's start leaves them: the check-in page's background, empty link fields,
-    // default text colours, captions in the station's language.
-    for (QLabel* background : {Image7, image10, Image11, Image12, Image19})
+    // no photo, no search under way, default text colours, captions in the station's language.
+    for (QLabel* background : {Image7, connectedScreen_->Controls().Image8, image10, Image11, Image12, Image19})
         background->setPixmap(checkinScreen_->Controls().Image4->pixmap());
     for (QLineEdit* edit : {edVnx, edDay, edMonth, edyear})
         edit->setText(QStringLiteral(" "));
+    afterLoginScreen_->ShowPhoto(false);
+    connectingScreen_->ShowSynchronising(false);
     for (QLabel* label : {lberrconnect1, lbTrainingselect}) {
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, kDefaultTextColour);
@@ -384,8 +392,7 @@ void TfrmMain::FormCreate()
 
     // Every page shows the check-in page's background.
     QLabel* checkinBackground = checkinScreen_->Controls().Image4;
-    for (QLabel* background : {Image2, connectedScreen_->Controls().Image8})
-        background->setPixmap(checkinBackground->pixmap());
+    Image2->setPixmap(checkinBackground->pixmap());
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, HeaderColor_);
     setPalette(windowPalette);

@@ -80,9 +80,10 @@ struct TfrmMainOptions {
     std::function<TDateTime()> clock;     // the station's clock (default: now)
     std::optional<int> screenHeight;      // instead of the primary screen's height
     // The kiosk paints its idle page first and builds the screens of a visit (status, details,
-    // activities, hand entry, deletion) and the window's other pages the idle page does not
-    // show (login, link, info, activity choice, portal, to-connect) right after that first
-    // paint; any earlier use builds them at once. Off: they are built with the window.
+    // activities, hand entry, deletion) and the other pages the idle page does not show (login,
+    // online connection, link, info, activity choice, portal, to-connect, after check-in,
+    // connecting, failure) right after that first paint; any earlier use builds them at once.
+    // Off: they are built with the window.
     bool visitScreensAfterFirstPaint = false;
 };
 
@@ -176,15 +177,33 @@ public:
         return *detailsScreen_;
     }
     bool VisitScreensBuilt() const { return statusScreen_ != nullptr; }
-    // The pages of the window's own controls that the idle page does not need (login, link,
-    // info, activity choice, portal, to-connect): built with the visit's screens.
+    // The pages the idle page does not need besides the visit's screens (login, online
+    // connection, link, info, activity choice, portal, to-connect, after check-in, connecting,
+    // failure): built with the visit's screens.
     bool SidePagesBuilt() const { return tsLogin != nullptr; }
-    // The screens of the check-in and synchronisation, named after their pages.
+    // The screens of the check-in and synchronisation, named after their pages; all but the
+    // check-in's are built on first use when the window defers them.
     CheckInScreen& Checkin() const { return *checkinScreen_; }
-    AfterLoginScreen& AfterLogin() const { return *afterLoginScreen_; }
-    ConnectingScreen& Connecting() const { return *connectingScreen_; }
-    ConnFailScreen& ConnFail() const { return *connFailScreen_; }
-    ConnectedScreen& Connected() const { return *connectedScreen_; }
+    AfterLoginScreen& AfterLogin()
+    {
+        BuildSidePages();
+        return *afterLoginScreen_;
+    }
+    ConnectingScreen& Connecting()
+    {
+        BuildSidePages();
+        return *connectingScreen_;
+    }
+    ConnFailScreen& ConnFail()
+    {
+        BuildSidePages();
+        return *connFailScreen_;
+    }
+    ConnectedScreen& Connected()
+    {
+        BuildSidePages();
+        return *connectedScreen_;
+    }
     // The activities screen (tsNewSelAct).
     ActivitiesScreen& NewSelAct()
     {
@@ -331,6 +350,8 @@ private:
     void PrepareCheckIn();
     // The check-in and activities screens ask; the window's handlers answer.
     void ConnectSynchronisationScreens();
+    // The side pages' screens likewise, when they are built.
+    void ConnectSideScreens();
     // The failure path of an attempt: instructions on tsCheckin and a new attempt 7 s later.
     void ScheduleReconnect();
     // The end every synchronisation takes, whatever happened in it.

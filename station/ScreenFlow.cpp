@@ -102,8 +102,10 @@ void TfrmMain::PCChange()
         TimerDongle.start();
 
     // Log-off is offered during a visit.
-    const bool idlePage = page == checkinScreen_->Page() || page == afterLoginScreen_->Page() || page == tsSetCom
-                          || page == connectingScreen_->Page() || page == connFailScreen_->Page();
+    const bool idlePage = page == checkinScreen_->Page() || page == tsSetCom
+                          || (SidePagesBuilt()
+                              && (page == afterLoginScreen_->Page() || page == connectingScreen_->Page()
+                                  || page == connFailScreen_->Page()));
     btLogoff3->setVisible(!(idlePage && bInitial_));
     emit PageShown(page);
 }
@@ -119,7 +121,8 @@ void TfrmMain::RestartApp()
     countdown_->HideCountdown();
     checkinScreen_->ShowIdle();
     ShowPhotos(false);
-    connectingScreen_->ShowSynchronising(false);
+    if (SidePagesBuilt())
+        connectingScreen_->ShowSynchronising(false);
 
     // No synchronisation and no retry pending; nobody on the link.
     bInitial_ = true;
@@ -181,7 +184,7 @@ bool TfrmMain::RestartEndsVisit() const
     if (Busy() || visit_->LoggingIn() || visit_->ReconnectDue() || bInit_ || TimerReconnect.isActive())
         return false;
     const QWidget* page = ActivePage();
-    if (page == tsSetCom || page == connFailScreen_->Page())
+    if (page == tsSetCom || (SidePagesBuilt() && page == connFailScreen_->Page()))
         return false;
     return !(page == checkinScreen_->Page() && bInitial_);
 }
@@ -273,10 +276,8 @@ void TfrmMain::SetCaptions()
     const QString close = Translate(text::kClose);
     btClose->setText(close);
     btCloseim->setText(Blanks(12) + close);
-    connectedScreen_->SetCaptions();
     checkinScreen_->SetCaptions();
     btStart->setText(Translate(text::kLogOff));
-    afterLoginScreen_->SetCaptions();
     btLogoff3->setText(Blanks(11) + Translate(text::kLogOff));
     OxletInstructions();
     // The side pages, once built (they take their captions when they are).
@@ -290,12 +291,14 @@ void TfrmMain::SetCaptions()
         entryScreen_->SetCaptions();
         deletionScreen_->SetCaptions();
     }
-    connectingScreen_->SetCaptions();
-    connFailScreen_->SetCaptions();
 }
 
 void TfrmMain::SetSidePageCaptions()
 {
+    connectedScreen_->SetCaptions();
+    afterLoginScreen_->SetCaptions();
+    connectingScreen_->SetCaptions();
+    connFailScreen_->SetCaptions();
     const QString close = Translate(text::kClose);
     for (QPushButton* b : {btClose1, btClose3, btClose4, btClose5, btClose6})
         b->setText(close);
@@ -330,7 +333,7 @@ void TfrmMain::OxletInstructions()
 void TfrmMain::OxletInstructions1()
 {
     checkinScreen_->ShowRetryInstructions();
-    connectingScreen_->ShowSynchronising(true);
+    Connecting().ShowSynchronising(true);
 }
 
 void TfrmMain::SelectLanguageItem()

@@ -100,7 +100,8 @@ TEST_F(IdleFirstTest, LinkingANewOxletBeforeTheFirstPaintBuildsTheSidePagesAtOnc
     StartSimulator();
     TfrmMain window(dm(), IdleFirst());
     EXPECT_FALSE(window.SidePagesBuilt());
-    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("tsLogin")), nullptr);
+    for (const char* page : {"tsLogin", "tsConnected", "tsAfterLogin", "tsConnecting", "tsConnFail"})
+        EXPECT_EQ(window.findChild<QWidget*>(QLatin1String(page)), nullptr) << page;
     window.btLinkNewOxletClick();
     ASSERT_TRUE(window.SidePagesBuilt());
     EXPECT_EQ(window.PC->currentWidget()->objectName(), QStringLiteral("tsLogin"));
