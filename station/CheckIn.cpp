@@ -48,17 +48,18 @@ void TfrmMain::ShowPhoto(const QByteArray& image)
     }
     const QPixmap picture = QPixmap::fromImage(decoded);
     StatusScreen().SetPhoto(picture);
-    afterLoginScreen_->SetPhoto(picture);
+    AfterLogin().SetPhoto(picture);
     ShowPhotos(true);
     LetPendingMessagesRun();
 }
 
 void TfrmMain::ShowPhotos(bool shown)
 {
-    // A status screen still to be built starts without a photo.
+    // A screen still to be built starts without a photo.
     if (VisitScreensBuilt())
         statusScreen_->ShowPhoto(shown);
-    afterLoginScreen_->ShowPhoto(shown);
+    if (SidePagesBuilt())
+        afterLoginScreen_->ShowPhoto(shown);
 }
 
 void TfrmMain::ShowMemberLoading()

@@ -120,6 +120,9 @@ TfrmMain::TfrmMain(TdmData& dm, const TfrmMainOptions& options, QWidget* parent)
       visit_(std::make_unique<Visit>(dm, VisitOptions{options.tavoTiming, options.clock}))
 {
     visitScreensAfterPaint_ = options.visitScreensAfterFirstPaint;
+    // The receiver's handshake mostly waits on the serial line: it runs while the window is
+    // built. Nothing else calls the receiver library until FormCreate takes its answer.
+    firstReceiverSearch_ = std::async(std::launch::async, [this] { return Tavo().InitReceiver(); });
     BuildWindow();
     FormCreate();
     // Touches reach the deepest widget under the finger; the window hears them all here.
@@ -162,26 +165,12 @@ void TfrmMain::BuildWindow()
     PC = new QStackedWidget(content_);
     PC->setObjectName(QStringLiteral("PC"));
     PC->setGeometry(0, kHeaderHeight, kWindowWidth, kWindowHeight - kHeaderHeight);
-    // The pages in their order in PC; the screen objects build their own.
+    // The pages in their order in PC; the screen objects build their own. The side pages and
+    // the visit's screens take their places among these when they are built.
     pages::BuildSetComPage(PC, *this);
-    pages::BuildLoginPage(PC, *this);
-    connectedScreen_ = new ConnectedScreen(PC, this);
-    pages::BuildPersInfoPage(PC, *this);
-    pages::BuildInfoPage(PC, *this);
-    pages::BuildSelActPage(PC, *this);
     checkinScreen_ = new CheckInScreen(PC, this);
-    pages::BuildWebPage(PC, *this);
-    pages::BuildToConnectPage(PC, *this);
-    afterLoginScreen_ = new AfterLoginScreen(PC, this);
-    connectingScreen_ = new ConnectingScreen(PC, this);
-    connFailScreen_ = new ConnFailScreen(PC, this);
     // Above every page.
     countdown_ = new LogoffCountdown(content_, kHeaderHeight);
-    if (kiosk_) {
-        // A kiosk opens no desktop browser: nothing would come of the portal buttons.
-        btVNX->hide();
-        btVNX1->hide();
-    }
 
     TimerDongle.setInterval(timing_.dongleMs);
     TimerRestart.setInterval(timing_.restartStartMs);
@@ -196,11 +185,83 @@ void TfrmMain::BuildWindow()
         BuildVisitScreens();
 }
 
+namespace {
+
+// Moves page, last added to pc, right after before.
+void PlaceAfter(QStackedWidget* pc, QWidget* page, QWidget* before)
+{
+    pc->removeWidget(page);
+    pc->insertWidget(pc->indexOf(before) + 1, page);
+}
+
+} // namespace
+
+void TfrmMain::BuildSidePages()
+{
+    if (SidePagesBuilt())
+        return;
+    pages::BuildLoginPage(PC, *this);
+    PlaceAfter(PC, tsLogin, tsSetCom);
+    connectedScreen_ = new ConnectedScreen(PC, this);
+    PlaceAfter(PC, connectedScreen_->Page(), tsLogin);
+    pages::BuildPersInfoPage(PC, *this);
+    PlaceAfter(PC, tsPersInfo, connectedScreen_->Page());
+    pages::BuildInfoPage(PC, *this);
+    PlaceAfter(PC, tsInfo, tsPersInfo);
+    pages::BuildSelActPage(PC, *this);
+    PlaceAfter(PC, tsSelAct, tsInfo);
+    pages::BuildWebPage(PC, *this);
+    PlaceAfter(PC, tswebp, checkinScreen_->Page());
+    pages::BuildToConnectPage(PC, *this);
+    PlaceAfter(PC, tsToConnect, tswebp);
+    afterLoginScreen_ = new AfterLoginScreen(PC, this);
+    PlaceAfter(PC, afterLoginScreen_->Page(), tsToConnect);
+    connectingScreen_ = new ConnectingScreen(PC, this);
+    PlaceAfter(PC, connectingScreen_->Page(), afterLoginScreen_->Page());
+    connFailScreen_ = new ConnFailScreen(PC, this);
+    PlaceAfter(PC, connFailScreen_->Page(), connectingScreen_->Page());
+    if (kiosk_) {
+        // A kiosk opens no desktop browser: nothing would come of the portal buttons.
+        btVNX->hide();
+        btVNX1->hide();
+    }
+
+    for (QPushButton* close : {btClose1, btClose3, btClose4, btClose5, btClose6})
+        connect(close, &QPushButton::clicked, this, &TfrmMain::btCloseClick);
+    connect(btConnectOxletToVnx, &QPushButton::clicked, this, &TfrmMain::btConnectOxletToVnxClick);
+    for (QPushButton* portal : {btVNX, btVNX1})
+        connect(portal, &QPushButton::clicked, this, &TfrmMain::btVNXClick);
+    connect(btConnecttovnx, &QPushButton::clicked, this, [this] { RestartTimer(0); });
+    for (QPushButton* menu : {btmainMenue3, btMainmenue2})
+        connect(menu, &QPushButton::clicked, this, &TfrmMain::btMainmenueClick);
+    connect(btChangeAct, &QPushButton::clicked, this, &TfrmMain::btChangeActClick);
+    ConnectSideScreens();
+    for (QWidget* page : {tsLogin, connectedScreen_->Page(), tsPersInfo, tsInfo, tsSelAct, tswebp, tsToConnect,
+                          afterLoginScreen_->Page(), connectingScreen_->Page(), connFailScreen_->Page()})
+        AllowConnectOnPress(page);
+
+    // As the window's start leaves them: the check-in page's background, empty link fields,
+    // no photo, no search under way, default text colours, captions in the station's language.
+    for (QLabel* background : {Image7, connectedScreen_->Controls().Image8, image10, Image11, Image12, Image19})
+        background->setPixmap(checkinScreen_->Controls().Image4->pixmap());
+    for (QLineEdit* edit : {edVnx, edDay, edMonth, edyear})
+        edit->setText(QStringLiteral(" "));
+    afterLoginScreen_->ShowPhoto(false);
+    connectingScreen_->ShowSynchronising(false);
+    for (QLabel* label : {lberrconnect1, lbTrainingselect}) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, kDefaultTextColour);
+        label->setPalette(p);
+    }
+    SetSidePageCaptions();
+}
+
 void TfrmMain::BuildVisitScreens()
 {
     if (statusScreen_)
         return;
     visitScreensAfterPaint_ = false;
+    BuildSidePages();
     statusScreen_ = new TrainingStatusScreen(dm_, PC, this);
     detailsScreen_ = new TrainingDetailsScreen(dm_, PC, this);
     activitiesScreen_ = new ActivitiesScreen(dm_, PC, this);
@@ -213,15 +274,11 @@ void TfrmMain::BuildVisitScreens()
         },
         this);
     // The pages keep the window's order, whenever they are built.
-    const auto placeAfter = [this](QWidget* page, QWidget* before) {
-        PC->removeWidget(page);
-        PC->insertWidget(PC->indexOf(before) + 1, page);
-    };
-    placeAfter(statusScreen_->Page(), afterLoginScreen_->Page());
-    placeAfter(detailsScreen_->Page(), statusScreen_->Page());
-    placeAfter(activitiesScreen_->Page(), detailsScreen_->Page());
-    placeAfter(deletionScreen_->Page(), connectingScreen_->Page());
-    placeAfter(entryScreen_->Page(), deletionScreen_->Page());
+    PlaceAfter(PC, statusScreen_->Page(), afterLoginScreen_->Page());
+    PlaceAfter(PC, detailsScreen_->Page(), statusScreen_->Page());
+    PlaceAfter(PC, activitiesScreen_->Page(), detailsScreen_->Page());
+    PlaceAfter(PC, deletionScreen_->Page(), connectingScreen_->Page());
+    PlaceAfter(PC, entryScreen_->Page(), deletionScreen_->Page());
 
     // The status and details screens ask; the window's handlers answer and switch pages.
     TrainingStatusScreen& status = *statusScreen_;
@@ -286,21 +343,15 @@ void TfrmMain::ConnectHandlers()
     // Some flows switch pages without PCChange; the countdown follows every switch.
     connect(PC, &QStackedWidget::currentChanged, this, [this] { UpdateLogoffCountdown(); });
 
-    for (QPushButton* close : {btCloseim, btClosenew, btClose, btClose1, btClose3, btClose4, btClose5, btClose6})
+    // The side pages' buttons are wired when those pages are built (BuildSidePages).
+    for (QPushButton* close : {btCloseim, btClosenew, btClose})
         connect(close, &QPushButton::clicked, this, &TfrmMain::btCloseClick);
     for (QPushButton* logoff : {btStart, btLogoff3})
         connect(logoff, &QPushButton::clicked, this, &TfrmMain::btStartClick);
     connect(cbLang, &QComboBox::activated, this, [this] { cbLangCloseUp(); });
-    connect(btConnectOxletToVnx, &QPushButton::clicked, this, &TfrmMain::btConnectOxletToVnxClick);
-    for (QPushButton* portal : {btVNX, btVNX1})
-        connect(portal, &QPushButton::clicked, this, &TfrmMain::btVNXClick);
-    connect(btConnecttovnx, &QPushButton::clicked, this, [this] { RestartTimer(0); });
 
     connect(&TimerReconnect, &QTimer::timeout, this, &TfrmMain::TimerReconnectTimer);
     connect(Button2, &QPushButton::clicked, this, &TfrmMain::Button2Click);
-    for (QPushButton* menu : {btmainMenue3, btMainmenue2})
-        connect(menu, &QPushButton::clicked, this, &TfrmMain::btMainmenueClick);
-    connect(btChangeAct, &QPushButton::clicked, this, &TfrmMain::btChangeActClick);
     ConnectSynchronisationScreens();
 }
 
@@ -341,8 +392,7 @@ void TfrmMain::FormCreate()
 
     // Every page shows the check-in page's background.
     QLabel* checkinBackground = checkinScreen_->Controls().Image4;
-    for (QLabel* background : {Image2, Image7, connectedScreen_->Controls().Image8, image10, Image11, Image12, Image19})
-        background->setPixmap(checkinBackground->pixmap());
+    Image2->setPixmap(checkinBackground->pixmap());
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, HeaderColor_);
     setPalette(windowPalette);
@@ -360,9 +410,7 @@ void TfrmMain::FormCreate()
     ComPort_ = ReadSettingInteger(QStringLiteral("Settings"), QStringLiteral("Comport"), 1);
     WorkLanguage = ReadSettingString(QStringLiteral("Settings"), QStringLiteral("Language"), QStringLiteral("Dutch"));
 
-    // Empty link fields and no member yet.
-    for (QLineEdit* edit : {edVnx, edDay, edMonth, edyear})
-        edit->setText(QStringLiteral(" "));
+    // No member yet (BuildSidePages empties the link fields).
     Member().CardioTest_.reset();
     Member().Train_.reset();
     Member().Vtrel_.reset();
@@ -483,7 +531,7 @@ bool TfrmMain::FindReceiver()
 {
     lbDetect->setText(Translate(text::kSearchingReceiver));
     lbDetect->repaint();
-    if (Tavo().DetectReceiver()) {
+    if (DetectReceiver()) {
         WriteSettingInteger(QStringLiteral("Settings"), QStringLiteral("Comport"), ComPort_);
         bNoDongle_ = false;
         bSearchDongle_ = false;
@@ -499,6 +547,15 @@ bool TfrmMain::FindReceiver()
     bNoDongle_ = true;
     bSearchDongle_ = false;
     return false;
+}
+
+bool TfrmMain::DetectReceiver()
+{
+    if (!firstReceiverSearch_.valid())
+        return Tavo().DetectReceiver();
+    // As the engine's own search does: pending events first.
+    QCoreApplication::processEvents();
+    return firstReceiverSearch_.get();
 }
 
 void TfrmMain::TimerDongleTimer()

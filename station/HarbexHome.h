@@ -37,6 +37,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -79,8 +80,10 @@ struct TfrmMainOptions {
     std::function<TDateTime()> clock;     // the station's clock (default: now)
     std::optional<int> screenHeight;      // instead of the primary screen's height
     // The kiosk paints its idle page first and builds the screens of a visit (status, details,
-    // activities, hand entry, deletion) right after that first paint; any earlier use builds
-    // them at once. Off: they are built with the window.
+    // activities, hand entry, deletion) and the other pages the idle page does not show (login,
+    // online connection, link, info, activity choice, portal, to-connect, after check-in,
+    // connecting, failure) right after that first paint; any earlier use builds them at once.
+    // Off: they are built with the window.
     bool visitScreensAfterFirstPaint = false;
 };
 
@@ -174,12 +177,33 @@ public:
         return *detailsScreen_;
     }
     bool VisitScreensBuilt() const { return statusScreen_ != nullptr; }
-    // The screens of the check-in and synchronisation, named after their pages.
+    // The pages the idle page does not need besides the visit's screens (login, online
+    // connection, link, info, activity choice, portal, to-connect, after check-in, connecting,
+    // failure): built with the visit's screens.
+    bool SidePagesBuilt() const { return tsLogin != nullptr; }
+    // The screens of the check-in and synchronisation, named after their pages; all but the
+    // check-in's are built on first use when the window defers them.
     CheckInScreen& Checkin() const { return *checkinScreen_; }
-    AfterLoginScreen& AfterLogin() const { return *afterLoginScreen_; }
-    ConnectingScreen& Connecting() const { return *connectingScreen_; }
-    ConnFailScreen& ConnFail() const { return *connFailScreen_; }
-    ConnectedScreen& Connected() const { return *connectedScreen_; }
+    AfterLoginScreen& AfterLogin()
+    {
+        BuildSidePages();
+        return *afterLoginScreen_;
+    }
+    ConnectingScreen& Connecting()
+    {
+        BuildSidePages();
+        return *connectingScreen_;
+    }
+    ConnFailScreen& ConnFail()
+    {
+        BuildSidePages();
+        return *connFailScreen_;
+    }
+    ConnectedScreen& Connected()
+    {
+        BuildSidePages();
+        return *connectedScreen_;
+    }
     // The activities screen (tsNewSelAct).
     ActivitiesScreen& NewSelAct()
     {
@@ -306,9 +330,13 @@ protected:
 
 private:
     void BuildWindow();
-    // Builds and wires the visit's screens once (status, details, activities, hand entry,
-    // deletion); later calls return at once.
+    // Builds and wires the side pages and the visit's screens once (status, details,
+    // activities, hand entry, deletion); later calls return at once.
     void BuildVisitScreens();
+    // Builds and wires the side pages once, each in its place in PC; later calls return at once.
+    void BuildSidePages();
+    // Their captions in the station's language.
+    void SetSidePageCaptions();
     // Each press of a button under root lets the next connect to the server be tried.
     void AllowConnectOnPress(QWidget* root);
     // Kiosk mode: the panel in the middle of the window.
@@ -322,6 +350,8 @@ private:
     void PrepareCheckIn();
     // The check-in and activities screens ask; the window's handlers answer.
     void ConnectSynchronisationScreens();
+    // The side pages' screens likewise, when they are built.
+    void ConnectSideScreens();
     // The failure path of an attempt: instructions on tsCheckin and a new attempt 7 s later.
     void ScheduleReconnect();
     // The end every synchronisation takes, whatever happened in it.
@@ -344,6 +374,9 @@ private:
     bool StopAsked() const { return bCloseRequested_ || bLogoffRequested_; }
     void ConnectHandlers();
     void ApplyColours();
+    // Whether a receiver answers: the first time the handshake started with the window, later
+    // a new one.
+    bool DetectReceiver();
     QColor ConfiguredColour(const QString& key, const QColor& sampled) const;
     void RunDeferredClose();
     void ShowPhotos(bool shown);
@@ -380,6 +413,9 @@ private:
     bool bClosing_ = false;
     // The visit's screens are still to be built after the window's first paint.
     bool visitScreensAfterPaint_ = false;
+    // The receiver's first handshake, started with the window (after visit_, so that it ends
+    // before the visit goes).
+    std::future<bool> firstReceiverSearch_;
 };
 
 } // namespace oxlet

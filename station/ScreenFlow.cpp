@@ -102,8 +102,10 @@ void TfrmMain::PCChange()
         TimerDongle.start();
 
     // Log-off is offered during a visit.
-    const bool idlePage = page == checkinScreen_->Page() || page == afterLoginScreen_->Page() || page == tsSetCom
-                          || page == connectingScreen_->Page() || page == connFailScreen_->Page();
+    const bool idlePage = page == checkinScreen_->Page() || page == tsSetCom
+                          || (SidePagesBuilt()
+                              && (page == afterLoginScreen_->Page() || page == connectingScreen_->Page()
+                                  || page == connFailScreen_->Page()));
     btLogoff3->setVisible(!(idlePage && bInitial_));
     emit PageShown(page);
 }
@@ -119,7 +121,8 @@ void TfrmMain::RestartApp()
     countdown_->HideCountdown();
     checkinScreen_->ShowIdle();
     ShowPhotos(false);
-    connectingScreen_->ShowSynchronising(false);
+    if (SidePagesBuilt())
+        connectingScreen_->ShowSynchronising(false);
 
     // No synchronisation and no retry pending; nobody on the link.
     bInitial_ = true;
@@ -130,8 +133,10 @@ void TfrmMain::RestartApp()
     PCChange();
 
     // Default text colours.
-    for (QLabel* l : {lbDetect, lberrconnect1, lbTrainingselect})
-        SetFontColour(l, QColor(81, 81, 81));
+    SetFontColour(lbDetect, QColor(81, 81, 81));
+    if (SidePagesBuilt())
+        for (QLabel* l : {lberrconnect1, lbTrainingselect})
+            SetFontColour(l, QColor(81, 81, 81));
 
     // Captions in the station's language.
     SetCaptions();
@@ -179,7 +184,7 @@ bool TfrmMain::RestartEndsVisit() const
     if (Busy() || visit_->LoggingIn() || visit_->ReconnectDue() || bInit_ || TimerReconnect.isActive())
         return false;
     const QWidget* page = ActivePage();
-    if (page == tsSetCom || page == connFailScreen_->Page())
+    if (page == tsSetCom || (SidePagesBuilt() && page == connFailScreen_->Page()))
         return false;
     return !(page == checkinScreen_->Page() && bInitial_);
 }
@@ -269,10 +274,34 @@ void TfrmMain::SetCaptions()
     lblang->setText(Translate(text::kLanguage));
     lbDetect->setText(Translate(text::kSearchingReceiver));
     const QString close = Translate(text::kClose);
-    for (QPushButton* b : {btClose, btClose1, btClose3, btClose4, btClose5, btClose6})
-        b->setText(close);
+    btClose->setText(close);
     btCloseim->setText(Blanks(12) + close);
+    checkinScreen_->SetCaptions();
+    btStart->setText(Translate(text::kLogOff));
+    btLogoff3->setText(Blanks(11) + Translate(text::kLogOff));
+    OxletInstructions();
+    // The side pages, once built (they take their captions when they are).
+    if (SidePagesBuilt())
+        SetSidePageCaptions();
+    // The visit's screens, once built (they take their captions when they are).
+    if (VisitScreensBuilt()) {
+        statusScreen_->SetCaptions();
+        detailsScreen_->SetCaptions();
+        activitiesScreen_->SetCaptions();
+        entryScreen_->SetCaptions();
+        deletionScreen_->SetCaptions();
+    }
+}
+
+void TfrmMain::SetSidePageCaptions()
+{
     connectedScreen_->SetCaptions();
+    afterLoginScreen_->SetCaptions();
+    connectingScreen_->SetCaptions();
+    connFailScreen_->SetCaptions();
+    const QString close = Translate(text::kClose);
+    for (QPushButton* b : {btClose1, btClose3, btClose4, btClose5, btClose6})
+        b->setText(close);
 
     // The intensity memo: a blank line between the lines, except in French.
     QStringList memo;
@@ -289,26 +318,11 @@ void TfrmMain::SetCaptions()
     lbtr1->setText(Translate(text::kIntensity) + QStringLiteral(" 1"));
     lbtr2->setText(Translate(text::kIntensity) + QStringLiteral(" 2"));
     lbtr3->setText(Translate(text::kIntensity) + QStringLiteral(" 3"));
-    checkinScreen_->SetCaptions();
-    btStart->setText(Translate(text::kLogOff));
-    afterLoginScreen_->SetCaptions();
-    btLogoff3->setText(Blanks(11) + Translate(text::kLogOff));
     btVNX->setText(Translate(text::kMemberPortal));
     btVNX1->setText(Translate(text::kMemberPortal));
-    OxletInstructions();
-    // The visit's screens, once built (they take their captions when they are).
-    if (VisitScreensBuilt()) {
-        statusScreen_->SetCaptions();
-        detailsScreen_->SetCaptions();
-        activitiesScreen_->SetCaptions();
-        entryScreen_->SetCaptions();
-        deletionScreen_->SetCaptions();
-    }
     const QString mainMenu = Translate(text::kMainMenu);
     for (QPushButton* b : {btmainMenue3, btMainmenue2})
         b->setText(mainMenu);
-    connectingScreen_->SetCaptions();
-    connFailScreen_->SetCaptions();
 }
 
 void TfrmMain::OxletInstructions()
@@ -319,7 +333,7 @@ void TfrmMain::OxletInstructions()
 void TfrmMain::OxletInstructions1()
 {
     checkinScreen_->ShowRetryInstructions();
-    connectingScreen_->ShowSynchronising(true);
+    Connecting().ShowSynchronising(true);
 }
 
 void TfrmMain::SelectLanguageItem()

@@ -29,6 +29,10 @@ void TfrmMain::ConnectSynchronisationScreens()
     CheckInScreen& checkin = *checkinScreen_;
     connect(&checkin, &CheckInScreen::SynchroniseAsked, this, &TfrmMain::btSyncronizeClick);
     connect(&checkin, &CheckInScreen::LinkNewOxletAsked, this, &TfrmMain::btLinkNewOxletClick);
+}
+
+void TfrmMain::ConnectSideScreens()
+{
     AfterLoginScreen& afterLogin = *afterLoginScreen_;
     connect(&afterLogin, &AfterLoginScreen::StatusAsked, this, &TfrmMain::btShowTrStatusClick);
     connect(&afterLogin, &AfterLoginScreen::ActivitiesAsked, this, &TfrmMain::btChangeTrActClick);
@@ -44,23 +48,23 @@ void TfrmMain::ConnectVisit()
     Visit& visit = *visit_;
     visit.StopAsked = [this] { return StopAsked(); };
     connect(&visit, &Visit::Progress, this,
-            [this](VisitPhase phase, const QString& text) { connectingScreen_->ShowPhase(phase, text); });
+            [this](VisitPhase phase, const QString& text) { Connecting().ShowPhase(phase, text); });
     connect(&visit, &Visit::PhaseProgress, this,
-            [this](VisitPhase phase, int done, int total) { connectingScreen_->ShowSteps(phase, done, total); });
+            [this](VisitPhase phase, int done, int total) { Connecting().ShowSteps(phase, done, total); });
     connect(&visit, &Visit::DownloadProgress, this, [this](const QString& text) {
         // Only while the connecting page shows this visit's wait.
-        if (ActivePage() == connectingScreen_->Page() && Busy())
-            connectingScreen_->ShowProgress(text);
+        if (ActivePage() == Connecting().Page() && Busy())
+            Connecting().ShowProgress(text);
     });
     connect(&visit, &Visit::CheckInText, this, [this](const QString& text) { checkinScreen_->SetMessage(text); });
     connect(&visit, &Visit::Photo, this, &TfrmMain::ShowPhoto);
     connect(&visit, &Visit::MemberLoading, this, &TfrmMain::ShowMemberLoading);
     connect(&visit, &Visit::MemberNotLoaded, this, &TfrmMain::ShowMemberNotLoaded);
-    connect(&visit, &Visit::OxletLinked, this, [this] { connectingScreen_->ShowSynchronising(false); });
+    connect(&visit, &Visit::OxletLinked, this, [this] { Connecting().ShowSynchronising(false); });
     connect(&visit, &Visit::CheckInFailed, this, &TfrmMain::ShowCheckInFailed);
     connect(&visit, &Visit::NoStartDate, this, &TfrmMain::ShowCheckInFailed);
     connect(&visit, &Visit::CheckedIn, this, [this] {
-        if (ActivePage() == afterLoginScreen_->Page())
+        if (ActivePage() == AfterLogin().Page())
             ShowPage(checkinScreen_->Page());
         LetPendingMessagesRun();
     });
@@ -85,7 +89,7 @@ void TfrmMain::btSyncronizeClick()
     ShowPhotos(false);
 
     // The connecting page while a fresh database connection is made for this visit.
-    ShowPage(connectingScreen_->Page());
+    ShowPage(Connecting().Page());
     if (!visit_->BeginSynchronisation()) {
         ShowPage(checkinScreen_->Page());
         bInitial_ = false;
@@ -120,7 +124,7 @@ void TfrmMain::PrepareCheckIn()
 {
     visit_->BeginCheckIn();
     checkinScreen_->PrepareCheckIn();
-    afterLoginScreen_->Clear();
+    AfterLogin().Clear();
     LetPendingMessagesRun();
     RestartTimer1(0);
 }
@@ -132,8 +136,8 @@ void TfrmMain::Syncronize()
     // A clean page for this attempt.
     PrepareCheckIn();
     if (visit_->Synchronising()) {
-        connectingScreen_->ResetSynchronisingText();
-        connectingScreen_->ShowSynchronising(true);
+        Connecting().ResetSynchronisingText();
+        Connecting().ShowSynchronising(true);
     }
     checkinScreen_->ClearMessage();
     repaint();
@@ -191,7 +195,7 @@ void TfrmMain::ShowFailureCause()
 void TfrmMain::ShowCheckInFailed()
 {
     // The message and what to do stay 10 s, then idle.
-    if (ActivePage() == afterLoginScreen_->Page())
+    if (ActivePage() == AfterLogin().Page())
         ShowPage(checkinScreen_->Page());
     bInitial_ = false;
     RestartTimer(10);
@@ -211,7 +215,7 @@ void TfrmMain::ShowTrainingsNotRead()
 
 void TfrmMain::ShowOxletRewritten()
 {
-    afterLoginScreen_->ShowOxletRewritten();
+    AfterLogin().ShowOxletRewritten();
 }
 
 void TfrmMain::ShowVisitStart(int32_t memberId)
@@ -219,10 +223,10 @@ void TfrmMain::ShowVisitStart(int32_t memberId)
     // A programme past its end date gets a warning.
     const MemberSession& member = Member();
     if (member.Train_->HasEnded(member.Today()))
-        afterLoginScreen_->ShowProgrammeEnded(WarningColor_);
+        AfterLogin().ShowProgrammeEnded(WarningColor_);
     // The greeting on the visit's pages, whether points were credited, and what next.
     const QString greeting = checkinScreen_->Message();
-    afterLoginScreen_->ShowVisitStart(greeting, Tavo().PointsRegistered());
+    AfterLogin().ShowVisitStart(greeting, Tavo().PointsRegistered());
     StatusScreen().SetGreeting(greeting);
     NewSelAct().SetGreeting(greeting);
     LetPendingMessagesRun();
@@ -245,13 +249,13 @@ void TfrmMain::EndOfSynchronisation()
         LogInfo(lcUi,
                 QStringLiteral("synchronisation given up after %1 failed attempts").arg(visit_->FailedAttempts()));
         visit_->ClearFailedAttempts();
-        connFailScreen_->ShowGivenUp(visit_->Report().cause);
+        ConnFail().ShowGivenUp(visit_->Report().cause);
         checkinScreen_->ShowNoOxlet(true);
         TimerRestart.stop();
         TimerReconnect.stop();
-        ShowPage(connFailScreen_->Page());
+        ShowPage(ConnFail().Page());
         checkinScreen_->ClearAfterGivingUp();
-        connectingScreen_->Clear();
+        Connecting().Clear();
         LetPendingMessagesRun();
         visit_->SetReconnectDue(false);
         WaitSteps(timing_.failPageSteps);
@@ -277,7 +281,7 @@ void TfrmMain::btConnectOxlet1Click()
     RestartTimer(0);
     switch (visit_->Next()) {
     case NextAttempt::Connect:
-        ShowPage(connectedScreen_->Page());
+        ShowPage(Connected().Page());
         btConnectOxletClick();
         RestartTimer(60);
         break;
@@ -289,7 +293,7 @@ void TfrmMain::btConnectOxlet1Click()
     case NextAttempt::Synchronise:
         ShowPage(checkinScreen_->Page());
         if (visit_->Synchronising()) {
-            ShowPage(connectingScreen_->Page());
+            ShowPage(Connecting().Page());
             Syncronize();
             // Only a failed attempt ends soon; a successful one has armed the member's own
             // delay with the status screen and stays until he leaves or that delay runs out.
@@ -304,17 +308,18 @@ void TfrmMain::btConnectOxletClick()
 {
     BusyScope busy(*this);
     RestartTimer(0);
-    connectedScreen_->ShowConnecting();
+    Connected().ShowConnecting();
     Member().MFPID_ = 0;
     visit_->SetReconnectDue(false);
     if (!Tavo().ConnectTOOxlet()) {
+        BuildSidePages();
         ShowPage(tsToConnect);
         visit_->SetNext(NextAttempt::Connect);
         RestartTimer(0);
         visit_->SetReconnectDue(true);
     } else {
         if (Tavo().OnlineID() != 0)
-            connectedScreen_->ShowAnotherOxlet();
+            Connected().ShowAnotherOxlet();
         RestartTimer(0);
     }
     PCChange();
@@ -322,6 +327,7 @@ void TfrmMain::btConnectOxletClick()
 
 void TfrmMain::btLinkNewOxletClick()
 {
+    BuildSidePages();
     RestartTimer(0);
     for (QLineEdit* edit : {edVnx, edDay, edMonth, edyear})
         edit->setText(QStringLiteral(" "));
@@ -358,14 +364,14 @@ void TfrmMain::CheckInByNumber(int32_t id)
     // A clean page for the member.
     PrepareCheckIn();
     if (visit_->Synchronising())
-        connectingScreen_->ResetSynchronisingText();
+        Connecting().ResetSynchronisingText();
     checkinScreen_->ClearMessage();
     repaint();
     if (!visit_->ReconnectDue())
         RestartTimer(0);
     Member().MFPID_ = id;
-    connectingScreen_->ShowSynchronising(false);
-    if (ActivePage() == afterLoginScreen_->Page())
+    Connecting().ShowSynchronising(false);
+    if (ActivePage() == AfterLogin().Page())
         ShowPage(checkinScreen_->Page());
     LetPendingMessagesRun();
     // The check-in; its signals show the visit's start or why not.

@@ -13,7 +13,7 @@ void BuildCheckinPage(QStackedWidget* pc, CheckinControls& c)
     QWidget* page = c.tsCheckin = AddPage(pc, "tsCheckin");
     c.Image4 = Background(page, "Image4");
     c.imOxlet = Picture(page, "imOxlet", QRect(60, 60, 260, 300), picture::kOxlet);
-    c.imNoOxlet = Picture(page, "imNoOxlet", QRect(60, 60, 260, 300), picture::kNoOxlet);
+    c.imNoOxlet = PictureWhenShown(page, "imNoOxlet", QRect(60, 60, 260, 300), picture::kNoOxlet);
     c.imNoOxlet->hide();
 
     c.LbCheckin = TextBlock(page, "LbCheckin", QRect(360, 40, 620, 80), 16);

@@ -12,7 +12,7 @@ void BuildConnFailPage(QStackedWidget* pc, ConnFailControls& c)
 {
     QWidget* page = c.tsConnFail = AddPage(pc, "tsConnFail");
     Background(page, "imConnFailBackground");
-    c.imConnFail = Picture(page, "imConnFail", QRect(60, 60, 260, 300), picture::kNoOxlet);
+    c.imConnFail = PictureWhenShown(page, "imConnFail", QRect(60, 60, 260, 300), picture::kNoOxlet);
     c.lbFail = TextBlock(page, "lbFail", QRect(360, 60, 620, 90), 20);
     c.lbFail->setProperty("role", QStringLiteral("warning"));
     c.lbFail1 = TextBlock(page, "lbFail1", QRect(360, 170, 620, 80), 14);

@@ -12,7 +12,7 @@ void BuildConnectingPage(QStackedWidget* pc, ConnectingControls& c)
 {
     QWidget* page = c.tsConnecting = AddPage(pc, "tsConnecting");
     Background(page, "imConnectingBackground");
-    c.imConnecting = Picture(page, "imConnecting", QRect(60, 60, 260, 300), picture::kOxlet);
+    c.imConnecting = PictureWhenShown(page, "imConnecting", QRect(60, 60, 260, 300), picture::kOxlet);
     c.lbinConnecting = TextBlock(page, "lbinConnecting", QRect(360, 60, 620, 90), 20);
     c.lbinConnecting->setProperty("role", QStringLiteral("title"));
     c.lbConnecting1 = TextBlock(page, "lbConnecting1", QRect(360, 170, 620, 80), 14);

@@ -8,7 +8,40 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include <utility>
+
 namespace oxlet::pages {
+
+namespace {
+
+// No Q_OBJECT: to style sheets and findChild it is a QLabel like any other.
+class PictureOnShow : public QLabel {
+public:
+    PictureOnShow(QWidget* parent, QString resource) : QLabel(parent), resource_(std::move(resource)) {}
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        if (!resource_.isEmpty()) {
+            setPixmap(QPixmap(resource_));
+            resource_.clear();
+        }
+        QLabel::showEvent(event);
+    }
+
+private:
+    QString resource_;
+};
+
+void PlacePicture(QLabel* label, const char* name, const QRect& r)
+{
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(r);
+    label->setAlignment(Qt::AlignCenter);
+}
+
+} // namespace
 
 QFont ArialFont(int pointSize, bool bold)
 {
@@ -72,11 +105,15 @@ QLabel* Notice(QWidget* parent, const char* name, const QRect& r)
 QLabel* Picture(QWidget* parent, const char* name, const QRect& r, const QString& resource)
 {
     auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(r);
+    PlacePicture(label, name, r);
     label->setPixmap(QPixmap(resource));
-    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QLabel* PictureWhenShown(QWidget* parent, const char* name, const QRect& r, const QString& resource)
+{
+    auto* label = new PictureOnShow(parent, resource);
+    PlacePicture(label, name, r);
     return label;
 }
 

@@ -41,6 +41,9 @@ QLabel* TextBlock(QWidget* parent, const char* name, const QRect& r, int pointSi
 // text on a light panel, hidden until a screen shows it.
 QLabel* Notice(QWidget* parent, const char* name, const QRect& r);
 QLabel* Picture(QWidget* parent, const char* name, const QRect& r, const QString& resource);
+// A picture decoded when the label first shows: one that the idle page does not show costs the
+// station's start nothing. Its pixmap() is empty until then.
+QLabel* PictureWhenShown(QWidget* parent, const char* name, const QRect& r, const QString& resource);
 QPushButton* Button(QWidget* parent, const char* name, const QRect& r, const QString& text = {});
 QComboBox* Combo(QWidget* parent, const char* name, const QRect& r);
 // A page's main-menu button, bottom left.
