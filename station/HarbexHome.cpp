@@ -120,9 +120,6 @@ TfrmMain::TfrmMain(TdmData& dm, const TfrmMainOptions& options, QWidget* parent)
       visit_(std::make_unique<Visit>(dm, VisitOptions{options.tavoTiming, options.clock}))
 {
     visitScreensAfterPaint_ = options.visitScreensAfterFirstPaint;
-    // The receiver's handshake mostly waits on the serial line: it runs while the window is
-    // built. Nothing else calls the receiver library until FormCreate takes its answer.
-    firstReceiverSearch_ = std::async(std::launch::async, [this] { return Tavo().InitReceiver(); });
     BuildWindow();
     FormCreate();
     // Touches reach the deepest widget under the finger; the window hears them all here.
@@ -531,7 +528,7 @@ bool TfrmMain::FindReceiver()
 {
     lbDetect->setText(Translate(text::kSearchingReceiver));
     lbDetect->repaint();
-    if (DetectReceiver()) {
+    if (Tavo().DetectReceiver()) {
         WriteSettingInteger(QStringLiteral("Settings"), QStringLiteral("Comport"), ComPort_);
         bNoDongle_ = false;
         bSearchDongle_ = false;
@@ -547,15 +544,6 @@ bool TfrmMain::FindReceiver()
     bNoDongle_ = true;
     bSearchDongle_ = false;
     return false;
-}
-
-bool TfrmMain::DetectReceiver()
-{
-    if (!firstReceiverSearch_.valid())
-        return Tavo().DetectReceiver();
-    // As the engine's own search does: pending events first.
-    QCoreApplication::processEvents();
-    return firstReceiverSearch_.get();
 }
 
 void TfrmMain::TimerDongleTimer()

@@ -37,7 +37,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -374,9 +373,6 @@ private:
     bool StopAsked() const { return bCloseRequested_ || bLogoffRequested_; }
     void ConnectHandlers();
     void ApplyColours();
-    // Whether a receiver answers: the first time the handshake started with the window, later
-    // a new one.
-    bool DetectReceiver();
     QColor ConfiguredColour(const QString& key, const QColor& sampled) const;
     void RunDeferredClose();
     void ShowPhotos(bool shown);
@@ -413,9 +409,6 @@ private:
     bool bClosing_ = false;
     // The visit's screens are still to be built after the window's first paint.
     bool visitScreensAfterPaint_ = false;
-    // The receiver's first handshake, started with the window (after visit_, so that it ends
-    // before the visit goes).
-    std::future<bool> firstReceiverSearch_;
 };
 
 } // namespace oxlet
