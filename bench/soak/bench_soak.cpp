@@ -251,7 +251,9 @@ int RunSoak(const QString& work, int visits)
 
 // --- start-up: child processes ------------------------------------------------------------------
 
-// Reports the first paint of window on stdout and quits.
+// Reports the end of the first paint of window on stdout and quits. The window's own paint
+// event comes first and its children are painted after it in the same pass, so the report waits
+// for the event loop to come back: the whole window has been drawn by then.
 class FirstPaint : public QObject {
 public:
     explicit FirstPaint(QWidget* window, std::function<bool()> ready = {}) : window_(window), ready_(std::move(ready))
@@ -262,9 +264,14 @@ public:
     {
         if (event->type() == QEvent::Paint && watched == window_ && (!ready_ || ready_()) && !done_) {
             done_ = true;
-            std::printf("painted\n");
-            std::fflush(stdout);
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    std::printf("painted\n");
+                    std::fflush(stdout);
+                    QCoreApplication::quit();
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
