@@ -793,13 +793,20 @@ def visible_rows(base):
     return int(sql(f"SELECT COUNT(*) FROM OxletTrainings WHERE idOxletTrainings > {base['maxid']}")[0][0])
 
 
+def poll_held(point, station):
+    """Waits until the station's statement at database point `point` ('rows': the first row INSERT,
+    'save': the programme UPDATE) sleeps in the server; its process-list row, or None."""
+    marker = {"rows": "SET @oxrel_rows_held%", "save": "SET @oxrel_save_held%"}[point]
+    return poll_db(f"STATE = 'User sleep' AND INFO LIKE '{marker}'", station)
+
+
 def reach_db(point, station, base, state):
     """Waits for the database point; returns (evidence, or None when it was not reached). `state`
     gets what must be undone after the fault (the commit lock, a stopped station)."""
     if point == "rows":
-        r = poll_db("STATE = 'User sleep' AND INFO LIKE 'SET @oxrel_rows_held%'", station)
+        r = poll_held("rows", station)
         return f"the first row INSERT held in the server ({float(r[1]):.0f} ms into its sleep)" if r else None
-    r = poll_db("STATE = 'User sleep' AND INFO LIKE 'SET @oxrel_save_held%'", station)
+    r = poll_held("save", station)
     if not r:
         return None
     if point == "save":
@@ -1813,9 +1820,8 @@ def reach_node_point(point, st, k, base):
     station's COMMIT waiting, with none of its rows visible on the others."""
     with on_node(k):
         if point == "rows":
-            r = poll_db("STATE = 'User sleep' AND INFO LIKE 'SET @oxrel_rows_held%'", st)
-            return f"the first row INSERT held on node {k}" if r else None
-        r = poll_db("STATE = 'User sleep' AND INFO LIKE 'SET @oxrel_save_held%'", st)
+            return f"the first row INSERT held on node {k}" if poll_held("rows", st) else None
+        r = poll_held("save", st)
         if not r:
             return None
         if point == "save":

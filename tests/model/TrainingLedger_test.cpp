@@ -134,6 +134,14 @@ public:
             .toInt();
     }
 
+    // Done once: the programme read afresh holds what memory holds.
+    void ExpectMemoryHoldsWhatIsStored()
+    {
+        const TCardioTraindata::Counters kept = TCardioTraindata::Counters::Of(Programme());
+        ASSERT_TRUE(Programme().ReadFromDB());
+        EXPECT_TRUE(TCardioTraindata::Counters::Of(Programme()) == kept);
+    }
+
     void KillTheConnection() { RunRootSql(QStringLiteral("KILL %1").arg(dm().cnctZVB.ConnectionId())); }
     void EndTheTransactionUntold() { EndTransactionUntold(dm().cnctZVB); }
 
@@ -272,10 +280,7 @@ TEST_P(TrainingLedgerFaultTest, AWriteMetOnceByTheFaultIsRetriedAndDoneOnce)
         if (fault.code)
             EXPECT_EQ(codes, std::vector<int>{*fault.code});
         EXPECT_NE(Stored(), before);
-        // Done once: the programme read afresh holds what memory holds.
-        const TCardioTraindata::Counters kept = TCardioTraindata::Counters::Of(Programme());
-        ASSERT_TRUE(Programme().ReadFromDB());
-        EXPECT_TRUE(TCardioTraindata::Counters::Of(Programme()) == kept);
+        ExpectMemoryHoldsWhatIsStored();
     }
     // The download's row and the hand entry's row (the second hand entry was deleted again).
     EXPECT_EQ(OxletRowsAt(18, 41), 1);
@@ -335,9 +340,7 @@ TEST_F(TrainingLedgerTest, AConnectionKilledAtTheCommitIsSettledAndTheWriteDoneO
         // The first commit never reached the server: found out, and the write ran again.
         EXPECT_EQ(commits, 2);
         EXPECT_NE(Stored(), before);
-        const TCardioTraindata::Counters kept = TCardioTraindata::Counters::Of(Programme());
-        ASSERT_TRUE(Programme().ReadFromDB());
-        EXPECT_TRUE(TCardioTraindata::Counters::Of(Programme()) == kept);
+        ExpectMemoryHoldsWhatIsStored();
     }
     EXPECT_EQ(OxletRowsAt(18, 41), 1);
     EXPECT_EQ(RowsOnDay(), rowsBefore + 2);
