@@ -46,6 +46,10 @@ QString ReadSettingString(const QString& section, const QString& key, const QStr
 bool WriteSettingString(const QString& section, const QString& key, const QString& value)
 {
     TIniFile ini = TIniFile::Load(SettingsFileName);
+    // A value that is there already is not written again: saving the file means a new copy
+    // flushed to disk, and a kiosk writes the receiver's port at every start.
+    if (ini.Value(section, key) == value)
+        return true;
     ini.SetValue(section, key, value);
     QString error;
     if (SettingsFileName.isEmpty() || !ini.Save(SettingsFileName, &error)) {

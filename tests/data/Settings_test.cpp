@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace oxlet;
 
 namespace {
@@ -95,6 +97,24 @@ TEST_F(SettingsFile, ComportMissingReadsOneAndIsWrittenBackOnce)
     EXPECT_EQ(ReadBytes(SettingsFileName), QByteArray("[Settings]\nWorkLang=French\n"));
     ASSERT_TRUE(WriteSettingInteger("Settings", "Comport", port));
     EXPECT_EQ(ReadBytes(SettingsFileName), QByteArray("[Settings]\nWorkLang=French\nComport=1\n"));
+}
+
+TEST_F(SettingsFile, AValueThatIsThereAlreadyIsNotWrittenAgain)
+{
+    ASSERT_TRUE(WriteSettingInteger("Settings", "Comport", 3));
+    // A save writes a new copy and puts it in the old one's place: a new inode.
+    auto inode = [] {
+        struct stat st {};
+        return ::stat(SettingsFileName.toLocal8Bit().constData(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    const ino_t written = inode();
+    ASSERT_NE(written, ino_t{0});
+    EXPECT_TRUE(WriteSettingInteger("Settings", "Comport", 3));
+    EXPECT_TRUE(WriteSettingString("SETTINGS", "comport", "3"));
+    EXPECT_EQ(inode(), written);
+    EXPECT_TRUE(WriteSettingInteger("Settings", "Comport", 4));
+    EXPECT_NE(inode(), written);
+    EXPECT_EQ(ReadSettingInteger("Settings", "Comport", 1), 4);
 }
 
 TEST_F(SettingsFile, WritingKeepsOtherLinesAndComments)
