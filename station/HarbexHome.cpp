@@ -120,6 +120,13 @@ TfrmMain::TfrmMain(TdmData& dm, const TfrmMainOptions& options, QWidget* parent)
       visit_(std::make_unique<Visit>(dm, VisitOptions{options.tavoTiming, options.clock}))
 {
     visitScreensAfterPaint_ = options.visitScreensAfterFirstPaint;
+    // The receiver's handshake mostly waits on the serial line: it runs while the window is
+    // built (if the kiosk has not started it already), and FormCreate's receiver search takes
+    // its answers.
+    if (options.receiverHandshake.valid())
+        Tavo().AdoptReceiverHandshake(options.receiverHandshake);
+    else
+        Tavo().StartReceiverHandshake();
     BuildWindow();
     FormCreate();
     // Touches reach the deepest widget under the finger; the window hears them all here.
@@ -237,10 +244,9 @@ void TfrmMain::BuildSidePages()
                           afterLoginScreen_->Page(), connectingScreen_->Page(), connFailScreen_->Page()})
         AllowConnectOnPress(page);
 
-    // As the window's start leaves them: the check-in page's background, empty link fields,
-    // no photo, no search under way, default text colours, captions in the station's language.
-    for (QLabel* background : {Image7, connectedScreen_->Controls().Image8, image10, Image11, Image12, Image19})
-        background->setPixmap(checkinScreen_->Controls().Image4->pixmap());
+    // As the window's start leaves them (every page paints the same backdrop of its own): empty
+    // link fields, no photo, no search under way, default text colours, captions in the
+    // station's language.
     for (QLineEdit* edit : {edVnx, edDay, edMonth, edyear})
         edit->setText(QStringLiteral(" "));
     afterLoginScreen_->ShowPhoto(false);
@@ -387,9 +393,7 @@ void TfrmMain::FormCreate()
     ApplyColours();
     countdown_->SetAccentColour(HeaderColor_);
 
-    // Every page shows the check-in page's background.
     QLabel* checkinBackground = checkinScreen_->Controls().Image4;
-    Image2->setPixmap(checkinBackground->pixmap());
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, HeaderColor_);
     setPalette(windowPalette);

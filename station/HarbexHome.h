@@ -37,6 +37,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -84,6 +85,9 @@ struct TfrmMainOptions {
     // connecting, failure) right after that first paint; any earlier use builds them at once.
     // Off: they are built with the window.
     bool visitScreensAfterFirstPaint = false;
+    // The receiver's handshake, when the kiosk started it before the window (see
+    // StartupPreparation); else the window starts it as it is built.
+    std::shared_future<ReceiverHandshake> receiverHandshake;
 };
 
 class TfrmMain : public QWidget, public TfrmMainControls {

@@ -10,6 +10,7 @@
 // cleanly (language stored, Oxlet link stopped, receiver closed, exit code 0).
 #include "HarbexHome.h"
 #include "ServiceCommands.h"
+#include "StartupPreparation.h"
 #include "VisitHeartbeat.h"
 
 #include "data/DataModule.h"
@@ -302,6 +303,8 @@ int main(int argc, char** argv)
     });
 
     try {
+        // Receiver, fonts and pictures get ready while the data module connects.
+        oxlet::StartupPreparation preparation(QApplication::arguments());
         oxlet::TdmData dm;
         QString failure;
         dm.OnNoServerConnection = [&failure](const QString& text) { failure = text; };
@@ -318,6 +321,7 @@ int main(int argc, char** argv)
         // The idle page on the screen first; the visit's screens right after its first paint.
         oxlet::TfrmMainOptions options;
         options.visitScreensAfterFirstPaint = true;
+        options.receiverHandshake = preparation.Handshake();
         oxlet::TfrmMain window(dm, options);
         form = &window;
         if (stopAsked) {

@@ -17,6 +17,7 @@
 // start-up children under that command, to see where their time goes (the figure then means
 // nothing).
 #include "HarbexHome.h"
+#include "StartupPreparation.h"
 #include "DemoScenario.h"
 #include "PrivateDatabase.h"
 
@@ -294,12 +295,14 @@ int StartEmptyWindow()
 int StartStation(const QStringList& arguments)
 {
     // As the kiosk starts: data module from the arguments, the window, shown.
+    StartupPreparation preparation(arguments);
     TdmData dm;
     if (!dm.DataModuleCreate(arguments))
         return 2;
     // As main() builds the kiosk's window.
     TfrmMainOptions options;
     options.visitScreensAfterFirstPaint = true;
+    options.receiverHandshake = preparation.Handshake();
     TfrmMain form(dm, options);
     auto* pages = form.findChild<QStackedWidget*>(QStringLiteral("PC"));
     FirstPaint paint(&form, [&] {

@@ -200,7 +200,7 @@ bool TdmData::DataModuleCreate(const std::optional<QString>& serverArgument, con
     dmData = this;
     SettingsFileName = DefaultSettingsFileName();
     Config_ = config;
-    const QString logFolder = config.logFolder.isEmpty() ? DefaultLogFolder() : config.logFolder;
+    const QString logFolder = LogFolderOf(config);
     SetLogFolder(logFolder);
     if (!config.fileFound)
         LogWarning(lcData, QStringLiteral("station config %1 not found; defaults apply").arg(config.path));

@@ -180,4 +180,9 @@ QString ConfigFileExposure(const QString& path)
     return {};
 }
 
+QString LogFolderOf(const TStationConfig& config)
+{
+    return config.logFolder.isEmpty() ? DefaultLogFolder() : config.logFolder;
+}
+
 } // namespace oxlet

@@ -64,6 +64,9 @@ QString StationConfigPath(const QStringList& arguments);
 // registered with the log, so that neither ever shows in a line.
 TStationConfig LoadStationConfig(const QString& path);
 
+// The folder of the station's logs: the config's, else the default one.
+QString LogFolderOf(const TStationConfig& config);
+
 // Why the file's owner, mode or kind would let someone besides root change the logins, or
 // someone besides root and the station's group (group "oxletsync" or root) read them: a
 // symbolic link, group or others writable, owned and writable by a user who is not root, readable

@@ -1,6 +1,7 @@
 #include "pages/PageKit.h"
 
 #include "pages/Backdrop.h"
+#include "pages/PicturePreload.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -23,7 +24,7 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         if (!resource_.isEmpty()) {
-            setPixmap(QPixmap(resource_));
+            setPixmap(ResourcePixmap(resource_));
             resource_.clear();
         }
         QLabel::showEvent(event);
@@ -61,12 +62,10 @@ QWidget* AddPage(QStackedWidget* pc, const char* name)
 
 QLabel* Background(QWidget* page, const char* name)
 {
-    auto* image = new QLabel(page);
+    auto* image = new BackdropLabel(page);
     image->setObjectName(QLatin1String(name));
     image->setTextFormat(Qt::PlainText);
     image->setGeometry(0, 0, kPageWidth, kPageHeight);
-    // Drawn at the page's size: shown as it is, never scaled.
-    image->setPixmap(BackdropPixmap());
     image->lower();
     return image;
 }
@@ -106,7 +105,7 @@ QLabel* Picture(QWidget* parent, const char* name, const QRect& r, const QString
 {
     auto* label = new QLabel(parent);
     PlacePicture(label, name, r);
-    label->setPixmap(QPixmap(resource));
+    label->setPixmap(ResourcePixmap(resource));
     return label;
 }
 

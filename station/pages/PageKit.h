@@ -31,7 +31,7 @@ inline const QString kMessage = QStringLiteral(":/pictures/message.png");
 
 // A new page of PC with this name.
 QWidget* AddPage(QStackedWidget* pc, const char* name);
-// The page's background picture (the check-in page's picture, as every page shows it).
+// The page's background: the backdrop every page shows (pages/Backdrop).
 QLabel* Background(QWidget* page, const char* name);
 
 QLabel* Label(QWidget* parent, const char* name, const QRect& r, int pointSize = 12, const QString& text = {});
@@ -40,6 +40,7 @@ QLabel* TextBlock(QWidget* parent, const char* name, const QRect& r, int pointSi
 // A notice in place of a grid that cannot be filled (no connection to the server): centred
 // text on a light panel, hidden until a screen shows it.
 QLabel* Notice(QWidget* parent, const char* name, const QRect& r);
+// A picture of the station's own (one decoding per run, shared; see pages/PicturePreload).
 QLabel* Picture(QWidget* parent, const char* name, const QRect& r, const QString& resource);
 // A picture decoded when the label first shows: one that the idle page does not show costs the
 // station's start nothing. Its pixmap() is empty until then.

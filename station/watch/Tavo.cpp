@@ -4,6 +4,7 @@
 
 #include "data/StationLog.h"
 #include "watch/TavoObserver.h"
+#include "watch/ReceiverHandshake.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,11 +20,6 @@ namespace oxlet {
 using namespace watch;
 
 namespace {
-
-constexpr uint16_t kDeviceTypesInOrder[] = {RTX_DEVICE_TYPE_BRIDGE, RTX_DEVICE_TYPE_USB_SERIAL_08BB,
-                                            RTX_DEVICE_TYPE_USB_SERIAL, RTX_DEVICE_TYPE_USB_SERIAL_08B4};
-constexpr uint8_t kSearchTimeout = 60;
-constexpr uint8_t kLinkFailureLimit = 4;
 
 int ScaledMs(int ms, double factor)
 {
@@ -60,7 +56,8 @@ TfrmTavo::~TfrmTavo()
 
 void TfrmTavo::FormCreate()
 {
-    RouteLibraryLog();
+    // The receiver library's lines belong next to the station's own.
+    RouteReceiverLibraryLog(LogFolder());
     bFoundOnce_ = false;
     channelStatus_ = ChannelStatus::Idle;
     PointsRegistered_ = false;
@@ -75,21 +72,13 @@ void TfrmTavo::FormCreate()
     Timer1.start();
 }
 
-void TfrmTavo::RouteLibraryLog()
-{
-    // The receiver library's lines belong next to the station's own; a value set by whoever
-    // started the station wins.
-    const QString folder = LogFolder();
-    if (folder.isEmpty() || qEnvironmentVariableIsSet("RTX_LOG_FILE"))
-        return;
-    QDir().mkpath(folder);
-    qputenv("RTX_LOG_FILE", QDir(folder).filePath(QStringLiteral("rtxTarnwave32.log")).toLocal8Bit());
-}
-
 void TfrmTavo::FormDestroy()
 {
     Timer.stop();
     Timer1.stop();
+    // A handshake still running owns the library until it ends.
+    if (handshake_.valid())
+        handshake_.wait();
     // Results are of no use while going away.
     rtxRX_ChannelStop(kAllChannels);
     rtxDevice_Close();
@@ -336,63 +325,50 @@ void TfrmTavo::ResetWatchData()
 bool TfrmTavo::DetectReceiver()
 {
     QCoreApplication::processEvents();
+    if (handshake_.valid()) {
+        const std::shared_future<ReceiverHandshake> started = std::exchange(handshake_, {});
+        return TakeHandshake(started.get());
+    }
     return InitReceiver();
 }
 
 bool TfrmTavo::InitReceiver()
 {
+    return TakeHandshake(RunReceiverHandshake());
+}
+
+void TfrmTavo::StartReceiverHandshake()
+{
+    if (!handshake_.valid())
+        handshake_ = oxlet::StartReceiverHandshake();
+}
+
+void TfrmTavo::AdoptReceiverHandshake(std::shared_future<ReceiverHandshake> handshake)
+{
+    if (!handshake_.valid())
+        handshake_ = std::move(handshake);
+}
+
+bool TfrmTavo::TakeHandshake(const ReceiverHandshake& handshake)
+{
     ResetWatchData();
-    // A receiver left open by an earlier attempt is closed first.
-    rtxRX_ChannelStop(kAllChannels);
-    rtxDevice_Close();
-
-    if (!rtxDll_Initialize()) {
-        LogWarning(lcWatch, QStringLiteral("Receiver library could not be initialised"));
+    for (const ReceiverHandshake::Line& line : handshake.lines) {
+        if (line.warning)
+            LogWarning(lcWatch, line.text);
+        else
+            LogInfo(lcWatch, line.text);
+    }
+    nFoundDevices_ = handshake.foundDevices;
+    USBDeviceInfo_ = handshake.usbDeviceInfo;
+    nChannels_ = handshake.channels;
+    DeviceInfo_ = handshake.deviceInfo;
+    ProfileList_ = handshake.profile;
+    if (!handshake.ready)
         return false;
-    }
-
-    nFoundDevices_ = 0;
-    uint32_t found = 0;
-    for (uint16_t type : kDeviceTypesInOrder) {
-        found = 0;
-        rtxInterface_ScanForDevices(type, &found);
-        if (found > 0)
-            break;
-    }
-    nFoundDevices_ = static_cast<int32_t>(found);
-    if (found == 0) {
-        LogInfo(lcWatch, QStringLiteral("No receiver found"));
-        return false;
-    }
-    if (!rtxInterface_GetInfo(0, &USBDeviceInfo_)) {
-        LogWarning(lcWatch, QStringLiteral("Receiver found but its description could not be read"));
-        return false;
-    }
-
-    const QString port = QString::fromLocal8Bit(USBDeviceInfo_.PortName);
-    if (!rtxDevice_Open(USBDeviceInfo_.PortName)) {
-        LogWarning(lcWatch, QStringLiteral("Receiver port %1 could not be opened").arg(port));
-        rtxDevice_Close();
-        return false;
-    }
-    if (!rtxDevice_InitHardware(&nChannels_)) {
-        LogWarning(lcWatch, QStringLiteral("Receiver on %1 did not initialise").arg(port));
-        rtxDevice_Close();
-        return false;
-    }
-    rtxDevice_GetInfo(&DeviceInfo_);
-
-    ProfileList_ = rtxRxModeEntry{1, kRxProfile};
-    if (!rtxConfig_RxMode(1, &ProfileList_, 1))
-        LogWarning(lcWatch, QStringLiteral("Receiver refused the receive mode"));
-    rtxConfig_SearchTimeout(kSearchTimeout);
-    rtxConfig_LinkFailureLimit(kLinkFailureLimit);
-
     channelStatus_ = ChannelStatus::Idle;
     m_bMsgDataRequest_ = PendingReply::None;
     m_fDownload_ = false;
     bReady_ = true;
-    LogInfo(lcWatch, QStringLiteral("Receiver ready on %1 (%2 channels)").arg(port).arg(nChannels_));
     return true;
 }
 
@@ -519,6 +495,9 @@ void TfrmTavo::TimerServ()
 
 void TfrmTavo::ServeQueues()
 {
+    // The library is the handshake's until the engine has taken its answers.
+    if (handshake_.valid())
+        return;
     ++tickDepth_;
     try {
         uint16_t flags = 0;

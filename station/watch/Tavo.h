@@ -11,11 +11,16 @@
 // library until the next timer tick. Each waiting loop also has a time limit; when it runs out
 // the operation fails as if the link had been lost, so a receiver that stops answering never
 // hangs the station. Tests scale the step, the timer periods and the limits through TavoTiming.
+//
+// The one exception to the GUI thread: the receiver's first handshake may run on a thread of
+// its own while the window is built (StartReceiverHandshake). Until DetectReceiver has taken its
+// answers the ticks leave the library alone.
 
 // moc needs none of these and cannot parse the C++20 library headers they pull in.
 #ifndef Q_MOC_RUN
 #include "data/DateTime.h"
 #include "watch/LinkLog.h"
+#include "watch/ReceiverHandshake.h"
 #include "watch/WatchMessages.h"
 
 #include <rtxTarnwave32.h>
@@ -28,6 +33,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <utility>
 #include <vector>
 
@@ -97,8 +103,16 @@ public:
     MemberSession* Session() const { return session_; }
 
     // --- receiver and link ------------------------------------------------------------------
+    // Whether a receiver answers: the answers of a started handshake, else a new handshake.
     bool DetectReceiver();
+    // A new handshake, here and now.
     bool InitReceiver();
+    // Starts the handshake on a thread of its own; DetectReceiver takes its answers. Nothing
+    // but the engine's ticks may reach the library meanwhile, and they wait.
+    void StartReceiverHandshake();
+    // The same for a handshake started before the engine (StartReceiverHandshake in
+    // watch/ReceiverHandshake); ignored while one is pending.
+    void AdoptReceiverHandshake(std::shared_future<ReceiverHandshake> handshake);
     bool SearchTavo(bool flag);
     bool PerformSearch(bool flag);
     bool StopSearching();
@@ -301,7 +315,10 @@ private:
 
     void FormCreate();
     void FormDestroy();
-    void RouteLibraryLog();
+    // The engine's side of a handshake: its log lines, what it found, ready or not.
+    bool TakeHandshake(const ReceiverHandshake& handshake);
+    // The handshake started by StartReceiverHandshake, until DetectReceiver takes it.
+    std::shared_future<ReceiverHandshake> handshake_;
     void ResetWatchData();
     // Takes at most one record from each of the library's queues (the body of a tick).
     void ServeQueues();

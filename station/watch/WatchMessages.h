@@ -54,6 +54,9 @@ constexpr uint8_t kDownloadFailed = 4;
 
 // Receive mode: one channel in total, one list entry giving 1 channel the profile 0xBE.
 constexpr uint8_t kRxProfile = 0xBE;
+// The receiver's search time-out and the link failures it tolerates before it drops a link.
+constexpr uint8_t kSearchTimeout = 60;
+constexpr uint8_t kLinkFailureLimit = 4;
 
 // ---------------------------------------------------------------------------------------
 // Station messages (code + 5 payload bytes)

@@ -1,10 +1,12 @@
 // The kiosk's window paints its idle page first and builds the screens of a visit (status,
 // details, activities, hand entry, deletion) and its other side pages right after that paint;
 // whatever needs one of them earlier builds them at once. A picture that the idle page does not
-// show is decoded when it first shows.
+// show is decoded when it first shows. The kiosk prepares the receiver, the fonts and the idle
+// page's pictures before the window (StartupPreparation).
 #include "StationFixture.h"
 
 #include "HarbexHome.h"
+#include "StartupPreparation.h"
 #include "Texts.h"
 #include "support/ScopedEnv.h"
 
@@ -78,6 +80,27 @@ TEST_F(IdleFirstTest, TheVisitScreensFollowTheFirstPaintAndServeTheVisit)
     ASSERT_TRUE(WaitUntil([&] { return PageName() == QLatin1String("tsTrainStatus") && !f.Busy(); }, 30000));
     EXPECT_EQ(f.LastSync().stored, 12);
     EXPECT_FALSE(Control<QLabel>("lbSyncSummary")->text().isEmpty());
+}
+
+TEST_F(IdleFirstTest, AKioskStartPreparedAheadTakesTheReceiverAndThePicturesFromThePreparation)
+{
+    StartSimulator();
+    // As the kiosk starts: the preparation first, the window with the handshake it started.
+    StartupPreparation preparation(QStringList{QStringLiteral("oxletsync")});
+    TfrmMainOptions options = IdleFirst();
+    options.receiverHandshake = preparation.Handshake();
+    ASSERT_TRUE(options.receiverHandshake.valid());
+    TfrmMain& f = OpenWindow(options);
+    EXPECT_EQ(PageName(), QStringLiteral("tsCheckin"));
+    EXPECT_TRUE(f.Tavo().Ready());
+    EXPECT_TRUE(ShowsPicture(Control<QLabel>("Image1"), QStringLiteral(":/pictures/logo.png")));
+    EXPECT_TRUE(ShowsPicture(Control<QLabel>("imOxlet"), QStringLiteral(":/pictures/oxlet.png")));
+
+    // The receiver it found serves the visit.
+    ASSERT_TRUE(WaitUntil([&] { return f.VisitScreensBuilt(); }, 10000));
+    Click("btSyncronizeNew");
+    ASSERT_TRUE(WaitUntil([&] { return PageName() == QLatin1String("tsTrainStatus") && !f.Busy(); }, 30000));
+    EXPECT_EQ(f.LastSync().stored, 12);
 }
 
 TEST_F(IdleFirstTest, AUseBeforeTheFirstPaintBuildsThemAtOnce)

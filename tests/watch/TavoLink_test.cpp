@@ -149,6 +149,49 @@ TEST(TavoLink, NoReceiverLeavesTheEngineNotReady)
     ::unsetenv("RTX_REGISTRY_FILE");
 }
 
+TEST(TavoLink, AHandshakeStartedAheadIsTakenByTheReceiverSearch)
+{
+    SimulatedOxlet oxlet(kNewOxlet);
+    TfrmTavo tavo;
+    tavo.SetTiming(FastTiming());
+    tavo.Clock = StationTime;
+    tavo.StartReceiverHandshake();
+    // Ticks meanwhile wait for it (the library serves one caller at a time).
+    tavo.TimerServ();
+    ASSERT_TRUE(tavo.DetectReceiver());
+    EXPECT_TRUE(tavo.Ready());
+    EXPECT_EQ(tavo.FoundDevices(), 1);
+    EXPECT_EQ(QString::fromLocal8Bit(tavo.USBDeviceInfo().PortName).toStdString(), oxlet.LinkPath());
+    EXPECT_GT(tavo.Channels(), 0);
+    ASSERT_TRUE(tavo.ConnectTOOxlet());
+    EXPECT_EQ(tavo.SN(), 7300451);
+}
+
+TEST(TavoLink, AHandshakeStartedAheadWithoutAReceiverFailsAndTheNextSearchIsNew)
+{
+    EnsureQtApp();
+    QTemporaryDir dir;
+    const QString reg = dir.path() + QStringLiteral("/empty.reg");
+    QFile file(reg);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Windows Registry Editor Version 5.00\r\n");
+    file.close();
+    ::setenv("RTX_REGISTRY_FILE", reg.toLocal8Bit().constData(), 1);
+    TfrmTavo tavo;
+    tavo.SetTiming(FastTiming());
+    // Started before the engine, as the kiosk does, and handed over.
+    tavo.AdoptReceiverHandshake(StartReceiverHandshake());
+    EXPECT_FALSE(tavo.DetectReceiver());
+    EXPECT_FALSE(tavo.Ready());
+    EXPECT_EQ(tavo.FoundDevices(), 0);
+
+    // The receiver plugged in: the next search is a handshake of its own.
+    SimulatedOxlet oxlet(kNewOxlet);
+    ASSERT_TRUE(tavo.DetectReceiver());
+    EXPECT_TRUE(tavo.Ready());
+    EXPECT_EQ(tavo.FoundDevices(), 1);
+}
+
 TEST(TavoLink, OxletOutOfRangeIsNotConnected)
 {
     SimulatedOxlet oxlet(R"({"oxlet": {"in_range": false}})");
