@@ -377,6 +377,13 @@ int RunStartup(const QString& work)
         emptyMs.push_back(TimeStart({QStringLiteral("--start-empty")}, environment));
         stationMs.push_back(TimeStart(station, environment));
     }
+    auto list = [](const std::vector<double>& values) {
+        QStringList text;
+        for (double v : values)
+            text << QString::number(v, 'f', 0);
+        return text.join(QLatin1Char(' ')).toStdString();
+    };
+    std::printf("startup runs (ms): empty %s; station %s\n", list(emptyMs).c_str(), list(stationMs).c_str());
     std::printf("figure startup_empty_ms %.0f\n", Median(emptyMs));
     std::printf("figure startup_station_ms %.0f\n", Median(stationMs));
     std::printf("figure startup_ratio %.3f\n", Median(stationMs) / Median(emptyMs));
