@@ -39,6 +39,26 @@ TDateTime StationTime()
     return TDateTime::FromDateTime(2014, 3, 7, 14, 5, 9);
 }
 
+// While it lives, the receiver registry lists no receiver.
+class NoReceiverListed {
+public:
+    NoReceiverListed()
+    {
+        EnsureQtApp();
+        const QString reg = dir_.path() + QStringLiteral("/empty.reg");
+        QFile file(reg);
+        if (!file.open(QIODevice::WriteOnly))
+            ADD_FAILURE() << "cannot write " << reg.toStdString();
+        file.write("Windows Registry Editor Version 5.00\r\n");
+        file.close();
+        ::setenv("RTX_REGISTRY_FILE", reg.toLocal8Bit().constData(), 1);
+    }
+    ~NoReceiverListed() { ::unsetenv("RTX_REGISTRY_FILE"); }
+
+private:
+    QTemporaryDir dir_;
+};
+
 } // namespace
 
 TEST(TavoLink, ConnectsNewOxletSetsItsClockAndReadsTheNewLayouts)
@@ -131,14 +151,7 @@ TEST(TavoLink, ReceiverListedOnlyUnderTheFourthDeviceTypeIsFound)
 
 TEST(TavoLink, NoReceiverLeavesTheEngineNotReady)
 {
-    EnsureQtApp();
-    QTemporaryDir dir;
-    const QString reg = dir.path() + QStringLiteral("/empty.reg");
-    QFile file(reg);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("Windows Registry Editor Version 5.00\r\n");
-    file.close();
-    ::setenv("RTX_REGISTRY_FILE", reg.toLocal8Bit().constData(), 1);
+    NoReceiverListed noReceiver;
     TfrmTavo tavo;
     tavo.SetTiming(FastTiming());
     EXPECT_FALSE(tavo.InitReceiver());
@@ -146,7 +159,6 @@ TEST(TavoLink, NoReceiverLeavesTheEngineNotReady)
     EXPECT_EQ(tavo.FoundDevices(), 0);
     EXPECT_FALSE(tavo.ConnectTOOxlet());
     EXPECT_EQ(tavo.Log().Lines(), QStringList{QStringLiteral("Connecting to Oxlet")});
-    ::unsetenv("RTX_REGISTRY_FILE");
 }
 
 TEST(TavoLink, AHandshakeStartedAheadIsTakenByTheReceiverSearch)
@@ -169,14 +181,7 @@ TEST(TavoLink, AHandshakeStartedAheadIsTakenByTheReceiverSearch)
 
 TEST(TavoLink, AHandshakeStartedAheadWithoutAReceiverFailsAndTheNextSearchIsNew)
 {
-    EnsureQtApp();
-    QTemporaryDir dir;
-    const QString reg = dir.path() + QStringLiteral("/empty.reg");
-    QFile file(reg);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("Windows Registry Editor Version 5.00\r\n");
-    file.close();
-    ::setenv("RTX_REGISTRY_FILE", reg.toLocal8Bit().constData(), 1);
+    NoReceiverListed noReceiver;
     TfrmTavo tavo;
     tavo.SetTiming(FastTiming());
     // Started before the engine, as the kiosk does, and handed over.
