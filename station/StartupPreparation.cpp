@@ -13,16 +13,9 @@ namespace oxlet {
 StartupPreparation::StartupPreparation(const QStringList& arguments)
     : pictures_({pages::picture::kLogo, pages::picture::kOxlet})
 {
-    // The library's log goes where the engine would send it, set before the thread that may
-    // read it starts.
+    // The receiver library's log goes where the engine would send it, set before any thread
+    // that may read the environment starts.
     RouteReceiverLibraryLog(LogFolderOf(LoadStationConfig(StationConfigPath(arguments))));
-    try {
-        handshake_ = StartReceiverHandshake();
-    } catch (const std::system_error& e) {
-        LogWarning(
-            lcUi,
-            QStringLiteral("the receiver's handshake waits for the window: %1").arg(QString::fromLocal8Bit(e.what())));
-    }
     try {
         thread_ = std::thread([this] {
             // Qt's font database is shared by all threads and guarded: loading it here leaves
@@ -35,6 +28,19 @@ StartupPreparation::StartupPreparation(const QStringList& arguments)
         LogWarning(lcUi, QStringLiteral("start-up preparation runs without a thread of its own: %1")
                              .arg(QString::fromLocal8Bit(e.what())));
         pictures_.Decode();
+    }
+}
+
+void StartupPreparation::StartReceiverHandshake()
+{
+    if (handshake_.valid())
+        return;
+    try {
+        handshake_ = oxlet::StartReceiverHandshake();
+    } catch (const std::system_error& e) {
+        LogWarning(
+            lcUi,
+            QStringLiteral("the receiver's handshake waits for the window: %1").arg(QString::fromLocal8Bit(e.what())));
     }
 }
 

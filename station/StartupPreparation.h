@@ -1,11 +1,12 @@
 #pragma once
-// What the kiosk's first paint needs besides the database, started before the data module loads
-// its driver and connects, each on a thread of its own:
-// - the receiver's handshake (mostly waits on the serial line); the window's engine takes its
-//   answers (TfrmMainOptions::receiverHandshake), and nothing else calls the receiver library
-//   until then;
-// - the font database (the first text drawn would otherwise load it) and the idle page's
-//   pictures.
+// What the kiosk's first paint needs besides the database, prepared on threads of their own
+// while the data module loads its driver and connects and the window is built:
+// - Qt's font database (the first text drawn would otherwise load it) and the idle page's
+//   pictures, started with the preparation;
+// - the receiver's handshake (mostly waits on the serial line), started by
+//   StartReceiverHandshake once the database driver has loaded (loading both at once slowed
+//   both); the window's engine takes its answers (TfrmMainOptions::receiverHandshake), and
+//   nothing else calls the receiver library until then.
 // Made first thing in the kiosk's start, kept until the window is built.
 
 #include "pages/PicturePreload.h"
@@ -26,7 +27,9 @@ public:
     StartupPreparation(const StartupPreparation&) = delete;
     StartupPreparation& operator=(const StartupPreparation&) = delete;
 
-    // For the window's engine; invalid when the handshake could not be started.
+    // Starts the receiver's handshake (once).
+    void StartReceiverHandshake();
+    // For the window's engine; invalid when the handshake was not (or could not be) started.
     std::shared_future<ReceiverHandshake> Handshake() const { return handshake_; }
 
 private:

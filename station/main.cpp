@@ -303,9 +303,10 @@ int main(int argc, char** argv)
     });
 
     try {
-        // Receiver, fonts and pictures get ready while the data module connects.
+        // Fonts, pictures and the receiver get ready while the data module connects.
         oxlet::StartupPreparation preparation(QApplication::arguments());
         oxlet::TdmData dm;
+        preparation.StartReceiverHandshake();
         QString failure;
         dm.OnNoServerConnection = [&failure](const QString& text) { failure = text; };
         if (!dm.DataModuleCreate(QApplication::arguments())) {

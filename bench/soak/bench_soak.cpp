@@ -297,6 +297,7 @@ int StartStation(const QStringList& arguments)
     // As the kiosk starts: data module from the arguments, the window, shown.
     StartupPreparation preparation(arguments);
     TdmData dm;
+    preparation.StartReceiverHandshake();
     if (!dm.DataModuleCreate(arguments))
         return 2;
     // As main() builds the kiosk's window.

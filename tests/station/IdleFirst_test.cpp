@@ -87,6 +87,7 @@ TEST_F(IdleFirstTest, AKioskStartPreparedAheadTakesTheReceiverAndThePicturesFrom
     StartSimulator();
     // As the kiosk starts: the preparation first, the window with the handshake it started.
     StartupPreparation preparation(QStringList{QStringLiteral("oxletsync")});
+    preparation.StartReceiverHandshake();
     TfrmMainOptions options = IdleFirst();
     options.receiverHandshake = preparation.Handshake();
     ASSERT_TRUE(options.receiverHandshake.valid());
