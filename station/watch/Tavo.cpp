@@ -334,6 +334,9 @@ bool TfrmTavo::DetectReceiver()
 
 bool TfrmTavo::InitReceiver()
 {
+    // One started earlier still owns the library: it ends first, its answers are stale.
+    if (handshake_.valid())
+        std::exchange(handshake_, {}).wait();
     return TakeHandshake(RunReceiverHandshake());
 }
 

@@ -105,7 +105,7 @@ public:
     // --- receiver and link ------------------------------------------------------------------
     // Whether a receiver answers: the answers of a started handshake, else a new handshake.
     bool DetectReceiver();
-    // A new handshake, here and now.
+    // A new handshake, here and now (after one still running has ended).
     bool InitReceiver();
     // Starts the handshake on a thread of its own; DetectReceiver takes its answers. Nothing
     // but the engine's ticks may reach the library meanwhile, and they wait.
